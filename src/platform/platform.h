@@ -1,0 +1,71 @@
+// The platform seam: the only code that talks to the operating system.
+//
+// Everything above this folder reaches files, the clock, processes, watches
+// and the processor load through these functions and interfaces, so a Windows
+// implementation could sit beside the POSIX one and tests can inject faults.
+// Paths are UTF-8 std::string; results carry the path in their Status.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zem::platform {
+
+// Outcome of a platform call. ok() or a code (errno) with a message that
+// always names the path it is about.
+class Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(int code, std::string message) {
+    Status s;
+    s.code_ = code == 0 ? -1 : code;
+    s.message_ = std::move(message);
+    return s;
+  }
+  // Builds "context: strerror(err)".
+  static Status FromErrno(const std::string& context, int err);
+  bool ok() const { return code_ == 0; }
+  int code() const { return code_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  int code_ = 0;
+  std::string message_;
+};
+
+// ---- Clock -----------------------------------------------------------------
+// Wall-clock "now". Every part of the program asks here, so tests can set it.
+// ZEMBREL_FAKE_NOW="YYYY-MM-DD HH:MM:SS" (local time) starts the clock at that
+// moment for a whole process and lets it run on at real speed.
+std::chrono::system_clock::time_point Now();
+// Replaces the clock for this process (tests); an empty function restores it.
+void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock);
+
+// ---- Files -----------------------------------------------------------------
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+Status ReadWholeFile(const std::string& path, std::string* contents);
+// Writes contents to a temporary file in the same folder, fsyncs it and
+// renames it over path, so a crash or a full disk leaves either the old or
+// the new file, never a half-written one. mode is used for a new file; an
+// existing file keeps its mode.
+Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode = 0644);
+Status AppendToFile(const std::string& path, const std::string& data);
+Status RemoveFile(const std::string& path);
+// rename(2): atomic replacement of an existing target.
+Status RenamePath(const std::string& from, const std::string& to);
+Status CreateFolders(const std::string& path);
+int64_t FileSize(const std::string& path);  // -1 when missing
+
+// The folder of the running executable.
+std::string ExecutableFolder();
+// The program's home folder: $ZEMBREL_HOME, else the executable's folder when
+// writable, else $XDG_CONFIG_HOME/zembrel (created).
+std::string HomeFolder();
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace zem::platform

@@ -1,0 +1,206 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+
+#include "platform/platform.h"
+
+namespace zem::platform {
+
+Status Status::FromErrno(const std::string& context, int err) {
+  return Error(err, context + ": " + std::strerror(err));
+}
+
+// ---- Clock -----------------------------------------------------------------
+namespace {
+std::mutex g_clock_mutex;
+std::function<std::chrono::system_clock::time_point()> g_clock;  // guarded by g_clock_mutex
+
+// Offset between the fake and the real clock, fixed once per process.
+std::chrono::system_clock::duration FakeOffset() {
+  static const std::chrono::system_clock::duration offset = [] {
+    const char* fake = std::getenv("ZEMBREL_FAKE_NOW");
+    if (!fake || !*fake) return std::chrono::system_clock::duration::zero();
+    std::tm tm{};
+    if (!strptime(fake, "%Y-%m-%d %H:%M:%S", &tm)) return std::chrono::system_clock::duration::zero();
+    tm.tm_isdst = -1;
+    const time_t t = mktime(&tm);
+    return std::chrono::system_clock::from_time_t(t) - std::chrono::system_clock::now();
+  }();
+  return offset;
+}
+}  // namespace
+
+std::chrono::system_clock::time_point Now() {
+  {
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
+    if (g_clock) return g_clock();
+  }
+  return std::chrono::system_clock::now() + FakeOffset();
+}
+
+void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock) {
+  std::lock_guard<std::mutex> lock(g_clock_mutex);
+  g_clock = std::move(clock);
+}
+
+// ---- Files -----------------------------------------------------------------
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+Status ReadWholeFile(const std::string& path, std::string* contents) {
+  contents->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::FromErrno(path, errno);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      return Status::FromErrno(path, err);
+    }
+    if (n == 0) break;
+    contents->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return Status::Ok();
+}
+
+namespace {
+Status WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::FromErrno(path, errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+}  // namespace
+
+Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  const std::string temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(rng() % 1000000);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return Status::FromErrno(path, errno);
+  // The umask may have narrowed the mode; a password file must stay 0600 and
+  // a replaced file keeps what it had.
+  fchmod(fd, mode);
+  Status s = WriteAll(fd, contents.data(), contents.size(), path);
+  if (s.ok() && fsync(fd) != 0) s = Status::FromErrno(path, errno);
+  if (close(fd) != 0 && s.ok()) s = Status::FromErrno(path, errno);
+  if (s.ok() && rename(temp.c_str(), path.c_str()) != 0) s = Status::FromErrno(path, errno);
+  if (!s.ok()) {
+    unlink(temp.c_str());
+    return s;
+  }
+  // Make the rename itself durable.
+  const int dfd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return Status::Ok();
+}
+
+Status AppendToFile(const std::string& path, const std::string& data) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::FromErrno(path, errno);
+  Status s = WriteAll(fd, data.data(), data.size(), path);
+  if (close(fd) != 0 && s.ok()) s = Status::FromErrno(path, errno);
+  return s;
+}
+
+Status RemoveFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+Status RenamePath(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return Status::FromErrno(from, errno);
+  return Status::Ok();
+}
+
+Status CreateFolders(const std::string& path) {
+  if (path.empty()) return Status::Ok();
+  std::string cur;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    const size_t next = path.find('/', pos);
+    cur = path.substr(0, next == std::string::npos ? path.size() : next);
+    if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST)
+      return Status::FromErrno(cur, errno);
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  if (!IsDirectory(path)) return Status::Error(ENOTDIR, path + ": not a folder");
+  return Status::Ok();
+}
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  return FolderOf(std::string(buf, static_cast<size_t>(n)));
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("ZEMBREL_HOME"); home && *home) {
+    CreateFolders(home);
+    return home;
+  }
+  const std::string exe = ExecutableFolder();
+  if (access(exe.c_str(), W_OK) == 0) return exe;
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    config = xdg;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    config = JoinPath(h, ".config");
+  } else {
+    config = "/tmp";
+  }
+  const std::string folder = JoinPath(config, "zembrel");
+  CreateFolders(folder);
+  return folder;
+}
+
+}  // namespace zem::platform

@@ -1,0 +1,33 @@
+#include "tasks/arh_record.h"
+
+#include "core/options.h"
+
+namespace zem {
+
+void TArhRecord::ResetRuntime() {
+  FtpStatusText = QString();
+  MailStatusText = QString();
+  WaitStatusText = QString();
+  NextFileToProcess = QString();
+  LastProcessedFile = QString();
+  SourceChanged = false;
+  WatchActive = false;
+  DialOk = true;
+}
+
+TArhRecord NewTaskRecord(const TOptions& options) {
+  TArhRecord r;
+  r.IsActive = false;
+  r.CompressMetod = options.CompressionMethod;
+  r.ZipPriority = options.ZipPriority;
+  r.PromtShare = options.PromtShare;
+  r.PSDefaultAction = options.PSDefaultAction;
+  r.ShowIfAuto = false;
+  r.StopCPUPercent = 100;
+  r.fnAttributes = false;
+  r.fnCreation = true;
+  r.ResetRuntime();
+  return r;
+}
+
+}  // namespace zem

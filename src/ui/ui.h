@@ -1,0 +1,2 @@
+// The desktop interface: main window, dialogs, models and the tray.
+#pragma once
