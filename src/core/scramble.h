@@ -1,0 +1,37 @@
+// Reversible scrambles of stored passwords, kept so that task and options
+// files stay readable both ways. They hide a value from a casual glance and
+// nothing more; the FTP password gets real encryption (see tasks).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zem {
+
+// Bytes in the program's single-byte form: characters that fit Windows-1251
+// become their code, others "?"; and back.
+QByteArray ToSingleByte(const QString& s);
+QString FromSingleByte(const QByteArray& b);
+
+// Every byte as two letters "A"+high nibble, "A"+low nibble.
+QString LetterHex(const QByteArray& bytes);
+// Pairs of letters back to bytes ((a-'A')*16 + (b-'A')) mod 256; an odd last
+// letter is ignored.
+QByteArray FromLetterHex(const QString& letters);
+
+// The positional XOR chain over the first 40 bytes with the scramble key.
+QByteArray ChainScramble(QByteArray bytes);
+QByteArray ChainUnscramble(QByteArray bytes);
+// Every byte XOR the mask.
+QByteArray MaskScramble(QByteArray bytes);
+// Byte i (from 1) XOR mask XOR i; its own inverse.
+QByteArray SimpleScramble(QByteArray bytes);
+
+// The letter-form password of the options file and the task file.
+QString ScrambleLetters(const QString& plain);
+QString UnscrambleLetters(const QString& stored);
+
+extern const char kScrambleKey[41];
+extern const unsigned char kScrambleMask;
+
+}  // namespace zem
