@@ -1,0 +1,152 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/dir_list.h"
+
+namespace zem::platform {
+namespace {
+
+constexpr const char* kArchivedAttr = "user.zembrel.archived";
+
+int64_t Ns(const struct timespec& ts) { return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec; }
+
+void Fill(const std::string& name, const struct stat& st, TDirEntry* e) {
+  e->name = name;
+  e->is_dir = S_ISDIR(st.st_mode);
+  e->is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+  e->size = S_ISREG(st.st_mode) ? st.st_size : 0;
+  e->mtime_ns = Ns(st.st_mtim);
+  e->atime_ns = Ns(st.st_atim);
+  e->ctime_ns = Ns(st.st_ctim);
+  e->mode = st.st_mode & 07777;
+  e->uid = st.st_uid;
+  e->gid = st.st_gid;
+  e->read_only = (st.st_mode & S_IWUSR) == 0;
+  e->hidden = !name.empty() && name[0] == '.';
+}
+
+Status Describe(const std::string& path, const std::string& name, TDirEntry* e) {
+  *e = TDirEntry();
+  struct stat lst;
+  if (lstat(path.c_str(), &lst) != 0) return Status::FromErrno(path, errno);
+  if (!S_ISLNK(lst.st_mode)) {
+    Fill(name, lst, e);
+    return Status::Ok();
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    Fill(name, lst, e);
+    e->is_link = true;
+    e->dangling = true;
+    e->is_special = false;
+    return Status::Ok();
+  }
+  Fill(name, st, e);
+  e->is_link = true;
+  return Status::Ok();
+}
+
+std::string Record(const struct stat& st) {
+  return std::to_string(Ns(st.st_mtim)) + ":" + std::to_string(st.st_size);
+}
+
+}  // namespace
+
+Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
+  entries->clear();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return Status::FromErrno(folder, errno);
+  errno = 0;
+  while (struct dirent* d = readdir(dir)) {
+    const char* n = d->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    TDirEntry e;
+    if (Describe(JoinPath(folder, n), n, &e).ok()) entries->push_back(std::move(e));
+    errno = 0;
+  }
+  const int err = errno;
+  closedir(dir);
+  if (err != 0) return Status::FromErrno(folder, err);
+  return Status::Ok();
+}
+
+Status StatPath(const std::string& path, TDirEntry* entry) {
+  const auto slash = path.rfind('/');
+  return Describe(path, slash == std::string::npos ? path : path.substr(slash + 1), entry);
+}
+
+bool HasArchiveAttribute(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return true;
+  char buf[64];
+  const ssize_t n = getxattr(path.c_str(), kArchivedAttr, buf, sizeof buf);
+  if (n <= 0) return true;
+  return std::string(buf, static_cast<size_t>(n)) != Record(st);
+}
+
+Status ClearArchiveAttribute(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return Status::FromErrno(path, errno);
+  const std::string rec = Record(st);
+  if (setxattr(path.c_str(), kArchivedAttr, rec.data(), rec.size(), 0) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+Status SetArchiveAttribute(const std::string& path) {
+  if (removexattr(path.c_str(), kArchivedAttr) != 0 && errno != ENODATA && errno != ENOTSUP)
+    return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+bool IsOpenForWriting(const std::string& path) {
+  // The kernel tells a lease holder that someone wants the file with SIGIO,
+  // whose default action ends the process; the lease is gone again before
+  // anyone could ask, but a late signal must still be harmless.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    sigaction(SIGIO, nullptr, &old);
+    if (old.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
+  });
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    // A link is probed at its target.
+    const int fd2 = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd2 < 0) return false;
+    const bool busy = fcntl(fd2, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    if (!busy) fcntl(fd2, F_SETLEASE, F_UNLCK);
+    close(fd2);
+    return busy;
+  }
+  const bool busy = fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+  if (!busy) fcntl(fd, F_SETLEASE, F_UNLCK);
+  close(fd);
+  return busy;
+}
+
+Status SetReadOnly(const std::string& path, bool read_only) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return Status::FromErrno(path, errno);
+  mode_t mode = st.st_mode & 07777;
+  mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (chmod(path.c_str(), mode) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+Status SetFileTime(const std::string& path, int64_t mtime_ns) {
+  struct timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(mtime_ns / 1000000000LL);
+  ts[0].tv_nsec = ts[1].tv_nsec = static_cast<long>(mtime_ns % 1000000000LL);
+  if (utimensat(AT_FDCWD, path.c_str(), ts, 0) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+}  // namespace zem::platform
