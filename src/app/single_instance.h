@@ -1,0 +1,48 @@
+// One running instance per user and home folder.
+//
+// A first start takes an exclusive lock at once (before anything else is
+// built) and, once its start-up is complete, listens on a local socket named
+// after "Zembrel_CHECKEXIST", the user id and the home folder. A second start
+// finds the lock taken: when the socket answers it sends
+// "Zembrel_ShowMainWindow" and ends; while the first instance is still
+// starting nobody answers, and it ends without waking anyone.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace zem {
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSingleInstance(const QString& home_folder, QObject* parent = nullptr);
+  ~TSingleInstance() override;
+
+  // Takes the instance lock; false when another instance holds it.
+  bool TryLock();
+  // True when another process holds the lock (the lock is not taken).
+  bool OtherInstanceRunning() const;
+  // Second start: wakes the first instance; false when it does not answer.
+  bool WakeFirstInstance() const;
+  // First start, once ready: accepts wake-up messages.
+  bool Listen();
+
+  QString ServerName() const { return server_name_; }
+
+ signals:
+  void ShowMainWindowRequested();
+
+ private:
+  void OnNewConnection();
+
+  QString home_;
+  QString lock_path_;
+  QString server_name_;
+  int lock_fd_ = -1;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace zem
