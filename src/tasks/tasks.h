@@ -3,3 +3,8 @@
 #pragma once
 
 #include "tasks/arh_record.h"
+#include "tasks/arh_list.h"
+#include "tasks/old_task_file.h"
+#include "tasks/password_scramble.h"
+#include "tasks/protected_text.h"
+#include "tasks/task_file.h"

@@ -1,0 +1,45 @@
+// The task file ArhTasks.bpd: an INI text file with one section per task,
+// named by the task number, holding the 142 stored keys of task_keys.h.
+#pragma once
+
+#include <QString>
+
+#include "core/ini_file.h"
+#include "core/options.h"
+#include "platform/platform.h"
+#include "tasks/arh_list.h"
+
+namespace zem {
+
+inline constexpr char kTaskFileName[] = "ArhTasks.bpd";
+// The longest value the reader takes; a longer one is cut.
+inline constexpr int kMaxTaskValueLength = 20470;
+
+// Writes the record's section into ini (in memory), every stored key in file
+// order: an existing key is replaced in place, a new one appended. The three
+// passwords go in scrambled and PassTxt encrypted; the record keeps its plain
+// values. Fails only when PassTxt cannot be encrypted (key file), before any
+// key is written.
+platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini);
+
+// Reads one section into a record made by NewTaskRecord, each absent or
+// unreadable key taking its value for a missing key (PromtShare and
+// PSDefaultAction from the options). Passwords in an old form are emptied
+// with a message box; a PassTxt that does not decrypt reads empty with a
+// warning in the log.
+TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int number, const TOptions& options);
+
+enum class TLoadResult {
+  kLoaded,
+  // The file is unreadable or a section name is not a number: the caller
+  // must end the program (the tasks read so far stay in the list).
+  kDestroyed,
+};
+
+// Reads every task of the list's home folder into the list, in file order,
+// plans each one's next run and sets the task-number counter (1000, raised
+// to every number read). A missing or empty file loads nothing. Sets the
+// loading program flag while it runs.
+TLoadResult LoadTasks(TArhList& list, const TOptions& options);
+
+}  // namespace zem
