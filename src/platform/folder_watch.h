@@ -1,0 +1,73 @@
+// Folder change notifications: one watcher waits for changes of chosen kinds
+// in a set of folders (each optionally with its whole subtree).
+//
+// The kinds are given as the flags of the Windows change notification
+// (kWatch*), so callers keep one vocabulary on every system. On Linux this is
+// inotify: one watch per folder of a watched subtree, and a folder created
+// (or moved in) below a watched one gets its own watch at once and is scanned,
+// so entries made in it before its watch existed still count as a change.
+//
+// Threads: AddFolder is called before Wait is first used; Wait runs on one
+// thread; Stop may be called from any thread at any time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zem::platform {
+
+// Kinds of change, with the values of the Windows notification flags.
+enum : unsigned {
+  kWatchFileName = 0x001,    // a file created, deleted or renamed
+  kWatchDirName = 0x002,     // a folder created, deleted or renamed
+  kWatchAttributes = 0x004,  // permissions, owner, times set by hand
+  kWatchSize = 0x008,        // contents written
+  kWatchLastWrite = 0x010,   // contents written
+  kWatchLastAccess = 0x020,  // a file read (folder listings never count)
+  kWatchCreation = 0x040,    // a file or folder created
+  kWatchSecurity = 0x100,    // permissions, owner
+};
+
+enum class TWatchResult {
+  kChanged,  // a change of a selected kind, or lost events (queue overflow)
+  kStopped,  // Stop was called
+  kFailed,   // the wait itself failed; see the status
+  kTimedOut, // nothing within the time given
+};
+
+class TFolderWatch {
+ public:
+  // flags: a combination of kWatch*. Fails only when the system has no
+  // watcher to give (status() tells).
+  explicit TFolderWatch(unsigned flags);
+  ~TFolderWatch();
+  TFolderWatch(const TFolderWatch&) = delete;
+  TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+  // The watcher could be created (inotify instance and stop signal).
+  const Status& status() const;
+
+  // Watches folder, and with subtree every folder below it (links to folders
+  // are not followed). A folder that is missing or cannot be watched is an
+  // error naming it; on error nothing of this folder stays watched.
+  Status AddFolder(const std::string& folder, bool subtree);
+
+  // Number of folders (roots and subfolders) under watch right now.
+  int WatchCount() const;
+
+  // Blocks until a change, Stop, or a failure of the wait, or for at most
+  // timeout_ms when that is not negative. Events of unselected kinds are
+  // consumed and waiting goes on.
+  TWatchResult Wait(Status* error, int timeout_ms = -1);
+
+  // Makes the current or next Wait return kStopped at once.
+  void Stop();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+}  // namespace zem::platform
