@@ -1,0 +1,198 @@
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/log_writer.h"
+#include "core/moment.h"
+#include "core/options.h"
+
+namespace zem {
+namespace {
+
+using TEcho = std::function<void(const QString&, int)>;
+
+// Lines kept before InitLog; a program that never initialises the log must
+// not grow without bound.
+constexpr size_t kMaxPendingLines = 10000;
+
+struct TLogState {
+  std::mutex mutex;
+  TLogSettings settings;                 // guarded by mutex
+  std::shared_ptr<const TEcho> echo;     // guarded by mutex
+  std::vector<std::pair<QString, int>> pending;  // guarded by mutex
+  // Set and cleared by the main thread under both locks; read under either.
+  TLogWriter* writer = nullptr;
+  // Serialises direct writes when there is no event loop to hand off to.
+  // Recursive: a slot of the writer's signals may log in turn.
+  std::recursive_mutex write_mutex;
+};
+
+TLogState& State() {
+  static TLogState* state = new TLogState;  // never destroyed: workers may log during exit
+  return *state;
+}
+
+// The first kMaxLogLineLength characters, without splitting a surrogate pair.
+QString CutLine(const QString& line) {
+  if (line.size() <= kMaxLogLineLength) return line;
+  qsizetype n = kMaxLogLineLength;
+  if (line.at(n - 1).isHighSurrogate()) --n;
+  return line.left(n);
+}
+
+void Dispatch(const QString& line, int colour) {
+  TLogState& st = State();
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (!st.writer) {
+      if (st.pending.size() < kMaxPendingLines) st.pending.emplace_back(line, colour);
+      return;
+    }
+    if (QCoreApplication::instance()) {
+      // Queued even from the main thread, so lines keep the order of their calls.
+      TLogWriter* w = st.writer;
+      QMetaObject::invokeMethod(
+          w, [w, line, colour] { w->WriteLogLine(line, colour); }, Qt::QueuedConnection);
+      return;
+    }
+  }
+  std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
+  TLogWriter* w;
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    w = st.writer;
+    if (!w) {
+      if (st.pending.size() < kMaxPendingLines) st.pending.emplace_back(line, colour);
+      return;
+    }
+  }
+  w->WriteLogLine(line, colour);
+}
+
+}  // namespace
+
+TLogSettings LogSettingsFromOptions(const TOptions& o) {
+  TLogSettings s;
+  s.OutError = o.OutError;
+  s.OutWarnings = o.OutWarnings;
+  s.OutInfo = o.OutInfo;
+  s.ColorError = o.ColorError;
+  s.ColorWarnings = o.ColorWarnings;
+  s.ColorInfo = o.ColorInfo;
+  s.MaxLog = o.MaxLog;
+  s.MaxLogCount = o.MaxLogCount;
+  return s;
+}
+
+void SetLogOptions(const TLogSettings& settings) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  State().settings = settings;
+}
+
+void SetLogOptions(const TOptions& options) { SetLogOptions(LogSettingsFromOptions(options)); }
+
+TLogSettings LogOptions() {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  return State().settings;
+}
+
+void SetLogEcho(std::function<void(const QString& line, int severity)> echo) {
+  std::shared_ptr<const TEcho> p;
+  if (echo) p = std::make_shared<const TEcho>(std::move(echo));
+  std::lock_guard<std::mutex> lock(State().mutex);
+  State().echo = std::move(p);
+}
+
+QString AddToLog(int severity, int task, const QString& text) {
+  QString line;
+  try {
+    TLogSettings s;
+    std::shared_ptr<const TEcho> echo;
+    {
+      std::lock_guard<std::mutex> lock(State().mutex);
+      s = State().settings;
+      echo = State().echo;
+    }
+    const char* tag = "";
+    bool enabled = true;
+    int colour = 0;
+    switch (severity) {
+      case kLogError:
+        tag = "[E]", enabled = s.OutError, colour = s.ColorError;
+        break;
+      case kLogWarning:
+        tag = "[W]", enabled = s.OutWarnings, colour = s.ColorWarnings;
+        break;
+      case kLogInfo:
+        tag = "[I]", enabled = s.OutInfo, colour = s.ColorInfo;
+        break;
+      default:
+        break;
+    }
+    if (!enabled) return text;
+    line = DateTimeToStr(NowMoment());
+    if (task > 0)
+      line += QStringLiteral(":[%1]").arg(task) + QLatin1String(tag) + QLatin1Char(' ') + text;
+    else
+      line += QStringLiteral(": ") + text;
+    if (echo) (*echo)(line, severity);
+    Dispatch(CutLine(line), colour);
+    return line;
+  } catch (...) {
+    // Logging never disturbs the caller.
+    return line.isEmpty() ? text : line;
+  }
+}
+
+void InitLog(const QString& folder) {
+  TLogState& st = State();
+  std::vector<std::pair<QString, int>> pending;
+  {
+    std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
+    TLogPaneModel* pane = nullptr;
+    if (st.writer) {
+      pane = st.writer->Pane();
+      delete st.writer;
+    }
+    st.writer = new TLogWriter(folder);
+    if (QCoreApplication* app = QCoreApplication::instance()) st.writer->moveToThread(app->thread());
+    st.writer->SetPane(pane);
+    pending.swap(st.pending);
+  }
+  for (const auto& [line, colour] : pending) Dispatch(line, colour);
+}
+
+void ShutdownLog() {
+  TLogState& st = State();
+  TLogWriter* w;
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    w = st.writer;
+  }
+  if (!w) return;
+  if (QCoreApplication::instance() && QThread::currentThread() == w->thread())
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+  std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
+  std::lock_guard<std::mutex> lock(st.mutex);
+  delete st.writer;
+  st.writer = nullptr;
+}
+
+TLogWriter* LogWriter() {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  return State().writer;
+}
+
+bool ClearLog() {
+  TLogWriter* w = LogWriter();
+  return w && w->Clear();
+}
+
+}  // namespace zem

@@ -1,0 +1,223 @@
+#include "core/options_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/scramble.h"
+#include "support/temp_dir.h"
+
+namespace zem {
+namespace {
+
+TOptions ReadAll(const test::TTempDir& dir, const std::string& ini_text) {
+  dir.Write("Zembrel.ini", ini_text);
+  TIniFile ini(QString::fromStdString(dir.File("Zembrel.ini")));
+  TOptions o;
+  ReadLanguageOptions(ini, &o);
+  ReadOptions(ini, &o);
+  ReadSortOptions(ini, &o);
+  return o;
+}
+
+TEST(Options, ReadingRulesByKind) {
+  test::TTempDir dir;
+  struct Case {
+    const char* name;
+    const char* lines;
+    std::function<bool(const TOptions&)> check;
+  } cases[] = {
+      {"flag \"1\" takes only 1", "ExitIfNoTasks=true\nShowLogo=01\nOutInfo=2\n",
+       [](const TOptions& o) { return !o.ExitIfNoTasks && !o.ShowLogo && !o.OutInfo; }},
+      {"flag \"1\" default when missing", "",
+       [](const TOptions& o) { return o.ShowLogo && o.OutError && !o.ExitIfNoTasks && o.PromtDelete; }},
+      {"integer flag: non-zero is true", "ShowTryIcon=2\nSMTPUseProxy=-1\nPromtShare=0\n",
+       [](const TOptions& o) { return o.ShowTryIcon && o.SMTPUseProxy && !o.PromtShare; }},
+      {"integer flag: unreadable gives default", "ShowTryIcon=yes\nSMTPUseProxy=yes\n",
+       [](const TOptions& o) { return o.ShowTryIcon && !o.SMTPUseProxy; }},
+      {"integers in hex forms", "ColorError=0xFF00\nColorInfo=$10\nMaxLog=12\n",
+       [](const TOptions& o) { return o.ColorError == 0xFF00 && o.ColorInfo == 16 && o.MaxLog == 12; }},
+      {"unreadable integer gives default", "MaxLogCount=many\nPSDefaultAction=\n",
+       [](const TOptions& o) { return o.MaxLogCount == 500 && o.PSDefaultAction == 10; }},
+      {"compression and priority checks", "CompressionMethod=5\nZipPriority=6\n",
+       [](const TOptions& o) { return o.CompressionMethod == 6 && o.ZipPriority == 3; }},
+      {"allowed compression and priority kept", "CompressionMethod=0\nZipPriority=5\n",
+       [](const TOptions& o) { return o.CompressionMethod == 0 && o.ZipPriority == 5; }},
+      {"written spelling of EnableSound", "Enablesound=1\n", [](const TOptions& o) { return o.EnableSound; }},
+      {"keys ignore case", "smtphost=mail.example.org\nSMTPPORT=2525\nlanguage=1049\nsup=0\nSORT=1\ncol=4\n",
+       [](const TOptions& o) {
+         return o.SMTPHost == "mail.example.org" && o.SMTPPort == "2525" && o.Language == 1049 && !o.SUP &&
+                o.Sort && o.Col == 4;
+       }},
+      {"texts as stored, empty kept", "SMTPPort=\nTempPath=/var/tmp/zem\n",
+       [](const TOptions& o) { return o.SMTPPort.isEmpty() && o.TempPath == "/var/tmp/zem"; }},
+  };
+  for (const Case& c : cases) {
+    const TOptions o = ReadAll(dir, std::string("[Options]\n") + c.lines);
+    EXPECT_TRUE(c.check(o)) << c.name;
+  }
+}
+
+TEST(Options, MissingFileAndWindowState) {
+  test::TTempDir dir;
+  TIniFile missing(QString::fromStdString(dir.File("none.ini")));
+  TOptions o;
+  o.Sort = true;
+  ReadOptions(missing, &o);
+  EXPECT_FALSE(o.Sort);  // back to the built-in default
+  EXPECT_EQ(o.SMTPPort, "25");
+  EXPECT_EQ(o.WindowState.Left, -1);
+  EXPECT_TRUE(ReadShowLogo(QString::fromStdString(dir.File("none.ini"))));
+
+  const TOptions w = ReadAll(dir, "[Options]\nShowLogo=0\n[windowstate]\nLeft=10\nG10=77\nTop=x\n");
+  EXPECT_EQ(w.WindowState.Left, 10);
+  EXPECT_EQ(w.WindowState.G10, 77);
+  EXPECT_EQ(w.WindowState.Top, -1);
+  EXPECT_FALSE(ReadShowLogo(QString::fromStdString(dir.File("Zembrel.ini"))));
+}
+
+TEST(Options, ReadOptionsKeepsTheLanguageReadFirst) {
+  test::TTempDir dir;
+  dir.Write("Zembrel.ini", "[Options]\nLanguage=1049\nIsItEnglishBuild=1\n");
+  TIniFile ini(QString::fromStdString(dir.File("Zembrel.ini")));
+  TOptions o;
+  ReadLanguageOptions(ini, &o);
+  ReadOptions(ini, &o);
+  EXPECT_EQ(o.Language, 1049);
+  EXPECT_EQ(o.IsItEnglishBuild, 1);
+}
+
+TEST(Options, WriteOrderSpellingsAndRoundTrip) {
+  test::TTempDir dir;
+  const QString path = QString::fromStdString(dir.File("Zembrel.ini"));
+  TOptions o;
+  o.Language = 1049;
+  o.EnableSound = true;
+  o.SMTPHost = "smtp.example.org";
+  o.SMTPPassword = QString::fromUtf8("пароль-Secret");
+  o.PopUpPassword = QString::fromUtf8("Тайна 1");
+  o.ColorInfo = 0x123456;
+  o.CompressionMethod = 9;
+  o.ZipPriority = 1;
+  o.MaxLog = 7;
+  TIniFile ini(path);
+  bool hook_ran = false;
+  ASSERT_TRUE(WriteOptions(&ini, o, [&] {
+                hook_ran = true;
+                EXPECT_TRUE(ini.ValueExists("Options", "MaxLog"));
+                EXPECT_FALSE(ini.ValueExists("Options", "TempPath"));
+              }).ok());
+  EXPECT_TRUE(hook_ran);
+  o.Sort = true;
+  o.SUP = false;
+  o.Col = 3;
+  ASSERT_TRUE(WriteSortOptions(&ini, o).ok());
+  o.WindowState.Left = 5;
+  ASSERT_TRUE(SaveWindowState(&ini, o.WindowState).ok());
+
+  TIniFile back(path);
+  const QStringList expected = {"Language",      "PopUpPassword",    "SMTPPassword",   "SMTPHost",
+                                "SMTPPort",      "SMTPUser",         "SMTPUserName",   "SMTPUserAddress",
+                                "SMTPUseProxy",  "SMTPProxy",        "SMTPProxyPort",  "RunOnStartUp",
+                                "ShowLogo",      "ShowTryIcon",      "DeleteinRecucledBin",
+                                "DisableDeepWhenNoPrefix",           "ExitIfNoTasks",  "Enablesound",
+                                "PromtDelete",   "PromtExecute",     "PromtInterrupt", "PromtAllexecute",
+                                "PromtShare",    "PSDefaultAction",  "ExitWithoutDlg", "ExitIfTodayNoTasks",
+                                "MaxLogCount",   "MaxLog",           "TempPath",       "OutError",
+                                "OutWarnings",   "OutInfo",          "ColorError",     "ColorWarnings",
+                                "ColorInfo",     "CompressionMethod", "ZipPriority",   "Sort",
+                                "Col",           "Sup"};
+  EXPECT_EQ(back.SectionKeys("Options"), expected);
+  EXPECT_EQ(back.ReadString("Options", "Enablesound", ""), "1");
+  EXPECT_EQ(back.ReadString("Options", "ShowTryIcon", ""), "1");
+  EXPECT_EQ(back.ReadString("Options", "ExitIfNoTasks", ""), "0");
+  EXPECT_FALSE(back.ValueExists("Options", "IsItEnglishBuild"));
+  EXPECT_EQ(back.SectionKeys("WindowState").size(), 16);
+
+  TOptions r;
+  ReadLanguageOptions(back, &r);
+  ReadOptions(back, &r);
+  ReadSortOptions(back, &r);
+  EXPECT_EQ(r.Language, 1049);
+  EXPECT_TRUE(r.EnableSound);
+  EXPECT_EQ(r.SMTPPassword, o.SMTPPassword);
+  EXPECT_EQ(r.PopUpPassword, o.PopUpPassword);
+  EXPECT_EQ(r.ColorInfo, 0x123456);
+  EXPECT_EQ(r.CompressionMethod, 9);
+  EXPECT_EQ(r.ZipPriority, 1);
+  EXPECT_EQ(r.MaxLog, 7);
+  EXPECT_TRUE(r.Sort);
+  EXPECT_FALSE(r.SUP);
+  EXPECT_EQ(r.Col, 3);
+  EXPECT_EQ(r.WindowState.Left, 5);
+
+  // The file may hold the SMTP password.
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("Zembrel.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The password is not in the file in clear.
+  EXPECT_EQ(dir.Read("Zembrel.ini").find("Secret"), std::string::npos);
+}
+
+TEST(Options, PopUpPasswordKeepsStoredFormAndSurvivesAwkwardValues) {
+  // An ordinary value is stored as the plain simple scramble of its bytes.
+  const QString ordinary = QString::fromUtf8("Пароль123");
+  const QString stored = StorePopUpPassword(ordinary);
+  EXPECT_EQ(stored, FromSingleByte(SimpleScramble(ToSingleByte(ordinary))));
+  EXPECT_FALSE(stored.startsWith(QLatin1String(kPopUpPasswordMark)));
+  // A value written by the Windows program reads back.
+  EXPECT_EQ(LoadPopUpPassword(stored), ordinary);
+  EXPECT_EQ(LoadPopUpPassword(""), "");
+
+  // Values whose plain stored form would not survive an INI line: the
+  // scramble of byte i is (c ^ 0x5A ^ i), so c = target ^ 0x5A ^ i.
+  auto from_stored_bytes = [](const QByteArray& target) { return FromSingleByte(SimpleScramble(target)); };
+  const QString awkward[] = {
+      from_stored_bytes(QByteArray("ab\0cd", 5)),   // zero byte
+      from_stored_bytes("ab\ncd"),                   // line feed
+      from_stored_bytes("ab\rcd"),                   // carriage return
+      from_stored_bytes(" abc"),                     // leading blank
+      from_stored_bytes("abc\t"),                    // trailing tab
+      from_stored_bytes("\"abc\""),                  // enclosing quotes
+      from_stored_bytes("'abc"),                     // a leading quote
+      from_stored_bytes("\xA0xyz"),                  // no-break space at the start
+      from_stored_bytes("{zem-hex}00"),              // looks like the mark
+      QString::fromUtf8("日本語 пароль"),            // outside Windows-1251
+      QString::fromUtf8(" spaced "),
+  };
+  test::TTempDir dir;
+  const QString path = QString::fromStdString(dir.File("Zembrel.ini"));
+  int marked = 0;
+  for (const QString& plain : awkward) {
+    const QString s = StorePopUpPassword(plain);
+    marked += s.startsWith(QLatin1String(kPopUpPasswordMark));
+    EXPECT_EQ(LoadPopUpPassword(s), plain) << plain.toStdString();
+    // And through the file itself.
+    TIniFile ini(path);
+    TOptions o;
+    o.PopUpPassword = plain;
+    ASSERT_TRUE(WriteOptions(&ini, o).ok());
+    TIniFile back(path);
+    TOptions r;
+    ReadOptions(back, &r);
+    EXPECT_EQ(r.PopUpPassword, plain) << plain.toStdString();
+    EXPECT_EQ(r.MaxLog, 1000) << "the rest of the file must be intact";
+  }
+  EXPECT_GE(marked, 10);
+}
+
+TEST(Options, SmtpPasswordLetterForm) {
+  const QString plain = QString::fromUtf8("Секрет-42");
+  const QString stored = StoreSmtpPassword(plain);
+  EXPECT_EQ(stored, ScrambleLetters(plain));
+  for (const QChar c : stored) EXPECT_TRUE(c >= 'A' && c <= 'P') << stored.toStdString();
+  EXPECT_EQ(LoadSmtpPassword(stored), plain);
+  EXPECT_EQ(LoadSmtpPassword(stored + "K"), plain);  // an odd last letter is ignored
+  const QString long_one = QString(50, QLatin1Char('x')) + QString::fromUtf8("ё");
+  EXPECT_EQ(LoadSmtpPassword(StoreSmtpPassword(long_one)), long_one);
+  const QString wide = QString::fromUtf8("密码😀");
+  EXPECT_EQ(LoadSmtpPassword(StoreSmtpPassword(wide)), wide);
+  EXPECT_EQ(StoreSmtpPassword(""), "");
+}
+
+}  // namespace
+}  // namespace zem
