@@ -1,0 +1,107 @@
+#include "schedule/folder_waiting_box.h"
+
+#include <algorithm>
+
+namespace zem {
+
+QString WatchStateText(const TArhRecord& task) {
+  return QString::fromUtf8(task.WatchActive ? kWatchingText : kWatchFailedText);
+}
+
+TFileChangeFilters TaskFilters(const TArhRecord& task) {
+  const std::pair<bool, TFileChangeFilter> keys[] = {
+      {task.fnFileName, fnFileName}, {task.fnDirName, fnDirName},       {task.fnAttributes, fnAttributes},
+      {task.fnSize, fnSize},         {task.fnLastWrite, fnLastWrite},   {task.fnLastAccess, fnLastAccess},
+      {task.fnCreation, fnCreation}, {task.fnSecurity, fnSecurity},
+  };
+  TFileChangeFilters filters = 0;
+  for (const auto& [on, member] : keys)
+    if (on) filters |= FilterBit(member);
+  return filters;
+}
+
+TWaitingBox::TWaitingBox(TWaitingBoxHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+
+TWaitingBox::~TWaitingBox() {
+  UnwatchAll();
+  monitors_.clear();
+  retired_.clear();
+}
+
+void TWaitingBox::WatchTask(TArhRecord& task) {
+  if (task.WatchActive) return;
+  task.WatchActive = true;
+  monitors_.push_back(std::make_unique<TWaitTasksRecord>(&task));
+  TWaitTasksRecord* monitor = monitors_.back().get();
+  try {
+    monitor->SetFilter(TaskFilters(task));
+    monitor->SetMonitorSubtree(task.ProcessSubfolders);
+    monitor->SetFolderName(task.FileSourceMask);
+    monitor->OnChange = [this](TZemFolderSMonitor* m) { TaskChanged(static_cast<TWaitTasksRecord*>(m)); };
+    monitor->SetActive(true);
+  } catch (...) {
+    task.WatchActive = false;
+    // The failed monitor leaves the list: a later lookup must find the live
+    // one, never this.
+    auto it = std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m.get() == monitor; });
+    if (it != monitors_.end()) Retire(it);
+  }
+}
+
+void TWaitingBox::UnwatchTask(TArhRecord& task) {
+  if (!task.WatchActive) return;
+  task.WatchActive = false;
+  task.SourceChanged = false;
+  auto it = std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m->Task() == &task; });
+  if (it == monitors_.end()) return;
+  try {
+    (*it)->SetActive(false);
+  } catch (...) {
+  }
+  Retire(it);
+}
+
+void TWaitingBox::UnwatchAll() {
+  while (!monitors_.empty()) {
+    TArhRecord* task = monitors_.front()->Task();
+    const size_t before = monitors_.size();
+    UnwatchTask(*task);
+    if (monitors_.size() == before) Retire(monitors_.begin());  // a flag cleared behind our back
+  }
+}
+
+TWaitTasksRecord* TWaitingBox::MonitorOf(const TArhRecord& task) const {
+  for (const auto& m : monitors_)
+    if (m->Task() == &task) return m.get();
+  return nullptr;
+}
+
+void TWaitingBox::Retire(std::vector<std::unique_ptr<TWaitTasksRecord>>::iterator it) {
+  (*it)->SetActive(false);
+  (*it)->OnChange = nullptr;
+  retired_.push_back(std::move(*it));
+  monitors_.erase(it);
+  if (purge_posted_) return;
+  purge_posted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        purge_posted_ = false;
+        retired_.clear();
+      },
+      Qt::QueuedConnection);
+}
+
+void TWaitingBox::TaskChanged(TWaitTasksRecord* monitor) {
+  TArhRecord& task = *monitor->Task();
+  // The watch goes first: planning may want to watch the task again (a change
+  // seen before the task's start date), and it must then get a fresh watch.
+  UnwatchTask(task);
+  task.SourceChanged = true;
+  if (hooks_.ComputeNextRun) hooks_.ComputeNextRun(task);
+  task.SourceChanged = false;
+  if (hooks_.RefreshTask) hooks_.RefreshTask(task);
+  if (hooks_.SaveTask) hooks_.SaveTask(task);
+}
+
+}  // namespace zem
