@@ -1,0 +1,553 @@
+#include "delivery/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "delivery/curl_global.h"
+#include "delivery/delivery_settings.h"
+#include "platform/platform.h"
+#include "tasks/arh_record.h"
+
+namespace zem {
+
+struct TZembrelNMFTP::Request {
+  std::string url;
+  bool nobody = false;
+  bool names_only = false;       // NLST
+  const char* custom = nullptr;  // e.g. "MLSD"
+  std::vector<std::string> post_commands;
+  std::string* body = nullptr;   // listing data
+  FILE* upload = nullptr;
+  int64_t upload_size = 0;
+  bool want_filetime = false;
+  int64_t* filetime = nullptr;
+  int64_t* remote_size = nullptr;
+};
+
+namespace {
+
+CURL* H(void* p) { return static_cast<CURL*>(p); }
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+size_t WriteToString(char* ptr, size_t size, size_t nmemb, void* userdata) {
+  static_cast<std::string*>(userdata)->append(ptr, size * nmemb);
+  return size * nmemb;
+}
+
+size_t ReadFromFile(char* buffer, size_t size, size_t nitems, void* userdata) {
+  FILE* f = static_cast<FILE*>(userdata);
+  size_t n = std::fread(buffer, 1, size * nitems, f);
+  if (n == 0 && std::ferror(f)) return CURL_READFUNC_ABORT;
+  return n;
+}
+
+size_t ReplyCallback(char* buffer, size_t size, size_t nitems, void* userdata) {
+  static_cast<TZembrelNMFTP*>(userdata)->OnReply(buffer, size * nitems);
+  return size * nitems;
+}
+
+int ProgressCallback(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  return static_cast<TZembrelNMFTP*>(clientp)->OnProgress(ulnow);
+}
+
+// Errors in which the server had no say: its last reply would mislead.
+bool IsTransportError(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_READ_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_URL_MALFORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TMoment MomentFromUtc(const QDateTime& utc) {
+  if (!utc.isValid()) return 0;
+  return MomentFromTimePoint(std::chrono::system_clock::time_point(std::chrono::milliseconds(utc.toMSecsSinceEpoch())));
+}
+
+// MLSD "modify" facts are UTC: YYYYMMDDHHMMSS[.sss].
+TMoment ParseMlsdTime(const QString& v) {
+  QDateTime t = QDateTime::fromString(v.left(14), QStringLiteral("yyyyMMddHHmmss"));
+  t.setTimeZone(QTimeZone::utc());
+  return MomentFromUtc(t);
+}
+
+int MonthFromAbbrev(const QString& m) {
+  static const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  for (int i = 0; i < 12; ++i)
+    if (m.compare(QLatin1String(kMonths[i]), Qt::CaseInsensitive) == 0) return i + 1;
+  return 0;
+}
+
+}  // namespace
+
+TZembrelNMFTP::TZembrelNMFTP(TArhRecord* task) : task_(task) {
+  EnsureCurlGlobal();
+  curl_ = curl_easy_init();
+}
+
+TZembrelNMFTP::~TZembrelNMFTP() {
+  if (curl_) curl_easy_cleanup(H(curl_));
+}
+
+void TZembrelNMFTP::OnReply(const char* data, size_t size) {
+  reply_buffer_.assign(data, size);
+  while (!reply_buffer_.empty() && (reply_buffer_.back() == '\n' || reply_buffer_.back() == '\r'))
+    reply_buffer_.pop_back();
+  // A final reply line is "NNN text"; "NNN-" lines continue.
+  if (reply_buffer_.size() >= 3 && isdigit(static_cast<unsigned char>(reply_buffer_[0])) &&
+      isdigit(static_cast<unsigned char>(reply_buffer_[1])) && isdigit(static_cast<unsigned char>(reply_buffer_[2])) &&
+      (reply_buffer_.size() == 3 || reply_buffer_[3] == ' '))
+    last_reply_ = reply_buffer_;
+}
+
+int TZembrelNMFTP::OnProgress(int64_t ulnow) {
+  if (!uploading_) return 0;
+  const int64_t now_ms = SteadyMs();
+  if (ulnow != last_progress_bytes_) {
+    last_progress_bytes_ = ulnow;
+    last_progress_ms_ = now_ms;
+    last_work_count = ulnow;
+    bytes_sent = upload_base_ + ulnow;
+    if (task_) {
+      const int64_t percent = total_bytes > 0 ? bytes_sent * 100 / total_bytes : 100;
+      task_->FtpStatusText = QStringLiteral("Upload: %1%").arg(percent);
+    }
+  }
+  if (task_) {
+    bool paused = false;
+    while (task_->PauseTask && !task_->StopTask) {
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (paused) last_progress_ms_ = SteadyMs();
+    if (task_->StopTask) {
+      stopped_ = true;
+      return 1;
+    }
+  }
+  // Our own low-speed limit: libcurl's would also count the time spent
+  // paused. Only the data phase counts; the final reply has its own time-out.
+  const int stall_s = DeliverySettings().stall_timeout_s;
+  if (stall_s > 0 && ulnow < upload_size_ && now_ms - last_progress_ms_ > stall_s * 1000LL) {
+    stalled_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+void TZembrelNMFTP::CheckName(const QString& name) {
+  // A line end in a name would end the command and start another one.
+  for (QChar c : name)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+      throw EFtpError(QStringLiteral("Invalid character in remote name \"%1\"").arg(QString(name).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'))));
+}
+
+std::string TZembrelNMFTP::FolderUrl(const QStringList& path) const {
+  QString host = Host.trimmed();
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  std::string url = "ftp://" + host.toStdString() + ":" + std::to_string(Port) + "/";
+  for (const QString& c : path) {
+    const QByteArray utf8 = c.toUtf8();
+    char* e = curl_easy_escape(H(curl_), utf8.constData(), static_cast<int>(utf8.size()));
+    url += e ? e : "";
+    curl_free(e);
+    url += "/";
+  }
+  return url;
+}
+
+std::string TZembrelNMFTP::ItemUrl(const QString& name) const {
+  std::string url = FolderUrl(cwd_);
+  const QByteArray utf8 = name.toUtf8();
+  char* e = curl_easy_escape(H(curl_), utf8.constData(), static_cast<int>(utf8.size()));
+  url += e ? e : "";
+  curl_free(e);
+  return url;
+}
+
+void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
+  if (!curl_) throw EFtpError(QStringLiteral("Cannot create the FTP client"));
+  const TDeliverySettings settings = DeliverySettings();
+  CURL* h = H(curl_);
+  // Reset keeps the live connection, so the session stays logged in.
+  curl_easy_reset(h);
+  char error[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
+  const QByteArray user = Username.toUtf8(), password = Password.toUtf8();
+  curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+  curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connect_timeout_s));
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(settings.response_timeout_s));
+  curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(settings.connect_timeout_s) * 1000L);
+  if (!r.upload && settings.stall_timeout_s > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout_s));
+  }
+  if (!Passive) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+  const QByteArray proxy = ProxyHost.toUtf8();
+  if (!ProxyHost.isEmpty()) {
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(ProxyPort));
+    // Tunnel the control and data connections: an HTTP proxy cannot upload
+    // over FTP otherwise.
+    curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+  }
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReplyCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToString);
+  std::string sink;
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, r.body ? r.body : &sink);
+  if (r.nobody) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  if (r.names_only) curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+  if (r.custom) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.custom);
+  if (r.want_filetime) curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+  curl_slist* post = nullptr;
+  for (const std::string& c : r.post_commands) post = curl_slist_append(post, c.c_str());
+  if (post) curl_easy_setopt(h, CURLOPT_POSTQUOTE, post);
+  if (r.upload) {
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadFromFile);
+    curl_easy_setopt(h, CURLOPT_READDATA, r.upload);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(r.upload_size));
+    if (settings.max_send_speed > 0)
+      curl_easy_setopt(h, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(settings.max_send_speed));
+  }
+  last_reply_.clear();
+  const CURLcode code = curl_easy_perform(h);
+  curl_slist_free_all(post);
+  if (response_code) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, response_code);
+  if (code == CURLE_OK) {
+    if (r.filetime) {
+      curl_off_t t = -1;
+      curl_easy_getinfo(h, CURLINFO_FILETIME_T, &t);
+      *r.filetime = t;
+    }
+    if (r.remote_size) {
+      curl_off_t s = -1;
+      curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &s);
+      *r.remote_size = s;
+    }
+    return;
+  }
+  QString message;
+  if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
+    message = QString::fromUtf8(last_reply_.substr(4)).trimmed();
+  else if (error[0])
+    message = QString::fromUtf8(error).trimmed();
+  else
+    message = QString::fromUtf8(curl_easy_strerror(code));
+  throw EFtpError(message);
+}
+
+void TZembrelNMFTP::Connect() {
+  QString host = Host.trimmed();
+  static const QRegularExpression kBadHost(QStringLiteral("[\\s/\\\\@?#%]"));
+  if (host.isEmpty() || host.contains(kBadHost)) throw EFtpError(QStringLiteral("Invalid host name \"%1\"").arg(host));
+  cwd_.clear();
+  Request r;
+  r.url = FolderUrl({});
+  r.nobody = true;
+  Perform(r);
+  connected_ = true;
+}
+
+void TZembrelNMFTP::Disconnect() {
+  if (curl_) curl_easy_cleanup(H(curl_));  // sends QUIT on a live connection
+  curl_ = curl_easy_init();
+  connected_ = false;
+  cwd_.clear();
+}
+
+QStringList TZembrelNMFTP::ListNames() {
+  std::string body;
+  Request r;
+  r.url = FolderUrl(cwd_);
+  r.names_only = true;
+  r.body = &body;
+  Perform(r);
+  QStringList names;
+  for (QString line : QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    line.remove(QLatin1Char('\r'));
+    // Some servers answer NLST with paths.
+    const int slash = line.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) line = line.mid(slash + 1);
+    if (!line.isEmpty()) names << line;
+  }
+  return names;
+}
+
+std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
+  std::vector<TFtpItem> items;
+  if (mlsd_ != 0) {
+    std::string body;
+    Request r;
+    r.url = FolderUrl(cwd_);
+    r.custom = "MLSD";
+    r.body = &body;
+    try {
+      Perform(r);
+      mlsd_ = 1;
+      for (QString line : QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line.remove(QLatin1Char('\r'));
+        const int space = line.indexOf(QLatin1Char(' '));
+        if (space < 0) continue;
+        TFtpItem item;
+        item.name = line.mid(space + 1);
+        QString type;
+        for (const QString& fact : line.left(space).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+          const int eq = fact.indexOf(QLatin1Char('='));
+          if (eq < 0) continue;
+          const QString key = fact.left(eq).toLower();
+          const QString value = fact.mid(eq + 1);
+          if (key == QLatin1String("type")) type = value.toLower();
+          else if (key == QLatin1String("modify")) item.modified = ParseMlsdTime(value);
+        }
+        if (type == QLatin1String("cdir") || type == QLatin1String("pdir")) continue;
+        item.is_folder = type == QLatin1String("dir") || type.startsWith(QLatin1String("os.unix=slink"));
+        items.push_back(item);
+      }
+      return items;
+    } catch (const EFtpError&) {
+      // 500/502/504: the server does not know MLSD; anything else is real.
+      if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5' || last_reply_.compare(0, 3, "550") == 0) throw;
+      mlsd_ = 0;
+    }
+  }
+  std::string body;
+  Request r;
+  r.url = FolderUrl(cwd_);
+  r.body = &body;
+  Perform(r);
+  items = ParseList(body);
+  for (TFtpItem& item : items) {
+    if (item.is_folder) continue;
+    bool ok = false;
+    const TMoment t = FileTime(item.name, &ok);
+    if (ok) item.modified = t;
+  }
+  return items;
+}
+
+TMoment TZembrelNMFTP::FileTime(const QString& name, bool* ok) {
+  *ok = false;
+  int64_t t = -1;
+  Request r;
+  r.url = ItemUrl(name);
+  r.nobody = true;
+  r.want_filetime = true;
+  r.filetime = &t;
+  try {
+    Perform(r);
+  } catch (const EFtpError&) {
+    return 0;
+  }
+  if (t < 0) return 0;
+  *ok = true;
+  return MomentFromTimePoint(std::chrono::system_clock::from_time_t(static_cast<time_t>(t)));
+}
+
+// Unix "ls -l" lines and the DOS form of LIST.
+std::vector<TFtpItem> TZembrelNMFTP::ParseList(const std::string& text) {
+  std::vector<TFtpItem> items;
+  static const QRegularExpression kUnix(QStringLiteral(
+      "^([\\-dlbcps])\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+(\\w{3})\\s+(\\d{1,2})\\s+(\\d{1,2}:\\d{2}|\\d{4})\\s(.+)$"));
+  static const QRegularExpression kDos(
+      QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2,4})\\s+(\\d{1,2}):(\\d{2})([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
+  const QDate today = QDate::currentDate();
+  for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    line.remove(QLatin1Char('\r'));
+    TFtpItem item;
+    QDateTime when;
+    if (auto m = kUnix.match(line); m.hasMatch()) {
+      item.is_folder = m.captured(1) == QLatin1String("d");
+      item.name = m.captured(5);
+      if (m.captured(1) == QLatin1String("l")) {
+        const int arrow = item.name.indexOf(QLatin1String(" -> "));
+        if (arrow >= 0) item.name = item.name.left(arrow);
+      }
+      const int month = MonthFromAbbrev(m.captured(2));
+      const int day = m.captured(3).toInt();
+      const QString yt = m.captured(4);
+      if (yt.contains(QLatin1Char(':'))) {
+        // Recent items carry no year: this year, or last year if that would
+        // lie in the future.
+        QDate d(today.year(), month, day);
+        if (d > today.addDays(1)) d = d.addYears(-1);
+        when = QDateTime(d, QTime::fromString(yt, QStringLiteral("H:mm")), QTimeZone::utc());
+      } else {
+        when = QDateTime(QDate(yt.toInt(), month, day), QTime(0, 0), QTimeZone::utc());
+      }
+    } else if (auto d = kDos.match(line); d.hasMatch()) {
+      int year = d.captured(3).toInt();
+      if (year < 100) year += year < 70 ? 2000 : 1900;
+      int hour = d.captured(4).toInt();
+      const QString ampm = d.captured(6).toLower();
+      if (ampm == QLatin1String("pm") && hour < 12) hour += 12;
+      if (ampm == QLatin1String("am") && hour == 12) hour = 0;
+      when = QDateTime(QDate(year, d.captured(1).toInt(), d.captured(2).toInt()), QTime(hour, d.captured(5).toInt()),
+                       QTimeZone::utc());
+      item.is_folder = d.captured(7) == QLatin1String("<DIR>");
+      item.name = d.captured(8);
+    } else {
+      continue;
+    }
+    if (item.name == QLatin1String(".") || item.name == QLatin1String("..")) continue;
+    item.modified = MomentFromUtc(when);
+    items.push_back(item);
+  }
+  return items;
+}
+
+void TZembrelNMFTP::Command(const QString& command) {
+  Request r;
+  r.url = FolderUrl(cwd_);
+  r.nobody = true;
+  r.post_commands.push_back(command.toStdString());
+  Perform(r);
+}
+
+void TZembrelNMFTP::MakeDir(const QString& name) {
+  CheckName(name);
+  Command(QStringLiteral("MKD ") + name);
+}
+
+void TZembrelNMFTP::ChangeDir(const QString& name) {
+  if (name == QLatin1String("..")) {
+    ChangeDirUp();
+    return;
+  }
+  CheckName(name);
+  QStringList next = cwd_;
+  next << name;
+  Request r;
+  r.url = FolderUrl(next);
+  r.nobody = true;
+  Perform(r);
+  cwd_ = next;
+}
+
+void TZembrelNMFTP::ChangeDirUp() {
+  if (!cwd_.isEmpty() && cwd_.last() != QLatin1String("..")) {
+    cwd_.removeLast();
+    return;
+  }
+  QStringList next = cwd_;
+  next << QStringLiteral("..");
+  Request r;
+  r.url = FolderUrl(next);
+  r.nobody = true;
+  Perform(r);
+  cwd_ = next;
+}
+
+void TZembrelNMFTP::RemoveDir(const QString& name) {
+  CheckName(name);
+  Command(QStringLiteral("RMD ") + name);
+}
+
+void TZembrelNMFTP::Delete(const QString& name) {
+  CheckName(name);
+  Command(QStringLiteral("DELE ") + name);
+}
+
+void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
+  CheckName(name);
+  const QString temp = name + QStringLiteral(".~tm");
+  FILE* f = std::fopen(local_path.toUtf8().constData(), "rb");
+  if (!f) throw EFtpError(QStringLiteral("Cannot open file \"%1\"").arg(local_path));
+  const int64_t size = platform::FileSize(local_path.toStdString());
+  Request r;
+  r.url = ItemUrl(temp);
+  r.upload = f;
+  r.upload_size = size;
+  uploading_ = true;
+  upload_base_ = bytes_sent;
+  upload_size_ = size;
+  last_progress_bytes_ = -1;
+  last_progress_ms_ = SteadyMs();
+  stalled_ = stopped_ = false;
+  try {
+    Perform(r);
+  } catch (const EFtpError& e) {
+    uploading_ = false;
+    std::fclose(f);
+    const QString why = stopped_ ? QStringLiteral("Operation aborted")
+                        : stalled_ ? QStringLiteral("Transfer stalled: no data moved for %1 s").arg(DeliverySettings().stall_timeout_s)
+                                   : e.Message();
+    if (!stalled_) {
+      try {
+        Delete(temp);
+      } catch (const EFtpError&) {
+      }
+    }
+    throw EFtpError(why);
+  }
+  uploading_ = false;
+  std::fclose(f);
+  bytes_sent = upload_base_ + size;
+  last_work_count = size;
+
+  int64_t remote_size = -1;
+  Request s;
+  s.url = ItemUrl(temp);
+  s.nobody = true;
+  s.remote_size = &remote_size;
+  try {
+    Perform(s);
+  } catch (const EFtpError&) {
+    remote_size = -1;  // no SIZE command: the transfer's own end has to do
+  }
+  if (remote_size >= 0 && remote_size != size) {
+    try {
+      Delete(temp);
+    } catch (const EFtpError&) {
+    }
+    throw EFtpError(QStringLiteral("Upload of \"%1\" incomplete: %2 of %3 bytes on the server").arg(name).arg(remote_size).arg(size));
+  }
+  Request mv;
+  mv.url = FolderUrl(cwd_);
+  mv.nobody = true;
+  mv.post_commands = {("RNFR " + temp).toStdString(), ("RNTO " + name).toStdString()};
+  try {
+    Perform(mv);
+  } catch (const EFtpError&) {
+    // Servers that refuse to rename over an existing file.
+    try {
+      Delete(name);
+    } catch (const EFtpError&) {
+    }
+    Perform(mv);
+  }
+}
+
+}  // namespace zem

@@ -1,0 +1,114 @@
+// The FTP client of the upload step, over libcurl: log in, walk and make
+// folders, list with item types and times, send files, delete. One object is
+// one session; libcurl keeps the control connection between the calls.
+//
+// Remote paths are tracked here, relative to the login folder, and handed to
+// libcurl as URL paths, so libcurl does the CWDs. Single commands (MKD, RMD,
+// DELE, RNFR/RNTO) go after the CWD into the current folder. User name and
+// password go through libcurl's own options, never into a URL.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/moment.h"
+
+namespace zem {
+
+struct TArhRecord;
+
+// A failed FTP operation. The message is the server's reply text (without
+// its code) when the server refused, else libcurl's description.
+class EFtpError : public std::runtime_error {
+ public:
+  explicit EFtpError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString Message() const { return QString::fromStdString(what()); }
+};
+
+struct TFtpItem {
+  QString name;
+  bool is_folder = false;
+  TMoment modified = 0;  // local time; 0 when the server gave none
+};
+
+class TZembrelNMFTP {
+ public:
+  // task, when given, receives progress texts and is asked for pause and
+  // stop while a file is sent.
+  explicit TZembrelNMFTP(TArhRecord* task = nullptr);
+  ~TZembrelNMFTP();
+  TZembrelNMFTP(const TZembrelNMFTP&) = delete;
+  TZembrelNMFTP& operator=(const TZembrelNMFTP&) = delete;
+
+  QString Host;
+  int Port = 21;
+  QString Username;
+  QString Password;
+  bool Passive = false;
+  QString ProxyHost;  // empty = no proxy
+  int ProxyPort = 0;
+
+  // Connects and logs in; the current folder is the login folder.
+  void Connect();
+  bool Connected() const { return connected_; }
+  void Disconnect();
+
+  // Names in the current folder (NLST).
+  QStringList ListNames();
+  // Items of the current folder with type and time: MLSD where the server
+  // has it, else LIST with MDTM for the files.
+  std::vector<TFtpItem> ListDetails();
+  void MakeDir(const QString& name);
+  // Enters a subfolder ("..": up one level); throws when it cannot.
+  void ChangeDir(const QString& name);
+  void ChangeDirUp();
+  void RemoveDir(const QString& name);
+  void Delete(const QString& name);
+  // Sends local_path as name in the current folder, binary. The data goes to
+  // a temporary name first and takes the final name only when complete and
+  // of the local size, so a broken upload never replaces a good file.
+  void Put(const QString& local_path, const QString& name);
+  // Path of the current folder below the login folder, "/"-separated.
+  QString CurrentDir() const { return cwd_.join(QLatin1Char('/')); }
+
+  // Progress of the sends (what the status text shows).
+  int64_t bytes_sent = 0;       // over every file of this session's sends
+  int64_t last_work_count = 0;  // bytes of the current file
+  int64_t total_bytes = 0;      // of everything to send
+
+  // Internal: called by libcurl's callbacks.
+  int OnProgress(int64_t ulnow);
+  void OnReply(const char* data, size_t size);
+
+ private:
+  struct Request;
+  void Perform(const Request& r, long* response_code = nullptr);
+  std::string FolderUrl(const QStringList& path) const;
+  std::string ItemUrl(const QString& name) const;
+  void Command(const QString& command);
+  static void CheckName(const QString& name);
+  std::vector<TFtpItem> ParseList(const std::string& text);
+  TMoment FileTime(const QString& name, bool* ok);
+
+  TArhRecord* task_;
+  void* curl_ = nullptr;
+  bool connected_ = false;
+  int mlsd_ = -1;  // -1 unknown, 0 not offered, 1 works
+  QStringList cwd_;
+  std::string last_reply_;
+  std::string reply_buffer_;
+  // Upload state for OnProgress.
+  bool uploading_ = false;
+  int64_t upload_base_ = 0;
+  int64_t upload_size_ = 0;
+  int64_t last_progress_bytes_ = -1;
+  int64_t last_progress_ms_ = 0;
+  bool stalled_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace zem

@@ -1,0 +1,223 @@
+#include "delivery/mail_message.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+
+#include "core/moment.h"
+#include "platform/platform.h"
+
+namespace zem {
+namespace {
+
+bool IsPlainAscii(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+  return true;
+}
+
+QString OneLine(QString s) {
+  s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return s;
+}
+
+// base64 in lines of 76 characters, each ended by CR LF.
+QByteArray Base64Lines(const QByteArray& data) {
+  QByteArray out;
+  for (qsizetype i = 0; i < data.size(); i += 57) out += data.mid(i, 57).toBase64() + "\r\n";
+  return out;
+}
+
+QByteArray QuotedDisplayName(const QString& name) {
+  if (!IsPlainAscii(name)) return EncodeHeaderText(name);
+  QByteArray q = "\"";
+  for (QChar c : name) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\')) q += '\\';
+    q += static_cast<char>(c.unicode());
+  }
+  return q + "\"";
+}
+
+// RFC 2231: filename*=UTF-8''percent-encoded.
+QByteArray FileNameParameters(const QString& name) {
+  const QString clean = OneLine(name);
+  if (IsPlainAscii(clean) && !clean.contains(QLatin1Char('"')) && !clean.contains(QLatin1Char('\\')))
+    return "filename=\"" + clean.toLatin1() + "\"";
+  QByteArray encoded;
+  const QByteArray utf8 = clean.toUtf8();
+  for (char ch : utf8) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || strchr("!#$&+-.^_`|~", c))
+      encoded += static_cast<char>(c);
+    else
+      encoded += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+  }
+  return "filename*=UTF-8''" + encoded;
+}
+
+QByteArray RandomToken() {
+  return QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+         QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+}  // namespace
+
+QByteArray EncodeHeaderText(const QString& text) {
+  const QString line = OneLine(text);
+  if (IsPlainAscii(line)) return line.toLatin1();
+  // Encoded words of at most 75 characters: 45 bytes of UTF-8 each, never
+  // splitting a character.
+  QByteArray out;
+  QByteArray chunk;
+  auto flush = [&] {
+    if (chunk.isEmpty()) return;
+    if (!out.isEmpty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    chunk.clear();
+  };
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    QString one = line.mid(i, 1);
+    if (line[i].isHighSurrogate() && i + 1 < line.size()) one = line.mid(i++, 2);
+    const QByteArray bytes = one.toUtf8();
+    if (chunk.size() + bytes.size() > 45) flush();
+    chunk += bytes;
+  }
+  flush();
+  return out;
+}
+
+QString MailAddressOf(const QString& recipient) {
+  const QString r = recipient.trimmed();
+  const int lt = r.lastIndexOf(QLatin1Char('<'));
+  const int gt = r.lastIndexOf(QLatin1Char('>'));
+  if (lt >= 0 && gt > lt) return r.mid(lt + 1, gt - lt - 1).trimmed();
+  return r;
+}
+
+QStringList SplitRecipients(const QString& list) {
+  QStringList out;
+  for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString r = OneLine(item).trimmed();
+    if (!r.isEmpty()) out << r;
+  }
+  return out;
+}
+
+TMimeSource::TMimeSource(const TMailMessage& m) {
+  QByteArray head;
+  QByteArray from;
+  const QString address = OneLine(m.from_address).trimmed();
+  if (m.from_name.trimmed().isEmpty()) from = "<" + address.toUtf8() + ">";
+  else from = QuotedDisplayName(m.from_name.trimmed()) + " <" + address.toUtf8() + ">";
+  head += "From: " + from + "\r\n";
+  QByteArray to;
+  for (const QString& r : m.recipients) {
+    if (!to.isEmpty()) to += ",\r\n ";
+    to += "<" + MailAddressOf(r).toUtf8() + ">";
+  }
+  head += "To: " + to + "\r\n";
+  head += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";
+  const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(platform::Now().time_since_epoch()).count());
+  head += "Date: " + now.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+  head += "Message-ID: <" + RandomToken() + "@zembrel>\r\n";
+  head += "X-Mailer: " + EncodeHeaderText(m.mailer) + "\r\n";
+  head += "MIME-Version: 1.0\r\n";
+
+  QString body = m.body;
+  body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  const QByteArray text_part = "Content-Type: text/plain; charset=UTF-8\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\n" +
+                               Base64Lines(body.toUtf8());
+  if (m.attachments.isEmpty()) {
+    parts_.push_back({head + text_part, nullptr, {}});
+    return;
+  }
+  const QByteArray boundary = "=_zembrel_" + RandomToken();
+  head += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  head += "This is a multi-part message in MIME format.\r\n";
+  head += "--" + boundary + "\r\n" + text_part;
+  parts_.push_back({head, nullptr, {}});
+  try {
+    for (const QString& path : m.attachments) {
+      FILE* f = std::fopen(path.toUtf8().constData(), "rb");
+      if (!f || platform::IsDirectory(path.toStdString())) {
+        const int err = f ? EISDIR : errno;
+        if (f) std::fclose(f);
+        throw EMailError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+      }
+      QString name = path;
+      const int slash = name.lastIndexOf(QLatin1Char('/'));
+      if (slash >= 0) name = name.mid(slash + 1);
+      QByteArray part_head = "--" + boundary + "\r\n";
+      part_head += "Content-Type: application/octet-stream\r\n";
+      part_head += "Content-Transfer-Encoding: base64\r\n";
+      part_head += "Content-Disposition: attachment;\r\n " + FileNameParameters(name) + "\r\n\r\n";
+      parts_.push_back({part_head, nullptr, {}});
+      parts_.push_back({{}, f, path});
+    }
+  } catch (...) {
+    for (Part& p : parts_)
+      if (p.file) std::fclose(p.file);
+    throw;
+  }
+  parts_.push_back({"--" + boundary + "--\r\n", nullptr, {}});
+}
+
+TMimeSource::~TMimeSource() {
+  for (Part& p : parts_)
+    if (p.file) std::fclose(p.file);
+}
+
+bool TMimeSource::Fill() {
+  while (part_ < parts_.size()) {
+    Part& p = parts_[part_];
+    if (!p.file) {
+      pending_ = p.text;
+      pending_pos_ = 0;
+      ++part_;
+      if (!pending_.isEmpty()) return true;
+      continue;
+    }
+    // 57 * 1024 bytes make 1024 full base64 lines.
+    QByteArray raw(57 * 1024, Qt::Uninitialized);
+    const size_t n = std::fread(raw.data(), 1, static_cast<size_t>(raw.size()), p.file);
+    if (n == 0) {
+      if (std::ferror(p.file)) throw EMailError(QStringLiteral("Cannot read file \"%1\"").arg(p.path));
+      std::fclose(p.file);
+      p.file = nullptr;
+      ++part_;
+      continue;
+    }
+    raw.truncate(static_cast<qsizetype>(n));
+    pending_ = Base64Lines(raw);
+    pending_pos_ = 0;
+    return true;
+  }
+  return false;
+}
+
+size_t TMimeSource::Read(char* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    if (pending_pos_ >= pending_.size() && !Fill()) break;
+    const size_t n = std::min(size - done, static_cast<size_t>(pending_.size() - pending_pos_));
+    std::memcpy(buffer + done, pending_.constData() + pending_pos_, n);
+    pending_pos_ += static_cast<int>(n);
+    done += n;
+  }
+  return done;
+}
+
+QByteArray TMimeSource::ReadAll() {
+  QByteArray all;
+  char buf[65536];
+  while (size_t n = Read(buf, sizeof buf)) all.append(buf, static_cast<qsizetype>(n));
+  return all;
+}
+
+}  // namespace zem

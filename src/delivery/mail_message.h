@@ -1,0 +1,74 @@
+// The MIME form of a report: UTF-8 plain text, attachments in base64,
+// RFC 2047 encoded words for a non-ASCII subject or sender name and RFC 2231
+// parameters for non-ASCII attachment names. Attachments are streamed from
+// their files, so an archive of any size goes out without being held in
+// memory.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace zem {
+
+class EMailError : public std::runtime_error {
+ public:
+  explicit EMailError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString Message() const { return QString::fromStdString(what()); }
+};
+
+struct TMailMessage {
+  QString from_address;
+  QString from_name;
+  QStringList recipients;  // addresses, each "addr" or "Name <addr>"
+  QString subject;
+  QString body;            // lines ended by "\n" or "\r\n"
+  QStringList attachments;  // file paths; the file name is the shown name
+  QString mailer = QStringLiteral("Zembrel");
+};
+
+// "text" as a header value: as it is when plain ASCII, else RFC 2047
+// encoded words (UTF-8, base64), folded to stay within 78 columns. Line
+// ends in the text become blanks, so a value can never add a header.
+QByteArray EncodeHeaderText(const QString& text);
+// The address part of "Name <addr>" or "addr", trimmed.
+QString MailAddressOf(const QString& recipient);
+// Splits a comma-separated list of recipients, leaving out empty items.
+QStringList SplitRecipients(const QString& list);
+
+// The message as the bytes of an SMTP DATA section (CR LF line ends; dot
+// stuffing is libcurl's).
+class TMimeSource {
+ public:
+  // Opens every attachment; throws EMailError naming the first one that
+  // cannot be read.
+  explicit TMimeSource(const TMailMessage& message);
+  ~TMimeSource();
+  TMimeSource(const TMimeSource&) = delete;
+  TMimeSource& operator=(const TMimeSource&) = delete;
+
+  // Copies up to size bytes; 0 at the end. Throws EMailError on a read
+  // error of an attachment.
+  size_t Read(char* buffer, size_t size);
+  // Everything at once (tests, small messages).
+  QByteArray ReadAll();
+
+ private:
+  struct Part {
+    QByteArray text;         // literal bytes, or
+    FILE* file = nullptr;    // a file to send in base64
+    QString path;
+  };
+  bool Fill();
+
+  std::vector<Part> parts_;
+  size_t part_ = 0;
+  QByteArray pending_;
+  int pending_pos_ = 0;
+};
+
+}  // namespace zem

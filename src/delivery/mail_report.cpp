@@ -1,0 +1,279 @@
+#include "delivery/mail_report.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+
+#include "core/ini_file.h"
+#include "core/log.h"
+#include "core/options.h"
+#include "delivery/curl_global.h"
+#include "delivery/delivery_settings.h"
+#include "delivery/mail_message.h"
+#include "delivery/net_message.h"
+#include "platform/platform.h"
+#include "tasks/arh_record.h"
+
+namespace zem {
+namespace {
+
+// The SMTP client of one report.
+class TZembrelSMTP {
+ public:
+  explicit TZembrelSMTP(TArhRecord* task) : task_(task) {
+    EnsureCurlGlobal();
+    curl_ = curl_easy_init();
+  }
+  ~TZembrelSMTP() {
+    if (curl_) curl_easy_cleanup(curl_);
+  }
+  TZembrelSMTP(const TZembrelSMTP&) = delete;
+  TZembrelSMTP& operator=(const TZembrelSMTP&) = delete;
+
+  QString Host;
+  int Port = 25;
+  QString Username;  // empty: no login
+  QString Password;
+
+  // Connects, logs in when a user is set (a refused login falls back to
+  // sending without one), sends and disconnects. Throws EMailError.
+  void Send(const TMailMessage& message);
+
+  int task_number = 0;
+
+  // Callbacks.
+  void OnDebug(curl_infotype type, const char* data, size_t size);
+  void OnReply(const char* data, size_t size);
+  int OnProgress(int64_t ulnow);
+  size_t OnRead(char* buffer, size_t size);
+
+ private:
+  CURLcode Attempt(const TMailMessage& message, bool login, char* error);
+
+  TArhRecord* task_;
+  CURL* curl_;
+  std::unique_ptr<TMimeSource> source_;
+  bool connected_logged_ = false;
+  bool read_failed_ = false;
+  QString read_error_;
+  std::string last_reply_;
+  int64_t last_kb_ = -1;
+};
+
+size_t ReadCb(char* buffer, size_t size, size_t nitems, void* userdata) {
+  return static_cast<TZembrelSMTP*>(userdata)->OnRead(buffer, size * nitems);
+}
+int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* userdata) {
+  static_cast<TZembrelSMTP*>(userdata)->OnDebug(type, data, size);
+  return 0;
+}
+size_t ReplyCb(char* buffer, size_t size, size_t nitems, void* userdata) {
+  static_cast<TZembrelSMTP*>(userdata)->OnReply(buffer, size * nitems);
+  return size * nitems;
+}
+int ProgressCb(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  return static_cast<TZembrelSMTP*>(clientp)->OnProgress(ulnow);
+}
+
+void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
+  // Only the start of the envelope is looked at: it means the connection
+  // and the login are done. Nothing sent is kept (the login is in there).
+  if (type != CURLINFO_HEADER_OUT || connected_logged_) return;
+  if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
+    connected_logged_ = true;
+    AddToLog(kLogInfo, task_number, QStringLiteral("Успешное подключение SMTP"));
+  }
+}
+
+void TZembrelSMTP::OnReply(const char* data, size_t size) {
+  std::string line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.size() >= 3 && isdigit(static_cast<unsigned char>(line[0])) && (line.size() == 3 || line[3] == ' '))
+    last_reply_ = line;
+}
+
+int TZembrelSMTP::OnProgress(int64_t ulnow) {
+  if (!task_) return 0;
+  const int64_t kb = ulnow / 1024;
+  if (ulnow > 0 && kb != last_kb_) {
+    last_kb_ = kb;
+    task_->FtpStatusText = QStringLiteral("SMTP Send: %1Kb").arg(kb);
+  }
+  return task_->StopTask ? 1 : 0;
+}
+
+size_t TZembrelSMTP::OnRead(char* buffer, size_t size) {
+  try {
+    return source_->Read(buffer, size);
+  } catch (const EMailError& e) {
+    read_failed_ = true;
+    read_error_ = e.Message();
+    return CURL_READFUNC_ABORT;
+  }
+}
+
+CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* error) {
+  const TDeliverySettings settings = DeliverySettings();
+  CURL* h = curl_;
+  curl_easy_reset(h);
+  source_ = std::make_unique<TMimeSource>(message);
+  error[0] = 0;
+  QString host = Host.trimmed();
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  const std::string url = "smtp://" + host.toStdString() + ":" + std::to_string(Port);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connect_timeout_s));
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(settings.response_timeout_s));
+  if (settings.stall_timeout_s > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout_s));
+  }
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  // The envelope must say who we are; the greeting name is libcurl's.
+  const QByteArray from = "<" + MailAddressOf(message.from_address).toUtf8() + ">";
+  curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
+  curl_slist* rcpt = nullptr;
+  for (const QString& r : message.recipients)
+    rcpt = curl_slist_append(rcpt, ("<" + MailAddressOf(r).toUtf8() + ">").constData());
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
+  const QByteArray user = Username.toUtf8(), password = Password.toUtf8();
+  if (login) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+  }
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadCb);
+  curl_easy_setopt(h, CURLOPT_READDATA, this);
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, DebugCb);
+  curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReplyCb);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ProgressCb);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  last_reply_.clear();
+  read_failed_ = false;
+  const CURLcode code = curl_easy_perform(h);
+  curl_slist_free_all(rcpt);
+  return code;
+}
+
+void TZembrelSMTP::Send(const TMailMessage& message) {
+  if (!curl_) throw EMailError(QStringLiteral("Cannot create the SMTP client"));
+  if (message.recipients.isEmpty()) throw EMailError(QStringLiteral("No recipient"));
+  char error[CURL_ERROR_SIZE];
+  const bool login = !Username.isEmpty();
+  CURLcode code = Attempt(message, login, error);
+  if (login && code == CURLE_LOGIN_DENIED) code = Attempt(message, false, error);
+  if (code == CURLE_OK) return;
+  if (read_failed_) throw EMailError(read_error_);
+  if (code == CURLE_ABORTED_BY_CALLBACK) throw EMailError(QStringLiteral("Operation aborted"));
+  const bool transport = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                         code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
+                         code == CURLE_GOT_NOTHING;
+  if (!transport && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
+    throw EMailError(QString::fromUtf8(last_reply_.substr(4)).trimmed());
+  throw EMailError(error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(code)));
+}
+
+QString Quoted(const QString& s) { return QStringLiteral(" \"") + s + QStringLiteral("\""); }
+
+}  // namespace
+
+bool ReportWanted(int when, bool failed) {
+  if (when == 2) return true;
+  return failed ? when == 1 : when == 0;
+}
+
+QString ExpandReportTokens(const QString& text, const TArhRecord& task, const QString& archive_path,
+                           const QString& temp_path) {
+  const std::pair<QLatin1String, QString> tokens[] = {
+      {QLatin1String("[ZipName]"), archive_path},
+      {QLatin1String("[Source]"), temp_path},
+      {QLatin1String("[TmpPath]"), QString()},
+      {QLatin1String("[Num]"), QString::number(task.Number)},
+      {QLatin1String("[Description]"), task.Description.str()},
+      {QLatin1String("[Prefix]"), task.FileMsk_Prefix.str()},
+  };
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size();) {
+    bool replaced = false;
+    if (text[i] == QLatin1Char('[')) {
+      for (const auto& [token, value] : tokens) {
+        if (QStringView(text).mid(i, token.size()).compare(token, Qt::CaseInsensitive) == 0) {
+          out += value;
+          i += token.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
+                const QString& message, QString* error_text) {
+  error_text->clear();
+  TZembrelSMTP smtp(&task);
+  smtp.task_number = task.Number;
+  smtp.Host = options.SMTPHost;
+  bool ok = false;
+  const int port = options.SMTPPort.trimmed().toInt(&ok);
+  if (!ok || port < 0 || port > 65535) return false;  // logged without a reason
+  smtp.Port = port;
+  smtp.Username = options.SMTPUser;
+  smtp.Password = options.SMTPPassword;
+  try {
+    TMailMessage mail;
+    mail.mailer = QStringLiteral("Zembrel");
+    mail.from_address = options.SMTPUserAddress;
+    mail.from_name = options.SMTPUserName;
+    mail.subject = ExpandReportTokens(task.SendSubj, task, archive_path, options.TempPath);
+    mail.recipients = SplitRecipients(task.SendAddress);
+    QString body;
+    const std::string bdy = platform::JoinPath(platform::HomeFolder(), std::to_string(task.Number) + ".bdy");
+    std::string bytes;
+    if (platform::PathExists(bdy) && platform::ReadWholeFile(bdy, &bytes).ok())
+      body = DecodeFileText(QByteArray::fromStdString(bytes));
+    body = message + QStringLiteral("\r\n") + body;
+    mail.body = ExpandReportTokens(body, task, archive_path, options.TempPath);
+    if (task.SendLog)
+      mail.attachments << QString::fromStdString(platform::JoinPath(platform::HomeFolder(), "Zembrel.log"));
+    if (task.SendZip && !failed && task.ArchiveOrCopy != 1) mail.attachments << archive_path;
+    task.MailStatusText = QStringLiteral("SMTP send: ...");
+    smtp.Send(mail);
+    return true;
+  } catch (const std::exception& e) {
+    *error_text = QString::fromUtf8(e.what()).remove(QLatin1String("\r\n"));
+    return false;
+  }
+}
+
+void NotifyRunEnd(bool failed, const QString& result_line, const QString& archive_path, TArhRecord& task,
+                  const TOptions& options) {
+  const QString message = QStringLiteral("ZEMBREL NOTIFICATION:") + result_line;
+  if (task.SendEMail && ReportWanted(task.SE_When, failed)) {
+    const QString address = Quoted(task.SendAddress);
+    AddToLog(kLogInfo, task.Number, QStringLiteral("Начало отсылки E-mail на адрес: ") + address);
+    try {
+      QString error;
+      if (SendReport(archive_path, task, failed, options, message, &error))
+        AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение отсылки E-mail на: ") + address);
+      else
+        AddToLog(kLogError, task.Number,
+                 QStringLiteral("Ошибка отсылки E-mail на: ") + address + QStringLiteral(" [") + error + QStringLiteral("]"));
+    } catch (...) {
+      AddToLog(kLogError, task.Number, QStringLiteral("Ошибка отсылки E-mail на: ") + address);
+    }
+  }
+  if (task.SendNet && ReportWanted(task.NS_When, failed)) NetSendMessage(task.NetSend_user, failed, message);
+}
+
+}  // namespace zem
