@@ -1,8 +1,3 @@
-#include <cstdio>
+#include "app/program.h"
 
-int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::puts("Zembrel");
-  return 0;
-}
+int main(int argc, char** argv) { return zem::ProgramMain(argc, argv); }

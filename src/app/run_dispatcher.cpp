@@ -1,0 +1,151 @@
+#include "app/run_dispatcher.h"
+
+#include <QCoreApplication>
+
+#include "core/log.h"
+#include "core/program_flags.h"
+#include "schedule/cpu_usage.h"
+#include "schedule/folder_waiting_box.h"
+
+namespace zem {
+
+TRunDispatcher::TRunDispatcher(TArhList& tasks, TOptions& options, QObject* parent)
+    : QObject(parent), tasks_(tasks), options_(options) {
+  timer_.setInterval(1000);
+  connect(&timer_, &QTimer::timeout, this, &TRunDispatcher::Timer1Timer);
+}
+
+void TRunDispatcher::StartTimer() { timer_.start(); }
+void TRunDispatcher::StopTimer() { timer_.stop(); }
+
+bool TRunDispatcher::AnyStarted() const {
+  for (int i = 0; i < tasks_.Count(); ++i)
+    if (tasks_.Item(i)->IsStarted) return true;
+  return false;
+}
+
+void TRunDispatcher::Timer1Timer() {
+  if (sampler_) {
+    sampler_->SampleLoad();
+    status_text_ = QStringLiteral(" Cpu Usage [") + QString::number(sampler_->LoadPercent()) + QStringLiteral("%]");
+  }
+  timer_.stop();
+  const int count = tasks_.Count();
+  bool no_work = count > 0;
+  bool today_free = count > 0;
+  TMoment nearest = 0;
+  const TMoment now = NowMoment();
+  // Starting a task can process events that change the list; walk by index
+  // and re-check the bound.
+  for (int i = 0; i < tasks_.Count(); ++i) {
+    TArhRecord& t = *tasks_.Item(i);
+    if (t.IsStarted || t.IsEdited) {
+      no_work = false;
+      today_free = false;
+    }
+    if (t.IsActive && t.NextArh != 0) no_work = false;
+    if (!t.IsActive || t.IsStarted || t.IsEdited) continue;
+    if (t.NextArh != 0 && (nearest == 0 || t.NextArh < nearest)) nearest = t.NextArh;
+    if (t.NextArh != 0 && !t.NB_AlreadyShow && now >= t.NextArh - t.NoticeBeforPeriod / 86400.0) {
+      if (t.NB_NETSEND && notices_.NetSend) notices_.NetSend(t.NB_NetSend_User, t.NB_NetSend_Str, t.Number);
+      if (t.NB_ShowWindow && notices_.ShowNotice)
+        notices_.ShowNotice(t.NextArh, DateTimeToStr(NowMoment()), t.NB_ShowWindow_Str, t.Number);
+      t.NB_AlreadyShow = true;
+    }
+    // A task that plans nothing is never due, whatever its kind: a broken
+    // hand-edited schedule must not start on every tick.
+    if (t.NextArh != 0 && now >= t.NextArh) {
+      t.AutoStart = true;
+      StartTask(t, NowMoment());
+    }
+  }
+  const bool hidden = !window_visible_ || !window_visible_();
+  auto& flags = ProgramFlags();
+  if (options_.ExitIfNoTasks && no_work && !flags.editing && hidden) {
+    AddToLog(kLogInfo, 0,
+             QStringLiteral("Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
+    emit ExitRequested();
+    return;
+  }
+  if (options_.ExitIfTodayNoTasks && today_free && !flags.editing && !flags.tray_toggling && hidden &&
+      (nearest == 0 || DatePart(nearest) > DatePart(NowMoment()))) {
+    if (nearest == 0)
+      AddToLog(kLogInfo, 0, QStringLiteral("Сегодня нет заданий  программа выгружена"));
+    else
+      AddToLog(kLogInfo, 0,
+               QStringLiteral("Сегодня нет заданий (следующее задание %1) программа выгружена").arg(DateTimeToStr(nearest)));
+    emit ExitRequested();
+    return;
+  }
+  timer_.start();
+}
+
+void TRunDispatcher::StartTask(TArhRecord& task, TMoment start_time) {
+  task.IsStarted = true;
+  if (task.ArhPeriod_PeriodID == 7 && watches_) watches_->UnwatchTask(task);
+  task.StopTask = false;
+  task.PauseTask = false;
+  task.PercentDone = 0;
+  task.FtpStatusText = QString();
+  task.MailStatusText = QString();
+  task.WaitStatusText = QString();
+  tasks_.RefreshTask(task);
+  emit RunningChanged(true);
+  AddToLog(kLogInfo, task.Number, QStringLiteral("Начало выполнения задания "));
+  if (ProgramFlags().exiting) return;
+  if (start_worker_) {
+    start_worker_(task, start_time);
+  } else {
+    // No engine: the run cannot happen; do not leave the task marked running.
+    AddToLog(kLogError, task.Number, QStringLiteral("Выполнение заданий недоступно"));
+    task.IsStarted = false;
+  }
+}
+
+void TRunDispatcher::RunNow(TArhRecord& task) {
+  if (task.IsStarted) {
+    if (task.PauseTask) task.PauseTask = false;
+    tasks_.RefreshTask(task);
+    return;
+  }
+  if (task.IsEdited) return;
+  task.AutoStart = false;
+  StartTask(task, NowMoment());
+}
+
+void TRunDispatcher::RunChain(TArhRecord& task) {
+  if (task.IsStarted) {
+    if (task.PauseTask) task.PauseTask = false;
+  } else if (!task.IsEdited) {
+    task.AutoStart = true;
+    StartTask(task, NowMoment());
+  }
+  tasks_.RefreshTask(task);
+}
+
+void TRunDispatcher::Stop(TArhRecord& task) {
+  if (task.IsStarted) task.StopTask = true;
+}
+
+void TRunDispatcher::Pause(TArhRecord& task) {
+  if (!task.IsStarted) return;
+  task.PauseTask = true;
+  tasks_.RefreshTask(task);
+}
+
+void TRunDispatcher::RunAll(TWhich which) {
+  const bool was_active = timer_.isActive();
+  timer_.stop();
+  for (int i = 0; i < tasks_.Count(); ++i) {
+    TArhRecord& t = *tasks_.Item(i);
+    if (t.IsStarted || t.IsEdited) continue;
+    if (which == TWhich::kActive && !t.IsActive) continue;
+    if (which == TWhich::kInactive && t.IsActive) continue;
+    t.AutoStart = false;
+    StartTask(t, NowMoment());
+    tasks_.RefreshTask(t);
+  }
+  if (was_active) timer_.start();
+}
+
+}  // namespace zem

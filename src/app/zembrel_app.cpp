@@ -1,0 +1,172 @@
+#include "app/zembrel_app.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QTranslator>
+
+#include "app/run_dispatcher.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/options_io.h"
+#include "core/program_flags.h"
+#include "platform/autostart.h"
+#include "platform/platform.h"
+#include "schedule/cpu_usage.h"
+#include "schedule/folder_waiting_box.h"
+#include "schedule/next_run.h"
+#include "tasks/old_task_file.h"
+#include "tasks/task_file.h"
+
+namespace zem {
+namespace {
+
+// Names of the external archiver definitions: every *.EMC file of the folder
+// (letter case ignored, as the Windows program found them), without the
+// extension, in the order the system lists them.
+QStringList FindExternalArchivers(const QString& folder) {
+  QStringList names;
+  QDir dir(folder);
+  dir.setNameFilters({QStringLiteral("*.EMC")});
+  dir.setFilter(QDir::Files);
+  dir.setSorting(QDir::Unsorted);
+  for (const QFileInfo& fi : dir.entryInfoList()) names << fi.completeBaseName();
+  return names;
+}
+
+// The interface language: Russian is built in; for any other language a Qt
+// translation named like the executable with the language's abbreviation as
+// extension ("ENG", then "EN") is loaded from beside the executable.
+void SwitchLanguage(int language, TOptions* options) {
+  static QTranslator* installed = nullptr;
+  if (language == 1049) return;
+  if (!QCoreApplication::instance()) return;
+  const QString exe = QCoreApplication::applicationFilePath();
+  const QString base = QFileInfo(exe).absolutePath() + QLatin1Char('/') + QFileInfo(exe).completeBaseName();
+  for (const char* abbrev : {"ENG", "EN"}) {
+    const QString file = base + QLatin1Char('.') + QLatin1String(abbrev);
+    if (!QFileInfo::exists(file)) continue;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(file)) {
+      delete translator;
+      continue;
+    }
+    if (installed) {
+      QCoreApplication::removeTranslator(installed);
+      delete installed;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    options->Language = language;
+    return;
+  }
+}
+
+}  // namespace
+
+TZembrelApp::TZembrelApp(QString home, bool service, bool write_files, QObject* parent)
+    : QObject(parent), home_(std::move(home)), service_(service), write_files_(write_files) {}
+
+TZembrelApp::~TZembrelApp() {
+  // Watch threads call into the task list: stop them before it goes.
+  if (watches_) watches_->UnwatchAll();
+  SetWatchTaskHandler({});
+}
+
+TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
+  auto& flags = ProgramFlags();
+  flags.service_mode = service_;
+  flags.tray_toggling = false;
+
+  options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
+  ReadLanguageOptions(options_file_, &options_);
+  SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, &options_);
+
+  ext_archivers_ = FindExternalArchivers(home_);
+
+  {
+    const int language = options_.Language;
+    const int english_build = options_.IsItEnglishBuild;
+    options_ = TOptions();
+    options_.Language = language;
+    options_.IsItEnglishBuild = english_build;
+  }
+  flags.exiting = false;
+  flags.editing = false;
+  ReadOptions(options_file_, &options_);
+  SetLogOptions(options_);
+
+  if (write_files_)
+    platform::SetAutostartEntry(options_.RunOnStartUp, QCoreApplication::applicationFilePath().toStdString());
+
+  sampler_ = std::make_unique<TCpuUsageThread>();
+  tasks_ = std::make_unique<TArhList>(home_);
+  watches_ = std::make_unique<TWaitingBox>();
+  watches_->SetHooks(TWaitingBoxHooks{
+      [this](TArhRecord& t) { tasks_->ComputeNextRun(t); },
+      [this](TArhRecord& t) { tasks_->RefreshTask(t); },
+      [this](TArhRecord& t) {
+        const platform::Status s = tasks_->SaveTask(t);
+        if (!s.ok()) AddToLog(kLogError, t.Number, QString::fromStdString(s.message()));
+      },
+  });
+  dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
+  dispatcher_->SetSampler(sampler_.get());
+  dispatcher_->SetWatches(watches_.get());
+
+  if (write_files_) InitLog(home_);
+  AddToLog(kLogInfo, 0, QStringLiteral("Загрузка..."));
+  if (service_) AddToLog(kLogInfo, 0, QStringLiteral("Программа запущена как сервис"));
+
+  tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
+  SetWatchTaskHandler([this](TArhRecord& t) { watches_->WatchTask(t); });
+
+  flags.loading = true;
+  flags.chain_start = false;
+  TCreateResult result = TCreateResult::kRunning;
+  if (ShouldConvertOldTaskFile(home_)) {
+    if (write_files_) ConvertOldTaskFile(*tasks_, options_);
+    else
+      AddToLog(kLogWarning, 0,
+               QStringLiteral("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
+    result = TCreateResult::kEnd;
+  } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
+    result = TCreateResult::kEndFailed;
+  }
+  flags.loading = false;
+  if (result != TCreateResult::kRunning) return result;
+
+  ReadSortOptions(options_file_, &options_);
+  tasks_->Sort = options_.Sort;
+  tasks_->Col = options_.Col;
+  tasks_->SUP = options_.SUP;
+
+  if (start_timer) dispatcher_->StartTimer();
+  return TCreateResult::kRunning;
+}
+
+void TZembrelApp::SaveWindowStateQuietly() {
+  if (!write_files_) return;
+  SaveWindowState(&options_file_, options_.WindowState);
+}
+
+void TZembrelApp::ExitAction() {
+  SaveWindowStateQuietly();
+  if (sampler_) sampler_->ReleaseSampler();
+  if (watches_) watches_->UnwatchAll();
+  AddToLog(kLogInfo, 0, QStringLiteral("Успешное завершение программы"));
+  emit Quit(0);
+}
+
+void TZembrelApp::EndSession(int signo) {
+  // SIGHUP is the user logging off: a service outlives it.
+  if (service_ && signo == SIGHUP) return;
+  ProgramFlags().exiting = true;
+  if (dispatcher_) dispatcher_->StopTimer();
+  if (watches_) watches_->UnwatchAll();
+  AddToLog(kLogInfo, 0, QStringLiteral("Успешное завершение программы, при завершении работы Windows"));
+  emit Quit(0);
+}
+
+}  // namespace zem

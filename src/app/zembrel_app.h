@@ -1,0 +1,76 @@
+// The program's main object: what the main window owns and does when it is
+// created, every second and at the end, without any widget. The window layer
+// sits on top of it; headless (service without a display, the command line)
+// it runs alone.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/ini_file.h"
+#include "core/options.h"
+#include "tasks/arh_list.h"
+
+namespace zem {
+
+class TCpuUsageThread;
+class TWaitingBox;
+class TRunDispatcher;
+
+class TZembrelApp : public QObject {
+  Q_OBJECT
+ public:
+  enum class TCreateResult {
+    kRunning,    // start-up complete, the scheduler timer is on
+    kEnd,        // the start-up ended the program on purpose (conversion)
+    kEndFailed,  // the task file is destroyed: the program must end
+  };
+
+  // home: the program's home folder. service: "service" on the command line.
+  // write_files: false for the read-only command line (list): no log file,
+  // no start-up entry, no conversion.
+  TZembrelApp(QString home, bool service, bool write_files, QObject* parent = nullptr);
+  ~TZembrelApp() override;
+
+  // The main window's creation work, headless. Does not switch the timer on
+  // when start_timer is false (the command line runs tasks itself).
+  TCreateResult FormCreate(bool start_timer = true);
+
+  TOptions& Options() { return options_; }
+  TArhList& Tasks() { return *tasks_; }
+  TRunDispatcher& Dispatcher() { return *dispatcher_; }
+  const QStringList& ExternalArchivers() const { return ext_archivers_; }
+  QString HomeFolder() const { return home_; }
+  TCpuUsageThread& Sampler() { return *sampler_; }
+
+  // The orderly end of the Exit command: save the window state, release the
+  // sampler and the folder watches, log the end.
+  void ExitAction();
+  // SIGTERM/SIGINT/SIGHUP. In service mode a SIGHUP (logging off) does not
+  // end the program.
+  void EndSession(int signo);
+
+ signals:
+  // The program should end now with this exit code.
+  void Quit(int code);
+
+ private:
+  void SaveWindowStateQuietly();
+
+  QString home_;
+  bool service_;
+  bool write_files_;
+  TOptions options_;
+  TIniFile options_file_;
+  QStringList ext_archivers_;
+  std::unique_ptr<TArhList> tasks_;
+  std::unique_ptr<TCpuUsageThread> sampler_;
+  std::unique_ptr<TWaitingBox> watches_;
+  std::unique_ptr<TRunDispatcher> dispatcher_;
+};
+
+}  // namespace zem

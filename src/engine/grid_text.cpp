@@ -1,0 +1,139 @@
+#include "engine/grid_text.h"
+
+#include "engine/archive_naming.h"
+#include "schedule/folder_waiting_box.h"
+
+namespace zem {
+namespace {
+
+QString ProgressText(const TArhRecord& t) {
+  if (!t.IsStarted) return QString();
+  for (const QString s : {t.WaitStatusText.get(), t.FtpStatusText.get(), t.MailStatusText.get()})
+    if (!s.isEmpty()) return s;
+  return QString::number(t.PercentDone.load()) + QLatin1Char('%');
+}
+
+QString NextRunText(const TArhRecord& t) {
+  if (t.NextArh != 0) return DateTimeToStr(t.NextArh);
+  if (!t.IsActive) return QString();
+  switch (t.ArhPeriod_PeriodID) {
+    case 4:
+      return QStringLiteral("при загрузке");
+    case 5:
+      return QStringLiteral("при загрузке (один раз в %1 дн.)").arg(t.ArhPeriod_EveryDay);
+    case 6:
+      return QStringLiteral("после задания %1").arg(t.ExecuteAfter);
+    case 7:
+      return WatchStateText(t);
+    default:
+      return QString();
+  }
+}
+
+// "dd.MM.yyyy H:mm:ss" compares by time as "yyyy.mm.dd hh:nn:ss".
+QString SortableDate(const QString& text) {
+  TMoment m = 0;
+  if (!TryStrToDateTime(text, &m)) return text;
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(m, &y, &mo, &d);
+  DecodeTime(m, &h, &mi, &s, &ms);
+  return QStringLiteral("%1.%2.%3 %4:%5:%6")
+      .arg(y, 4, 10, QLatin1Char('0'))
+      .arg(mo, 2, 10, QLatin1Char('0'))
+      .arg(d, 2, 10, QLatin1Char('0'))
+      .arg(h, 2, 10, QLatin1Char('0'))
+      .arg(mi, 2, 10, QLatin1Char('0'))
+      .arg(s, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString GridHeaderText(int column) {
+  switch (column) {
+    case kColProgress:
+      return QStringLiteral("   %");
+    case kColNumber:
+      return QStringLiteral("Номер");
+    case kColDescription:
+      return QStringLiteral("Описание");
+    case kColSource:
+      return QStringLiteral("Источник");
+    case kColArchive:
+      return QStringLiteral("Архив");
+    case kColLastRun:
+      return QStringLiteral("Последнее выполнение");
+    case kColNextRun:
+      return QStringLiteral("Следующее выполнение");
+    case kColDepth:
+      return QStringLiteral("Глубина");
+    case kColTargets:
+      return QStringLiteral("Доп. директории");
+    default:
+      return QString();
+  }
+}
+
+QString GridCellText(const TArhRecord& t, int column, TMoment now) {
+  switch (column) {
+    case kColProgress:
+      return ProgressText(t);
+    case kColNumber:
+      return QString::number(t.Number);
+    case kColDescription:
+      return t.Description;
+    case kColSource:
+      return t.FileSourceMask;
+    case kColArchive:
+      return MainArchivePath(t, QString(), now);
+    case kColLastRun:
+      return t.LastArh == 0 ? QString() : DateTimeToStr(t.LastArh);
+    case kColNextRun:
+      return NextRunText(t);
+    case kColDepth:
+      return QString::number(t.DeleteWhenArhivMoreThan);
+    default:
+      return QString();
+  }
+}
+
+int CompareGridCells(const TArhRecord& a, const TArhRecord& b, int column, bool reverse, TMoment now) {
+  QString x = GridCellText(a, column, now);
+  QString y = GridCellText(b, column, now);
+  if (column == kColLastRun || column == kColNextRun) {
+    x = SortableDate(x);
+    y = SortableDate(y);
+  }
+  // Byte by byte, as text: the number column sorts "10" before "9".
+  const QByteArray bx = x.toUtf8(), by = y.toUtf8();
+  int r = bx < by ? -1 : (by < bx ? 1 : 0);
+  return reverse ? -r : r;
+}
+
+void SortTaskList(TArhList& list, TMoment now) {
+  if (!list.Sort || list.Col < kColNumber || list.Col > kColDepth) return;
+  const int col = list.Col;
+  const bool reverse = list.SUP;
+  list.SortBy([&](const TArhRecord& a, const TArhRecord& b) { return CompareGridCells(a, b, col, reverse, now) < 0; });
+}
+
+QString TaskListText(const TArhList& list, TMoment now) {
+  static const int kColumns[] = {kColNumber, kColDescription, kColArchive, kColLastRun, kColNextRun};
+  QString out;
+  for (int c : kColumns) out += (c == kColNumber ? QString() : QStringLiteral("\t")) + GridHeaderText(c);
+  out += QLatin1Char('\n');
+  for (int i = 0; i < list.Count(); ++i) {
+    const TArhRecord& t = *list.Item(i);
+    QStringList cells;
+    for (int c : kColumns) {
+      QString cell = GridCellText(t, c, now);
+      // One task per line: a tab or a line break inside a text would break
+      // the columns.
+      cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+      cells << cell;
+    }
+    out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  }
+  return out;
+}
+
+}  // namespace zem
