@@ -1,0 +1,105 @@
+// The FTP password's protected form: encryption under the user's key file,
+// plain values of older files, and values whose key is gone.
+#include "tasks/protected_text.h"
+
+#include <sys/stat.h>
+
+#include "tasks_fixture.h"
+
+namespace zem::test {
+namespace {
+
+using ProtectedTextTest = TTasksTest;
+
+TEST_F(ProtectedTextTest, RoundTripMakesAPrivateKeyOnFirstUse) {
+  const std::string key_file = data_.path() + "/zembrel/key";
+  EXPECT_EQ(ProtectedTextKeyPath().toStdString(), key_file);
+  for (const QString plain : {QStringLiteral("p@ss"), QStringLiteral("пароль с пробелом "), QString(255, QLatin1Char('#'))}) {
+    SCOPED_TRACE(plain.toStdString());
+    QString stored;
+    ASSERT_TRUE(ProtectText(plain, &stored).ok());
+    EXPECT_TRUE(stored.startsWith(QLatin1String("ZEMPW1:")));
+    EXPECT_FALSE(stored.contains(plain));
+    bool failed = true;
+    EXPECT_EQ(UnprotectText(stored, &failed), plain);
+    EXPECT_FALSE(failed);
+    // A fresh nonce every time: equal passwords do not look equal.
+    QString again;
+    ASSERT_TRUE(ProtectText(plain, &again).ok());
+    EXPECT_NE(again, stored);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(key_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 32);
+}
+
+TEST_F(ProtectedTextTest, UnmarkedValuesArePlainAndBadOnesEmpty) {
+  QString good;
+  ASSERT_TRUE(ProtectText(QStringLiteral("secret"), &good).ok());
+  QString tampered = good;
+  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  struct Case {
+    const char* name;
+    QString stored;
+    QString plain;
+    bool failed;
+  } cases[] = {
+      {"plain password of an older file", QStringLiteral("hunter2"), QStringLiteral("hunter2"), false},
+      {"empty", QString(), QString(), false},
+      {"changed ciphertext", tampered, QString(), true},
+      {"not base64", QStringLiteral("ZEMPW1:***"), QString(), true},
+      {"too short", QStringLiteral("ZEMPW1:AAAA"), QString(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool failed = !c.failed;
+    EXPECT_EQ(UnprotectText(c.stored, &failed), c.plain);
+    EXPECT_EQ(failed, c.failed);
+  }
+}
+
+TEST_F(ProtectedTextTest, TaskFileHoldsNoPlainPasswordAndReadsOldPlainOnes) {
+  WriteTaskFile("[1001]\nPassTxt=hunter2\n");
+  auto list = Load();
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  ASSERT_TRUE(list->SaveTask(*list->Item(0)).ok());
+  const std::string file = ReadTaskFile();
+  EXPECT_EQ(file.find("hunter2"), std::string::npos);
+  EXPECT_NE(file.find("PassTxt=ZEMPW1:"), std::string::npos);
+  EXPECT_EQ(list->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));  // the list keeps the plain value
+  auto again = Load();
+  EXPECT_EQ(again->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(ProtectedTextTest, FileFromAnotherMachineReadsEmptyWithOneWarning) {
+  WriteTaskFile("[1001]\nPassTxt=hunter2\n[1002]\nPassTxt=\n");
+  auto list = Load();
+  ASSERT_TRUE(list->SaveTasks());
+  // Another user's key folder: the stored value cannot be opened there.
+  TTempDir other;
+  setenv("XDG_DATA_HOME", other.path().c_str(), 1);
+  auto moved = Load();
+  ASSERT_EQ(moved->Count(), 2);
+  EXPECT_TRUE(moved->Item(0)->PassTxt.isEmpty());
+  EXPECT_TRUE(moved->Item(1)->PassTxt.isEmpty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_TRUE(warnings_[0].contains(QStringLiteral("[1001]"))) << warnings_[0].toStdString();
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ProtectedTextTest, DamagedKeyFileFailsTheSaveAndKeepsTheFile) {
+  data_.Write("zembrel/key", "short");
+  WriteTaskFile("[1001]\nPassTxt=hunter2\n");
+  const std::string before = ReadTaskFile();
+  auto list = Load();
+  const platform::Status s = list->SaveTask(*list->Item(0));
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("zembrel/key"), std::string::npos) << s.message();
+  EXPECT_EQ(ReadTaskFile(), before);
+}
+
+}  // namespace
+}  // namespace zem::test
