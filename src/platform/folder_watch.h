@@ -7,8 +7,9 @@
 // (or moved in) below a watched one gets its own watch at once and is scanned,
 // so entries made in it before its watch existed still count as a change.
 //
-// Threads: AddFolder is called before Wait is first used; Wait runs on one
-// thread; Stop may be called from any thread at any time.
+// Threads: AddFolder and AddFolderLater are called before Wait is first
+// used; CompleteSubtrees and Wait run on one thread; Stop may be called from
+// any thread at any time.
 #pragma once
 
 #include <memory>
@@ -53,6 +54,16 @@ class TFolderWatch {
   // are not followed). A folder that is missing or cannot be watched is an
   // error naming it; on error nothing of this folder stays watched.
   Status AddFolder(const std::string& folder, bool subtree);
+
+  // Watches folder alone now and remembers it for CompleteSubtrees, so a
+  // caller can learn at once whether the folder can be watched and leave the
+  // walk of a large tree to the watching thread. The same error rules as
+  // AddFolder apply to the folder itself.
+  Status AddFolderLater(const std::string& folder, bool subtree);
+  // Adds the subfolders of every folder given to AddFolderLater. Ends early
+  // after Stop; on a shortage of watches the folders done so far stay
+  // watched. Call on the thread that waits, before Wait.
+  void CompleteSubtrees();
 
   // Number of folders (roots and subfolders) under watch right now.
   int WatchCount() const;

@@ -73,6 +73,7 @@ struct TFolderWatch::TImpl {
   // Set when scanning a newly made folder found entries made before its
   // watch existed; the next Wait reports it.
   bool pending_change = false;
+  std::vector<std::string> later;  // roots whose subfolders are still to add
 
   // Adds one watch; *added tells whether the folder was not watched before.
   int AddOne(const std::string& path, bool subtree, bool root, bool* added) {
@@ -97,6 +98,7 @@ struct TFolderWatch::TImpl {
   bool AddSubtree(const std::string& folder, bool report, std::vector<int>* added_wds) {
     std::vector<std::string> stack{folder};
     while (!stack.empty()) {
+      if (stopped.load()) return true;
       const std::string dir = std::move(stack.back());
       stack.pop_back();
       DIR* d = opendir(dir.c_str());
@@ -224,6 +226,22 @@ Status TFolderWatch::AddFolder(const std::string& folder, bool subtree) {
     return Status::FromErrno(path, err);
   }
   return Status::Ok();
+}
+
+Status TFolderWatch::AddFolderLater(const std::string& folder, bool subtree) {
+  if (!impl_->status.ok()) return impl_->status;
+  const std::string path = StripTrailingSlashes(folder);
+  if (path.empty()) return Status::Error(ENOENT, "empty folder name");
+  bool added = false;
+  if (impl_->AddOne(path, subtree, true, &added) < 0) return Status::FromErrno(path, errno);
+  if (subtree) impl_->later.push_back(path);
+  return Status::Ok();
+}
+
+void TFolderWatch::CompleteSubtrees() {
+  for (const std::string& root : impl_->later)
+    if (!impl_->AddSubtree(root, false, nullptr)) break;  // out of watches: keep what we have
+  impl_->later.clear();
 }
 
 int TFolderWatch::WatchCount() const { return static_cast<int>(impl_->watches.size()); }

@@ -46,7 +46,10 @@ TNotifyThread::TNotifyThread(const std::vector<std::string>& folders, bool subtr
   if (last_error == 0) {
     for (const std::string& folder : folders) {
       if (handle_count_ >= kMaxHandles) break;
-      const platform::Status st = watch_.AddFolder(folder, subtree);
+      // Only the named folder here, on the main thread; its subtree is
+      // walked by the watch thread, so a large tree does not stall the
+      // program.
+      const platform::Status st = watch_.AddFolderLater(folder, subtree);
       if (st.ok())
         ++handle_count_;
       else
@@ -69,6 +72,8 @@ TNotifyThread::~TNotifyThread() {
 }
 
 void TNotifyThread::Run() {
+  watch_.CompleteSubtrees();
+  ready_.store(true);
   platform::Status error;
   const platform::TWatchResult r = watch_.Wait(&error);
   if (r == platform::TWatchResult::kFailed) {

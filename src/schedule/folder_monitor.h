@@ -85,6 +85,9 @@ class TNotifyThread {
   // The system error that ended the wait, 0 if none.
   int LastError() const { return last_error_.load(); }
   bool Finished() const { return finished_.load(); }
+  // Every folder of the watched subtrees has its watch; changes made before
+  // that, in subfolders not yet reached, may go unseen.
+  bool Ready() const { return ready_.load(); }
 
   // After it returns the callback is not running and will not run.
   void ClearCallback();
@@ -99,6 +102,7 @@ class TNotifyThread {
   int handle_count_ = 0;
   std::atomic<int> last_error_{0};   // written by the watch thread
   std::atomic<bool> finished_{false};  // written by the watch thread
+  std::atomic<bool> ready_{false};     // written by the watch thread
   std::atomic<bool> terminated_{false};  // written by the main thread
   std::mutex callback_mutex_;
   TCallback callback_;  // guarded by callback_mutex_
@@ -139,6 +143,8 @@ class TZemFolderSMonitor : public QObject {
 
   // Folders the current watch thread holds (0 when inactive).
   int WatchedFolderCount() const { return thread_ ? thread_->HandleCount() : 0; }
+  // The watch thread has watches on every subfolder (see TNotifyThread).
+  bool WatchReady() const { return thread_ && thread_->Ready(); }
 
  private:
   void StartThread();

@@ -86,6 +86,19 @@ TEST(FolderWatch, SubfolderChangesCountOnlyForASubtree) {
   }
 }
 
+TEST(FolderWatch, SubtreeWalkCanBeLeftToTheWaitingThread) {
+  test::TTempDir dir;
+  dir.Write("sub/deeper/a.txt", "a");
+  TFolderWatch watch(kWatchLastWrite);
+  EXPECT_FALSE(watch.AddFolderLater(dir.File("absent"), true).ok());
+  ASSERT_TRUE(watch.AddFolderLater(dir.path(), true).ok());
+  EXPECT_EQ(watch.WatchCount(), 1);
+  watch.CompleteSubtrees();
+  EXPECT_EQ(watch.WatchCount(), 3);
+  Touch(dir.File("sub/deeper/a.txt"), "more");
+  EXPECT_EQ(watch.Wait(nullptr, kChangeMs), TWatchResult::kChanged);
+}
+
 TEST(FolderWatch, FolderMadeAfterTheStartIsWatchedAndScanned) {
   test::TTempDir dir;
   TFolderWatch watch(kWatchFileName);

@@ -18,13 +18,26 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "schedule_tests";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-}
+// The monitors post to the main thread's event loop: the tests need an
+// application object, made before the first test and gone before exit (Qt's
+// own globals are destroyed by then).
+class TAppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "schedule_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
+
+void EnsureApp() { ASSERT_NE(QCoreApplication::instance(), nullptr); }
 
 // Runs the main thread's event loop until pred holds or the time is up.
 template <typename Pred>
@@ -157,6 +170,7 @@ TEST_F(FolderMonitorTest, SubfolderChangeCountsOnlyWithTheSubtreeFlag) {
 
   monitor.SetMonitorSubtree(true);  // restarts the active watch
   ASSERT_TRUE(monitor.Active());
+  ASSERT_TRUE(PumpUntil([&] { return monitor.WatchReady(); }));
   Touch(dir.File("sub/a.txt"), "more");
   EXPECT_TRUE(PumpUntil([&] { return reports == 1; }));
 }
@@ -330,6 +344,7 @@ TEST_F(WaitingBoxTest, TaskKeysChooseKindsAndSubtree) {
   box.WatchTask(access);
   box.WatchTask(flat);
   ASSERT_EQ(box.Count(), 3);
+  ASSERT_TRUE(PumpUntil([&] { return box.MonitorOf(reader)->WatchReady(); }));
 
   std::ifstream(dir.File("f.txt")).get();
   Touch(dir.File("sub/g.txt"), "more");  // a change for reader only (subtree)
