@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "delivery/child_process.h"
 #include "delivery/delivery_settings.h"
+#include "platform/process.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
@@ -23,7 +23,7 @@ std::vector<std::string> NmcliArgs(std::initializer_list<std::string> rest) {
 }
 
 // nmcli's own words for a failure, on one line.
-QString ChildError(const TChildResult& r) {
+QString ChildError(const platform::TRunOutcome& r) {
   QString text = QString::fromUtf8(r.err).trimmed();
   if (text.isEmpty()) text = QString::fromUtf8(r.out).trimmed();
   text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -42,6 +42,13 @@ QString UnescapeTerse(const QString& line) {
   return out;
 }
 
+platform::TRunOutcome RunNmcli(const std::vector<std::string>& argv, int timeout_ms,
+                               const std::function<bool()>& cancel = {}) {
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  return platform::RunToEnd(argv, options, timeout_ms, cancel);
+}
+
 }  // namespace
 
 TmsRas::TmsRas() {
@@ -53,7 +60,7 @@ TmsRas::TmsRas() {
 QStringList TmsRas::ReadNames(bool active_only, bool* ok, QString* error) const {
   std::vector<std::string> argv = NmcliArgs({"-t", "-f", "NAME", "connection", "show"});
   if (active_only) argv.push_back("--active");
-  const TChildResult r = RunChild(argv, {}, kListTimeoutMs);
+  const platform::TRunOutcome r = RunNmcli(argv, kListTimeoutMs);
   QStringList names;
   *ok = r.started && !r.timed_out && r.exit_code == 0;
   if (!*ok) {
@@ -97,14 +104,14 @@ void TmsRas::Dial(TArhRecord* task) {
   }
   connected_ = false;
   const TDeliverySettings settings = DeliverySettings();
-  TChildResult r;
+  platform::TRunOutcome r;
   {
     std::lock_guard<std::mutex> lock(g_dial_mutex);
     // nmcli's own wait is the same time-out; ours, a little longer, also
     // covers an nmcli that hangs before it starts counting.
     const int timeout_s = settings.dial_timeout_s > 0 ? settings.dial_timeout_s : 120;
-    r = RunChild(NmcliArgs({"--wait", std::to_string(timeout_s), "connection", "up", "id", entry_.toStdString()}),
-                 {}, timeout_s * 1000 + 2000, [task] { return task && task->StopTask; });
+    r = RunNmcli(NmcliArgs({"--wait", std::to_string(timeout_s), "connection", "up", "id", entry_.toStdString()}),
+                 timeout_s * 1000 + 2000, [task] { return task && task->StopTask; });
   }
   if (r.cancelled || (task && task->StopTask)) {
     HangUpQuietly();
@@ -128,7 +135,7 @@ void TmsRas::Dial(TArhRecord* task) {
 void TmsRas::HangUp() {
   connected_ = false;
   if (entry_.isEmpty()) return;
-  const TChildResult r = RunChild(NmcliArgs({"connection", "down", "id", entry_.toStdString()}), {}, kListTimeoutMs);
+  const platform::TRunOutcome r = RunNmcli(NmcliArgs({"connection", "down", "id", entry_.toStdString()}), kListTimeoutMs);
   if (!r.started) throw EmsRASError(QString::fromStdString(r.err));
   if (r.timed_out || r.exit_code != 0) throw EmsRASError(ChildError(r));
 }

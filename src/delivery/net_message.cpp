@@ -1,16 +1,10 @@
 #include "delivery/net_message.h"
 
-#include "delivery/child_process.h"
 #include "delivery/delivery_settings.h"
+#include "platform/process.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
-namespace {
-// smbclient gives up on an unreachable host on its own; this only bounds a
-// hung one.
-constexpr int kMessageTimeoutMs = 60000;
-}  // namespace
-
 void NetSendMessage(const QString& user, bool failed, const QString& text) {
   (void)failed;
   if (user.trimmed().isEmpty()) return;
@@ -18,7 +12,11 @@ void NetSendMessage(const QString& user, bool failed, const QString& text) {
   // -N: never ask for a password, standard input carries the text. The
   // addressee is the value of -M, one argument, so it cannot add options.
   std::vector<std::string> argv = {settings.smbclient_program.toStdString(), "-N", "-M", user.toStdString()};
-  RunChildDetached(std::move(argv), text.toStdString(), kMessageTimeoutMs);
+  platform::TProcessOptions options;
+  options.input = text.toStdString();
+  // Not waited for: the process object lets it run on and reaps it.
+  platform::TProcess process;
+  process.Start(argv, options);
 }
 
 void SendNoticeMessage(const TArhRecord& task) {

@@ -51,6 +51,7 @@ def main():
         pass
 
     Handler.authorizer = authorizer
+    Handler.auth_failed_timeout = 0.1  # tests need no brute-force delay
     Handler.passive_ports = None
     Handler.permit_foreign_addresses = False
     if args.no_mlsd:
