@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct TLine {
 class NextRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* tz = getenv("TZ");
+    saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     SetLogEcho([this](const QString& line, int severity) { lines_.push_back({severity, line}); });
@@ -70,6 +73,11 @@ class NextRunTest : public ::testing::Test {
     platform::SetClockForTests({});
     ProgramFlags().loading = false;
     ProgramFlags().chain_start = false;
+    if (saved_tz_)
+      setenv("TZ", saved_tz_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
   }
   void SetNow(Clock::time_point tp) {
     now_ = tp;
@@ -84,6 +92,7 @@ class NextRunTest : public ::testing::Test {
     return r;
   }
 
+  std::optional<std::string> saved_tz_;
   Clock::time_point now_;
   std::vector<TLine> lines_;
   int watch_calls_ = 0;
@@ -233,6 +242,20 @@ const std::vector<TCase>& Cases() {
          Weekdays(r, {1, 2});
        },
        "12.01.2025 12:00:00", "20.01.2025 9:00:00", true, kNone, ""},
+      {"biweekly, missed Thursday of the last active week made up",
+       [](TArhRecord& r) {
+         r.ArhPeriod_PeriodID = 1, r.ArhPeriod_EveryWeek = 2, r.ArhStartDate = D("06.01.2025");
+         r.ArhPeriod_BeginTime = T("9:00:00"), r.ifNotArhImmidiately = true, r.LastArh = D("06.01.2025 9:00:00");
+         Weekdays(r, {2, 5});
+       },
+       "14.01.2025 12:00:00", "=now", true, kLogError, kMissed},
+      {"biweekly, Thursday done: nothing to make up in the idle week",
+       [](TArhRecord& r) {
+         r.ArhPeriod_PeriodID = 1, r.ArhPeriod_EveryWeek = 2, r.ArhStartDate = D("06.01.2025");
+         r.ArhPeriod_BeginTime = T("9:00:00"), r.ifNotArhImmidiately = true, r.LastArh = D("09.01.2025 9:00:00");
+         Weekdays(r, {2, 5});
+       },
+       "14.01.2025 12:00:00", "20.01.2025 9:00:00", true, kNone, ""},
       {"weekly on Sundays over the year end",
        [](TArhRecord& r) {
          r.ArhPeriod_PeriodID = 1, r.ArhStartDate = D("01.12.2024");
