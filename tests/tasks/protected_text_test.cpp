@@ -14,7 +14,7 @@ using ProtectedTextTest = TTasksTest;
 TEST_F(ProtectedTextTest, RoundTripMakesAPrivateKeyOnFirstUse) {
   const std::string key_file = data_.path() + "/zembrel/key";
   EXPECT_EQ(ProtectedTextKeyPath().toStdString(), key_file);
-  for (const QString plain : {QStringLiteral("p@ss"), QStringLiteral("пароль с пробелом "), QString(255, QLatin1Char('#'))}) {
+  for (const QString& plain : {QStringLiteral("p@ss"), QStringLiteral("пароль с пробелом "), QString(255, QLatin1Char('#'))}) {
     SCOPED_TRACE(plain.toStdString());
     QString stored;
     ASSERT_TRUE(ProtectText(plain, &stored).ok());
@@ -37,8 +37,10 @@ TEST_F(ProtectedTextTest, RoundTripMakesAPrivateKeyOnFirstUse) {
 TEST_F(ProtectedTextTest, UnmarkedValuesArePlainAndBadOnesEmpty) {
   QString good;
   ASSERT_TRUE(ProtectText(QStringLiteral("secret"), &good).ok());
-  QString tampered = good;
-  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  // One bit of the ciphertext changed (after the 12-byte nonce).
+  QByteArray raw = QByteArray::fromBase64(good.mid(7).toLatin1());
+  raw[13] = static_cast<char>(raw[13] ^ 0x01);
+  const QString tampered = QStringLiteral("ZEMPW1:") + QString::fromLatin1(raw.toBase64());
   struct Case {
     const char* name;
     QString stored;

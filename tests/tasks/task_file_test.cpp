@@ -71,8 +71,14 @@ struct TFiller {
     r.*pm = 100 + ++i;
   }
   void Priority(const char*, int R::*pm) { r.*pm = 5; }
-  void Date(const char*, TMoment R::*pm) { r.*pm = EncodeDate(2004, 1 + ++i % 12, 1 + i % 28); }
-  void DateTime(const char*, TMoment R::*pm) { r.*pm = EncodeDateTime(2005, 1 + ++i % 12, 3, 23, 5, i % 60); }
+  void Date(const char*, TMoment R::*pm) {
+    ++i;
+    r.*pm = EncodeDate(2004, 1 + i % 12, 1 + i % 28);
+  }
+  void DateTime(const char*, TMoment R::*pm) {
+    ++i;
+    r.*pm = EncodeDateTime(2005, 1 + i % 12, 3, 23, 5, i % 60);
+  }
   void Time(const char*, TMoment R::*pm) { r.*pm = EncodeTime(++i % 24, 30, 15); }
   template <size_t N>
   void FlagString(const char*, std::array<bool, N> R::*pm) {
