@@ -150,9 +150,18 @@ QString AddToLog(int severity, int task, const QString& text) {
   }
 }
 
+namespace {
+// Delivers the lines already queued to w, on its own thread only.
+void FlushQueued(TLogWriter* w) {
+  if (w && QCoreApplication::instance() && QThread::currentThread() == w->thread())
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+}
+}  // namespace
+
 void InitLog(const QString& folder) {
   TLogState& st = State();
   std::vector<std::pair<QString, int>> pending;
+  FlushQueued(LogWriter());
   {
     std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -177,8 +186,7 @@ void ShutdownLog() {
     w = st.writer;
   }
   if (!w) return;
-  if (QCoreApplication::instance() && QThread::currentThread() == w->thread())
-    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+  FlushQueued(w);
   std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
   std::lock_guard<std::mutex> lock(st.mutex);
   delete st.writer;
