@@ -312,8 +312,9 @@ void PlanAtStart(TArhRecord& task, const TNow& now) {
   const QString delay = TimeText(DelayOf(task));
   if (task.ArhPeriod_PeriodID == 4) {
     AddToLog(kLogInfo, task.Number,
-             QStringLiteral("Обнаружено задание выполняемое при загрузке в соответствии с настройкой задание будет "
-                            "выполнено c задержкой: %1")
+             QStringLiteral(
+                 "Обнаружено задание выполняемое при загрузке в соответствии с настройкой задание будет "
+                 "выполнено c задержкой: %1")
                  .arg(delay));
     task.NextArh = FromMs(AfterDelay(task, now));
     return;
@@ -321,15 +322,17 @@ void PlanAtStart(TArhRecord& task, const TNow& now) {
   const QString days = QString::number(task.ArhPeriod_EveryDay);
   const QString last = DateTimeToStr(task.LastArh);
   if (DayOf(ToMs(task.LastArh)) + task.ArhPeriod_EveryDay > DayOf(now.real)) {
-    AddToLog(kLogWarning, task.Number,
-             QStringLiteral("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация "
-                            "была %2 задание уже выполнялось в указанный период")
-                 .arg(days, last));
+    AddToLog(
+        kLogWarning, task.Number,
+        QStringLiteral("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация "
+                       "была %2 задание уже выполнялось в указанный период")
+            .arg(days, last));
     return;
   }
   AddToLog(kLogInfo, task.Number,
-           QStringLiteral("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация была "
-                          "%2 задание будет выполнено c задержкой: %3")
+           QStringLiteral(
+               "Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация была "
+               "%2 задание будет выполнено c задержкой: %3")
                .arg(days, last, delay));
   task.NextArh = FromMs(AfterDelay(task, now));
 }
@@ -340,7 +343,8 @@ void PlanChained(TArhRecord& task, const TNow& now) {
   if (!ProgramFlags().chain_start || !task.IsActive) return;
   if (StartDay(task) > DayOf(now.real)) return;
   AddToLog(kLogInfo, task.Number,
-           QStringLiteral("Обнаружено задание выполняемое после выполнения задания %1 задание будет выполнено через %2")
+           QStringLiteral(
+               "Обнаружено задание выполняемое после выполнения задания %1 задание будет выполнено через %2")
                .arg(QString::number(task.ExecuteAfter), TimeText(DelayOf(task))));
   task.NextArh = FromMs(AfterDelay(task, now));
 }
@@ -531,7 +535,8 @@ void ComputeNextRun(TArhRecord& task) {
 }
 
 bool IsDue(const TArhRecord& task, TMoment now) {
-  return task.IsActive && !task.IsStarted && !task.IsEdited && task.NextArh != 0 && ToMs(now) >= ToMs(task.NextArh);
+  return task.IsActive && !task.IsStarted && !task.IsEdited && task.NextArh != 0 &&
+         ToMs(now) >= ToMs(task.NextArh);
 }
 
 }  // namespace zem

@@ -39,8 +39,8 @@ TMoment T(const char* text) {
 Clock::time_point Instant(const std::string& text) {
   if (text.rfind("Z ", 0) == 0) {
     std::tm tm{};
-    EXPECT_EQ(std::sscanf(text.c_str() + 2, "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                          &tm.tm_min, &tm.tm_sec),
+    EXPECT_EQ(std::sscanf(text.c_str() + 2, "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                          &tm.tm_hour, &tm.tm_min, &tm.tm_sec),
               6)
         << text;
     tm.tm_year -= 1900;
@@ -98,10 +98,13 @@ class NextRunTest : public ::testing::Test {
   int watch_calls_ = 0;
 };
 
-std::string NextText(const TArhRecord& r) { return r.NextArh == 0 ? "" : DateTimeToStr(r.NextArh).toStdString(); }
+std::string NextText(const TArhRecord& r) {
+  return r.NextArh == 0 ? "" : DateTimeToStr(r.NextArh).toStdString();
+}
 
 const char* kExpired = "Срок действия задания истек, задание заблокировано";
-const char* kMissed = "Обнаружено невыполнение задания в соответствии с настройкой задание будет выполнено немедленно";
+const char* kMissed =
+    "Обнаружено невыполнение задания в соответствии с настройкой задание будет выполнено немедленно";
 
 enum { kNone = -1 };
 
@@ -555,7 +558,8 @@ TEST_F(NextRunTest, ScheduleTable) {
 
     ComputeNextRun(r);
 
-    const std::string want = std::string(c.next) == "=now" ? DateTimeToStr(NowMoment()).toStdString() : c.next;
+    const std::string want =
+        std::string(c.next) == "=now" ? DateTimeToStr(NowMoment()).toStdString() : c.next;
     EXPECT_EQ(NextText(r), want);
     EXPECT_EQ(r.IsActive, c.active);
     EXPECT_FALSE(r.IsStarted || r.IsEdited || r.NB_AlreadyShow || r.WasError);
@@ -566,7 +570,8 @@ TEST_F(NextRunTest, ScheduleTable) {
       ASSERT_EQ(lines_.size(), 1u);
       EXPECT_EQ(lines_[0].severity, c.severity);
       static const char* kTags[] = {"[E] ", "[W] ", "[I] "};
-      const QString tail = QStringLiteral(":[1001]") + QString::fromLatin1(kTags[c.severity]) + QString::fromUtf8(c.log);
+      const QString tail =
+          QStringLiteral(":[1001]") + QString::fromLatin1(kTags[c.severity]) + QString::fromUtf8(c.log);
       EXPECT_TRUE(lines_[0].line.endsWith(tail)) << lines_[0].line.toStdString();
     }
     if (r.ArhPeriod_PeriodID == 7 && r.NextArh != 0) {
@@ -692,8 +697,13 @@ TEST_F(NextRunTest, RepeatSlotsRunOnceAcrossClockChanges) {
     int run_minutes;
     std::vector<std::string> runs;
   } cases[] = {
-      {"30.03.2025 0:00:00", "30.03.2025 6:00:00", 1, {"1:00:00", "1:30:00", "3:00:00", "3:30:00", "4:00:00"}},
-      {"26.10.2025 0:00:00", "26.10.2025 6:00:00", 1,
+      {"30.03.2025 0:00:00",
+       "30.03.2025 6:00:00",
+       1,
+       {"1:00:00", "1:30:00", "3:00:00", "3:30:00", "4:00:00"}},
+      {"26.10.2025 0:00:00",
+       "26.10.2025 6:00:00",
+       1,
        {"1:00:00", "1:30:00", "2:00:00", "2:30:00", "3:00:00", "3:30:00", "4:00:00"}},
       {"26.10.2025 0:00:00", "26.10.2025 6:00:00", 40, {"1:00:00", "2:00:00", "3:00:00", "4:00:00"}},
       {"26.10.2025 0:00:00", "26.10.2025 6:00:00", 75, {"1:00:00", "2:30:00", "3:00:00"}},
@@ -736,7 +746,8 @@ TEST_F(NextRunTest, HandEditedSettingsNeverLoopOrRepeat) {
               r.ArhPeriod_PeriodID = kind;
               r.ArhPeriod_EveryDay = n, r.ArhPeriod_EveryWeek = n, r.ArhPeriod_EveryMonth = day;
               r.ArhStartDate = date, r.ArhPeriod_OneDate = date, r.ArhPeriod_BeginTime = date;
-              r.ArhPeriod_IsRepeat = rep.on, r.ArhPeriod_EveryMin = rep.every, r.ArhPeriod_PeriodLong = rep.window;
+              r.ArhPeriod_IsRepeat = rep.on, r.ArhPeriod_EveryMin = rep.every,
+              r.ArhPeriod_PeriodLong = rep.window;
               r.ifNotArhImmidiately = mask != 1;
               r.DayOfWeek.fill(mask == 2), r.MonthOfYear.fill(mask == 2);
               if (mask == 1) r.DayOfWeek[1] = true, r.MonthOfYear[1] = true;
@@ -751,7 +762,8 @@ TEST_F(NextRunTest, HandEditedSettingsNeverLoopOrRepeat) {
               r.LastArh = now;
               now_ += std::chrono::seconds(1);
               ComputeNextRun(r);
-              ASSERT_FALSE(IsDue(r, NowMoment())) << name << " next " << DateTimeToStr(r.NextArh).toStdString();
+              ASSERT_FALSE(IsDue(r, NowMoment()))
+                  << name << " next " << DateTimeToStr(r.NextArh).toStdString();
               ++cases;
             }
   EXPECT_GT(cases, 0);
