@@ -1,3 +1,13 @@
 // The ZIP writer: creates and updates ZIP archives. Depends on zlib and the
 // platform seam only, so it can be tested, benchmarked and reused alone.
+//
+// Entry points: TArhVCLZip / TVCLZip::Zip (vcl_zip.h); the central
+// directory reader ReadZipDirectory / ParseZipDirectory (zip_format.h); the
+// data-path stages (zip_stream.h).
 #pragma once
+
+#include "zip/vcl_zip.h"
+#include "zip/zip_errors.h"
+#include "zip/zip_format.h"
+#include "zip/zip_stream.h"
+#include "zip/zip_text.h"

@@ -1,0 +1,297 @@
+// The ZIP writer component: TVCLUnZip (archive name, file list, the
+// directory of an existing archive, common events) -> TVCLZip (writing
+// settings, events and Zip) -> TArhVCLZip (the program's own stored-name
+// rule and run state).
+//
+// Zip expands FilesList into files, writes a new archive or brings an
+// existing one up to date through a "KPZ..." temporary file that replaces
+// the old archive with one atomic rename, and raises the exceptions of
+// zip_errors.h. Every event is raised on the thread that runs Zip.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zip/zip_errors.h"
+#include "zip/zip_format.h"
+
+namespace zem {
+struct TArhRecord;
+}
+
+namespace zem::zip {
+
+enum class TZipAction { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
+
+enum class TSkipReason {
+  srBadPassword = 0,
+  srNoOverwrite = 1,
+  srFileOpenError = 2,
+  srCreateError = 3,
+  srExcludeList = 4,
+  srArchiveBitNotSet = 5,
+  srNoFileToFreshen = 6,
+  srSkippedInStartZip = 7,
+};
+
+enum class TZipSortMode {
+  ByName = 0,
+  ByFileName = 1,
+  ByDirectoryName = 2,
+  ByDate = 3,
+  ByCompressedSize = 4,
+  ByUnCompressedSize = 5,
+  ByRate = 6,
+  ByNone = 7,
+};
+
+enum class TMultiMode { mmNone = 0, mmSpan = 1, mmBlocks = 2 };
+struct TMultiZipInfo {
+  TMultiMode MultiMode = TMultiMode::mmNone;
+};
+
+// How a source file is opened: deny write refuses a file that another
+// process has open for writing.
+enum class TShareMode { smDenyNone = 0, smDenyWrite = 1 };
+
+// Windows attribute bits as stored in the external attributes.
+inline constexpr uint32_t kAttrReadOnly = 0x01;
+inline constexpr uint32_t kAttrHidden = 0x02;
+inline constexpr uint32_t kAttrDirectory = 0x10;
+inline constexpr uint32_t kAttrArchive = 0x20;
+
+// One entry. Names are UTF-8 with "/" between folders; the folder part ends
+// in "/" or is empty.
+class TZipHeaderInfo {
+ public:
+  uint16_t version_made_by = 50;
+  uint16_t version_needed = 20;
+  uint16_t flags = 0;
+  uint16_t compression_method = 8;
+  uint32_t last_mod_time = 0;  // MS-DOS time low, date high (local time)
+  uint32_t crc32 = 0xFFFFFFFFu;
+  uint64_t compressed_size = 0;
+  uint64_t uncompressed_size = 0;
+  uint16_t central_extra_length() const { return static_cast<uint16_t>(central_extra.size()); }
+  uint16_t local_extra_length = 0;
+  uint16_t file_comment_length() const { return static_cast<uint16_t>(file_comment.size()); }
+  uint32_t disk_number_start = 0;
+  uint16_t internal_attributes = 1;
+  uint32_t external_attributes = 0x20;
+  uint64_t relative_offset = 0;  // of the local header
+  std::string file_comment;
+  std::string central_extra;  // extra blocks other than ZIP64
+  std::string local_extra;    // of a copied entry: its old local extra without ZIP64
+
+  const std::string& filename() const { return filename_; }
+  const std::string& directory() const { return directory_; }
+  void SetFilename(const std::string& name);
+  // A non-empty folder part without a trailing "/" gets one.
+  void SetDirectory(const std::string& folder);
+  // Bytes of folder part plus file name; kept in step with both.
+  uint16_t filename_length() const { return filename_length_; }
+  std::string FullName() const { return directory_ + filename_; }
+
+  // For an entry read from an archive: the name as stored there, written
+  // back unchanged when the entry is kept (no code-page round trip).
+  std::string stored_name;
+  // For an entry read from an archive: its old local header position.
+  uint64_t old_offset = 0;
+
+ private:
+  std::string filename_;
+  std::string directory_;
+  uint16_t filename_length_ = 0;
+};
+
+// The end records of an archive.
+struct TEndCentral {
+  TEndCentralRecord end;
+  bool zip64 = false;
+  TZip64EndRecord end64;
+  TZip64Locator locator;
+};
+
+// An ordered list of entries. ByNone keeps insertion order; the other modes
+// order on demand. Lookups by name (letters without case) are hashed, so
+// tens of thousands of entries stay fast.
+class TSortedZip {
+ public:
+  explicit TSortedZip(TZipSortMode mode = TZipSortMode::ByNone) : mode_(mode) {}
+  TZipSortMode SortMode() const { return mode_; }
+  void SetSortMode(TZipSortMode mode);
+  void Add(std::shared_ptr<TZipHeaderInfo> item);
+  size_t Count() const { return items_.size(); }
+  // The i-th entry in the list's order.
+  const std::shared_ptr<TZipHeaderInfo>& Item(size_t i);
+  // The first entry whose folder part plus file name equals name, letters
+  // compared without case; null when none.
+  TZipHeaderInfo* FindName(const std::string& name) const;
+  void Clear();
+
+ private:
+  void Sort();
+  TZipSortMode mode_;
+  bool sorted_ = true;
+  std::vector<std::shared_ptr<TZipHeaderInfo>> items_;
+  std::unordered_multimap<std::string, TZipHeaderInfo*> by_name_;
+};
+
+// The comparison key of a stored name: lower case, no leading "/".
+std::string StoredNameKey(const std::string& name);
+
+class TVCLUnZip {
+ public:
+  TVCLUnZip() = default;
+  virtual ~TVCLUnZip() = default;
+  TVCLUnZip(const TVCLUnZip&) = delete;
+  TVCLUnZip& operator=(const TVCLUnZip&) = delete;
+
+  const std::string& ZipName() const { return zip_name_; }
+  // A name that differs (letters without case) forgets the directory read.
+  void SetZipName(const std::string& name);
+
+  std::vector<std::string> FilesList;
+  bool OEMConvert = true;
+  bool DoProcessMessages = true;
+  std::string Password;
+  TMultiZipInfo MultiZipInfo;
+
+  // Raised after every block read or copied, and with 100 at the end.
+  std::function<void(TVCLUnZip& sender, int percent)> OnTotalPercentDone;
+  // Whenever a file is left out; only for srFileOpenError is retry read.
+  std::function<void(TVCLUnZip& sender, TSkipReason reason, const std::string& fname,
+                     int file_index, bool& retry)>
+      OnSkippingFile;
+  // A condition that does not stop the run (msg1 the text, msg2 the file).
+  std::function<void(TVCLUnZip& sender, int message_id, const std::string& msg1,
+                     const std::string& msg2, unsigned flags, int& result)>
+      OnHandleMessage;
+
+  // The directory of the archive read last (old entries, disk order).
+  const std::vector<std::shared_ptr<TZipHeaderInfo>>& Directory() const { return directory_; }
+  const TEndCentral& EndCentral() const { return end_central_; }
+
+ protected:
+  // Reads the directory of ZipName into Directory() and EndCentral().
+  // Throws EIncompleteZip / EBadZipFile / EFOpenError.
+  void ReadDirectory(const platform::TReadFile& file);
+  // Decoded entry name: "\"-free UTF-8 (bit 11 names as they are, host-0
+  // names from CP866 when OEMConvert is set).
+  std::string DecodeStoredName(const TDirectoryEntry& e) const;
+
+  std::string zip_name_;
+  bool directory_read_ = false;
+  std::vector<std::shared_ptr<TZipHeaderInfo>> directory_;
+  TEndCentral end_central_;
+  int64_t old_offset_shift_ = 0;
+  int64_t old_cd_position_ = 0;
+};
+
+class TVCLZip : public TVCLUnZip {
+ public:
+  TVCLZip() = default;
+
+  // Packs FilesList into ZipName; returns the number of entries written by
+  // this call. See zip_errors.h for what it throws.
+  int Zip();
+  // From an event handler: the running Zip stops at its next check with
+  // EUserCanceled.
+  void CancelZip() { cancel_.store(true); }
+
+  // The folder part an entry for this source file has (or would have).
+  virtual std::string GetStoredPath(const std::string& file) const;
+
+  std::vector<std::string> ExcludeList;
+  std::vector<std::string> NoCompressList;
+  int PackLevel = 6;
+  bool Recurse = false;
+  bool AddDirEntriesOnRecurse = false;
+  bool StorePaths() const { return store_paths_; }
+  void SetStorePaths(bool v);
+  bool StoreVolumes() const { return store_volumes_; }
+  void SetStoreVolumes(bool v);
+  bool RelativePaths() const { return relative_paths_; }
+  void SetRelativePaths(bool v);
+  std::string RootDir;
+  bool Store83Names = false;
+  TZipAction ZipAction = TZipAction::zaUpdate;
+  bool Dispose = false;
+  bool SkipIfArchiveBitNotSet = false;
+  bool ResetArchiveBitOnZip = false;
+  bool IncludeHiddenFiles = false;
+  bool IncludeSysFiles = false;
+  bool IncludeReadOnlyFiles = true;
+  bool IncludeArchiveFiles = true;
+  std::string TempPath;
+  TShareMode SourceShareMode = TShareMode::smDenyNone;
+
+  std::function<void(TVCLZip& sender, const std::string& fname, TZipHeaderInfo& header,
+                     bool& skip)>
+      OnStartZip;
+  std::function<void(TVCLZip& sender, const std::string& fname, int64_t uncompressed_size,
+                     int64_t compressed_size, int64_t current_zip_size)>
+      OnEndZip;
+  std::function<void(TVCLZip& sender, int file_count)> OnZipComplete;
+  std::function<void(TVCLZip& sender, const std::string& fname)> OnNoSuchFile;
+
+  // Prefix of the temporary file of an update.
+  static constexpr const char* kTempPrefix = "KPZ";
+
+ private:
+  struct TRun;
+  void ExpandFilesList(TRun& run);
+  void ExpandMask(TRun& run, const std::string& mask, std::vector<std::string>* out);
+  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask,
+                    bool recurse, std::vector<std::string>* out);
+  bool AcceptFile(TRun& run, const std::string& path, int64_t size, bool quiet_skip);
+  // Writes one path as a new entry; false when the file was left out.
+  bool WriteEntry(TRun& run, const std::string& path);
+  void CopyOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
+  void ProcessOldEntries(TRun& run);
+  void WriteCentral(TRun& run);
+  void ReplaceOldArchive(TRun& run, bool* keep_output);
+  void RemoveStaleTemporaries() const;
+  std::string StoredKeyOfPath(const std::string& path) const;
+  void CheckCancel();
+  void Progress(TRun& run, uint64_t bytes);
+  void Skip(TSkipReason reason, const std::string& fname);
+
+  bool store_paths_ = false;
+  bool store_volumes_ = false;
+  bool relative_paths_ = false;
+  std::atomic<bool> cancel_{false};
+};
+
+class TArhVCLZip : public TVCLZip {
+ public:
+  // The task being run; the writer never reads it, handlers may.
+  TArhRecord* Task = nullptr;
+  // The folder part of each source mask of the task (with trailing "/").
+  std::vector<std::string> SourceFolders;
+  // The task stores whole paths instead of paths below the source folder.
+  bool StoreFullPathOnCopy = false;
+  std::string ArchiveExt = ".zip";
+  // Run-wide answers of the busy-file prompt.
+  bool PackAllBusy = false;
+  bool SkipAllBusy = false;
+
+  std::string GetStoredPath(const std::string& file) const override;
+};
+
+// The stored folder rule of TArhVCLZip on a folder text: the first source
+// folder that occurs in it (compared as given) is removed everywhere,
+// letters without case. Exposed for the engine's start-of-file handler.
+std::string RelativeToSourceFolder(const std::string& folder,
+                                   const std::vector<std::string>& source_folders,
+                                   bool exact_search);
+
+// Converts a file time (ns since 1970) to local MS-DOS time and date.
+uint32_t DosDateTime(int64_t mtime_ns);
+
+}  // namespace zem::zip

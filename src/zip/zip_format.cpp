@@ -1,0 +1,411 @@
+#include "zip/zip_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zip/zip_errors.h"
+
+namespace zem::zip {
+
+void Put16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string* out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+void Put64(std::string* out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v & 0xFFFFFFFFu));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+void TLocalFileHeader::Serialize(std::string* out) const {
+  Put32(out, kLocalHeaderSig);
+  Put16(out, version_needed);
+  Put16(out, flags);
+  Put16(out, method);
+  Put32(out, dos_time);
+  Put32(out, crc32);
+  Put32(out, compressed_size);
+  Put32(out, uncompressed_size);
+  Put16(out, static_cast<uint16_t>(name.size()));
+  Put16(out, static_cast<uint16_t>(extra.size()));
+  out->append(name);
+  out->append(extra);
+}
+
+void TCentralFileHeader::Serialize(std::string* out) const {
+  Put32(out, kCentralHeaderSig);
+  Put16(out, version_made_by);
+  Put16(out, version_needed);
+  Put16(out, flags);
+  Put16(out, method);
+  Put32(out, dos_time);
+  Put32(out, crc32);
+  Put32(out, compressed_size);
+  Put32(out, uncompressed_size);
+  Put16(out, static_cast<uint16_t>(name.size()));
+  Put16(out, static_cast<uint16_t>(extra.size()));
+  Put16(out, static_cast<uint16_t>(comment.size()));
+  Put16(out, disk_start);
+  Put16(out, internal_attr);
+  Put32(out, external_attr);
+  Put32(out, local_offset);
+  out->append(name);
+  out->append(extra);
+  out->append(comment);
+}
+
+void TEndCentralRecord::Serialize(std::string* out) const {
+  Put32(out, kEndCentralSig);
+  Put16(out, this_disk);
+  Put16(out, cd_disk);
+  Put16(out, entries_this_disk);
+  Put16(out, entries_total);
+  Put32(out, cd_size);
+  Put32(out, cd_offset);
+  Put16(out, static_cast<uint16_t>(comment.size()));
+  out->append(comment);
+}
+
+void TZip64EndRecord::Serialize(std::string* out) const {
+  Put32(out, kZip64EndSig);
+  Put64(out, record_size);
+  Put16(out, version_made_by);
+  Put16(out, version_needed);
+  Put32(out, this_disk);
+  Put32(out, cd_disk);
+  Put64(out, entries_this_disk);
+  Put64(out, entries_total);
+  Put64(out, cd_size);
+  Put64(out, cd_offset);
+}
+
+void TZip64Locator::Serialize(std::string* out) const {
+  Put32(out, kZip64LocatorSig);
+  Put32(out, zip64_disk);
+  Put64(out, zip64_offset);
+  Put32(out, total_disks);
+}
+
+std::string TZip64Values::Serialize() const {
+  std::string data;
+  if (has_uncompressed) Put64(&data, uncompressed);
+  if (has_compressed) Put64(&data, compressed);
+  if (has_offset) Put64(&data, offset);
+  if (has_disk) Put32(&data, disk);
+  std::string out;
+  Put16(&out, kZip64ExtraId);
+  Put16(&out, static_cast<uint16_t>(data.size()));
+  out += data;
+  return out;
+}
+
+std::string StripZip64Extra(const std::string& extra) {
+  std::string out;
+  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    uint16_t id = Get16(p + pos);
+    size_t len = Get16(p + pos + 2);
+    if (pos + 4 + len > extra.size()) break;
+    if (id != kZip64ExtraId) out.append(extra, pos, 4 + len);
+    pos += 4 + len;
+  }
+  if (pos < extra.size()) out.append(extra, pos, std::string::npos);
+  return out;
+}
+
+// ---- Sources -------------------------------------------------------------------
+
+platform::Status TMemorySource::ReadAt(int64_t offset, void* buf, size_t n, size_t* got) const {
+  *got = 0;
+  if (offset < 0 || static_cast<uint64_t>(offset) >= size_) return platform::Status::Ok();
+  *got = std::min(n, size_ - static_cast<size_t>(offset));
+  std::memcpy(buf, data_ + offset, *got);
+  return platform::Status::Ok();
+}
+
+TFileSource::TFileSource(const platform::TReadFile& file) : file_(file) {
+  if (!file_.Size(&size_).ok()) size_ = 0;
+}
+
+platform::Status TFileSource::ReadAt(int64_t offset, void* buf, size_t n, size_t* got) const {
+  return file_.ReadAt(offset, buf, n, got);
+}
+
+// ---- Directory reader -------------------------------------------------------------
+
+namespace {
+
+enum class TParse { kOk, kIncomplete, kBad };
+
+struct TReadFailed {
+  std::string message;
+};
+
+// Exact read: false when the source ends first.
+bool ReadExact(const TRandomSource& src, int64_t offset, void* buf, size_t n) {
+  if (offset < 0) return false;
+  size_t got = 0;
+  platform::Status st = src.ReadAt(offset, buf, n, &got);
+  if (!st.ok()) throw TReadFailed{st.message()};
+  return got == n;
+}
+
+struct TCandidate {
+  int64_t position = 0;
+  TEndCentralRecord end;
+  bool zip64 = false;
+  TZip64EndRecord end64;
+  int64_t zip64_position = 0;
+  uint64_t entries = 0, cd_size = 0, cd_offset = 0;
+};
+
+// Checks one end record found at position; fills the candidate when it can
+// be the real one.
+bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t position,
+                    TCandidate* c) {
+  const int64_t size = src.Size();
+  c->position = position;
+  c->end.this_disk = Get16(rec + 4);
+  c->end.cd_disk = Get16(rec + 6);
+  c->end.entries_this_disk = Get16(rec + 8);
+  c->end.entries_total = Get16(rec + 10);
+  c->end.cd_size = Get32(rec + 12);
+  c->end.cd_offset = Get32(rec + 16);
+  uint16_t comment_len = Get16(rec + 20);
+  if (position + 22 + comment_len != size) return false;
+
+  c->zip64 = false;
+  c->entries = c->end.entries_total;
+  c->cd_size = c->end.cd_size;
+  c->cd_offset = c->end.cd_offset;
+  int64_t cd_end = position;  // the central directory ends where the next record starts
+  uint8_t loc[TZip64Locator::kFixedSize];
+  if (position >= static_cast<int64_t>(TZip64Locator::kFixedSize) &&
+      ReadExact(src, position - 20, loc, sizeof loc) && Get32(loc) == kZip64LocatorSig) {
+    uint64_t rec_offset = Get64(loc + 8);
+    uint32_t total_disks = Get32(loc + 16);
+    if (Get32(loc + 4) != 0 || total_disks > 1) return false;
+    // The ZIP64 end record lies right before the locator; its stated offset
+    // may miss a self-extractor prefix.
+    int64_t expected = position - 20 - static_cast<int64_t>(TZip64EndRecord::kFixedSize);
+    uint8_t r64[TZip64EndRecord::kFixedSize];
+    int64_t at = -1;
+    if (rec_offset <= static_cast<uint64_t>(size) &&
+        ReadExact(src, static_cast<int64_t>(rec_offset), r64, sizeof r64) &&
+        Get32(r64) == kZip64EndSig) {
+      at = static_cast<int64_t>(rec_offset);
+    } else if (expected >= 0 && ReadExact(src, expected, r64, sizeof r64) &&
+               Get32(r64) == kZip64EndSig) {
+      at = expected;
+    }
+    if (at < 0 || at + static_cast<int64_t>(sizeof r64) > position - 20) return false;
+    c->zip64 = true;
+    c->zip64_position = at;
+    c->end64.record_size = Get64(r64 + 4);
+    c->end64.version_made_by = Get16(r64 + 12);
+    c->end64.version_needed = Get16(r64 + 14);
+    c->end64.this_disk = Get32(r64 + 16);
+    c->end64.cd_disk = Get32(r64 + 20);
+    c->end64.entries_this_disk = Get64(r64 + 24);
+    c->end64.entries_total = Get64(r64 + 32);
+    c->end64.cd_size = Get64(r64 + 40);
+    c->end64.cd_offset = Get64(r64 + 48);
+    if (c->end64.this_disk != 0 || c->end64.cd_disk != 0 ||
+        c->end64.entries_this_disk != c->end64.entries_total)
+      return false;
+    if (c->end.entries_total == kMax16) c->entries = c->end64.entries_total;
+    if (c->end.cd_size == kMax32) c->cd_size = c->end64.cd_size;
+    if (c->end.cd_offset == kMax32) c->cd_offset = c->end64.cd_offset;
+    cd_end = at;
+  } else {
+    if (c->end.this_disk > 999 || c->end.cd_disk > 999) return false;
+    if (c->end.this_disk != 0 || c->end.cd_disk != 0 ||
+        c->end.entries_this_disk != c->end.entries_total)
+      return false;
+  }
+  if (c->cd_size > static_cast<uint64_t>(cd_end) || c->cd_offset > static_cast<uint64_t>(cd_end))
+    return false;
+  return true;
+}
+
+TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory* dir) {
+  const int64_t cd_end = c.zip64 ? c.zip64_position : c.position;
+  if (c.entries > c.cd_size / TCentralFileHeader::kFixedSize) return TParse::kBad;
+  if (c.entries == 0 && c.cd_size != 0) {
+    // Some writers leave a gap; an empty directory with bytes is damaged.
+    return TParse::kBad;
+  }
+  // Where does the directory start? Normally at its stated offset; in a
+  // self-extractor whose offsets were not adjusted, the directory ends right
+  // before the end records and everything is shifted by the prefix.
+  int64_t shifts[2] = {0, cd_end - static_cast<int64_t>(c.cd_offset + c.cd_size)};
+  int64_t shift = -1;
+  for (int64_t s : shifts) {
+    if (s < 0) continue;
+    int64_t start = static_cast<int64_t>(c.cd_offset) + s;
+    if (start + static_cast<int64_t>(c.cd_size) > cd_end) continue;
+    if (c.entries == 0) {
+      shift = s;
+      break;
+    }
+    uint8_t sig[4];
+    if (ReadExact(src, start, sig, 4) && Get32(sig) == kCentralHeaderSig) {
+      shift = s;
+      break;
+    }
+  }
+  if (shift < 0) return TParse::kBad;
+  const int64_t cd_start = static_cast<int64_t>(c.cd_offset) + shift;
+
+  std::string buf(static_cast<size_t>(c.cd_size), '\0');
+  if (!buf.empty() && !ReadExact(src, cd_start, buf.data(), buf.size())) return TParse::kBad;
+  const auto* p = reinterpret_cast<const uint8_t*>(buf.data());
+  const size_t n = buf.size();
+
+  std::vector<TDirectoryEntry> entries;
+  entries.reserve(static_cast<size_t>(c.entries));
+  size_t pos = 0;
+  for (uint64_t i = 0; i < c.entries; ++i) {
+    if (pos + TCentralFileHeader::kFixedSize > n) return TParse::kBad;
+    const uint8_t* h = p + pos;
+    if (Get32(h) != kCentralHeaderSig) return TParse::kBad;
+    TDirectoryEntry e;
+    TCentralFileHeader& ch = e.header;
+    ch.version_made_by = Get16(h + 4);
+    ch.version_needed = Get16(h + 6);
+    ch.flags = Get16(h + 8);
+    ch.method = Get16(h + 10);
+    ch.dos_time = Get32(h + 12);
+    ch.crc32 = Get32(h + 16);
+    ch.compressed_size = Get32(h + 20);
+    ch.uncompressed_size = Get32(h + 24);
+    size_t name_len = Get16(h + 28), extra_len = Get16(h + 30), comment_len = Get16(h + 32);
+    ch.disk_start = Get16(h + 34);
+    ch.internal_attr = Get16(h + 36);
+    ch.external_attr = Get32(h + 38);
+    ch.local_offset = Get32(h + 42);
+    pos += TCentralFileHeader::kFixedSize;
+    if (pos + name_len + extra_len + comment_len > n) return TParse::kBad;
+    ch.name.assign(buf, pos, name_len);
+    ch.extra.assign(buf, pos + name_len, extra_len);
+    ch.comment.assign(buf, pos + name_len + extra_len, comment_len);
+    pos += name_len + extra_len + comment_len;
+
+    e.compressed_size = ch.compressed_size;
+    e.uncompressed_size = ch.uncompressed_size;
+    e.local_offset = ch.local_offset;
+    e.disk_start = ch.disk_start;
+    // ZIP64 values replace exactly the fields that hold the escape value.
+    const auto* x = reinterpret_cast<const uint8_t*>(ch.extra.data());
+    size_t xp = 0;
+    while (xp + 4 <= ch.extra.size()) {
+      uint16_t id = Get16(x + xp);
+      size_t len = Get16(x + xp + 2);
+      if (xp + 4 + len > ch.extra.size()) break;
+      if (id == kZip64ExtraId) {
+        const uint8_t* d = x + xp + 4;
+        size_t dp = 0;
+        auto take64 = [&](uint64_t* v) {
+          if (dp + 8 > len) return false;
+          *v = Get64(d + dp);
+          dp += 8;
+          return true;
+        };
+        if (ch.uncompressed_size == kMax32 && !take64(&e.uncompressed_size)) return TParse::kBad;
+        if (ch.compressed_size == kMax32 && !take64(&e.compressed_size)) return TParse::kBad;
+        if (ch.local_offset == kMax32 && !take64(&e.local_offset)) return TParse::kBad;
+        if (ch.disk_start == kMax16) {
+          if (dp + 4 > len) return TParse::kBad;
+          e.disk_start = Get32(d + dp);
+        }
+        break;
+      }
+      xp += 4 + len;
+    }
+    if (e.disk_start != 0) return TParse::kBad;
+    // Every entry's local header and data lie before the directory.
+    if (e.local_offset > static_cast<uint64_t>(cd_start) ||
+        e.local_offset + shift + TLocalFileHeader::kFixedSize > static_cast<uint64_t>(cd_start) ||
+        e.compressed_size > static_cast<uint64_t>(cd_start))
+      return TParse::kBad;
+    e.local_offset += static_cast<uint64_t>(shift);
+    entries.push_back(std::move(e));
+  }
+
+  dir->archive_size = src.Size();
+  dir->offset_shift = shift;
+  dir->cd_position = cd_start;
+  dir->cd_size = c.cd_size;
+  dir->end_position = c.position;
+  dir->end = c.end;
+  dir->zip64 = c.zip64;
+  dir->end64 = c.end64;
+  dir->entries = std::move(entries);
+  return TParse::kOk;
+}
+
+TParse ParseDirectory(const TRandomSource& src, TZipDirectory* dir) {
+  const int64_t size = src.Size();
+  if (size < static_cast<int64_t>(TEndCentralRecord::kFixedSize)) return TParse::kIncomplete;
+  const int64_t span = std::min<int64_t>(size, kEndSearchSpan);
+  const int64_t tail_start = size - span;
+  std::string tail(static_cast<size_t>(span), '\0');
+  if (!ReadExact(src, tail_start, tail.data(), tail.size())) return TParse::kIncomplete;
+  const auto* t = reinterpret_cast<const uint8_t*>(tail.data());
+
+  // Every plausible record, nearest to the start first.
+  std::vector<TCandidate> with_entries, empty;
+  for (int64_t i = 0; i + 22 <= span; ++i) {
+    if (Get32(t + i) != kEndCentralSig) continue;
+    TCandidate c;
+    if (!CheckEndRecord(src, t + i, tail_start + i, &c)) continue;
+    c.end.comment.assign(tail, static_cast<size_t>(i + 22), std::string::npos);
+    (c.entries > 0 ? with_entries : empty).push_back(std::move(c));
+  }
+  if (with_entries.empty() && empty.empty()) return TParse::kIncomplete;
+  for (auto* list : {&with_entries, &empty}) {
+    for (const TCandidate& c : *list) {
+      if (ParseCentral(src, c, dir) == TParse::kOk) return TParse::kOk;
+    }
+  }
+  return TParse::kBad;
+}
+
+}  // namespace
+
+void ReadZipDirectory(const TRandomSource& source, TZipDirectory* dir) {
+  TParse r;
+  try {
+    r = ParseDirectory(source, dir);
+  } catch (const TReadFailed& f) {
+    throw EReadError(f.message);
+  }
+  if (r == TParse::kIncomplete) throw EIncompleteZip();
+  if (r == TParse::kBad) throw EBadZipFile();
+}
+
+int ParseZipDirectory(const uint8_t* data, size_t size, TZipDirectory* dir) {
+  TMemorySource src(data, size);
+  try {
+    switch (ParseDirectory(src, dir)) {
+      case TParse::kOk:
+        return 0;
+      case TParse::kIncomplete:
+        return 1;
+      case TParse::kBad:
+        return 2;
+    }
+  } catch (const TReadFailed&) {
+    return 3;
+  }
+  return 2;
+}
+
+}  // namespace zem::zip
