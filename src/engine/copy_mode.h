@@ -1,0 +1,71 @@
+// Copy mode: the selected source files copied as they are into a dated
+// folder named like an archive, with their times, access rights and, on
+// request, the folder structure. Also the pieces the target copies share:
+// the run's copy context, the copy of access rights and the error texts.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace zem {
+
+struct TArhRecord;
+struct TOptions;
+
+// The writer's ZipAction as copying reads it.
+enum class TCopyAction { kUpdate, kReplace, kFreshen };
+// Answers of the busy-file prompt.
+enum class TBusyAnswer { kRetry, kSkip, kAbort };
+
+// What one copy (copy mode or a target copy) needs from its run. Lives on
+// the worker thread; every hook is called on the worker thread.
+struct TCopyContext {
+  TCopyContext(TArhRecord& t, const TOptions& o) : task(t), options(o) {}
+  TArhRecord& task;
+  const TOptions& options;
+  TCopyAction action = TCopyAction::kUpdate;
+  // The run's source open mode: deny-write sharing unless the busy-file
+  // prompt switched it off for the run.
+  bool deny_write = true;
+  int64_t total_bytes = 0;  // TotalBytes: what this copy moves in all
+  int64_t bytes_done = 0;
+  int count = 0;  // files copied
+
+  // The engine's progress handler (pause, stop, throttling). Empty: the
+  // built-in one, DefaultPercentDone.
+  std::function<void(int percent)> percent_done;
+  // The engine's end-of-file handler. Empty: LastProcessedFile only.
+  std::function<void(const QString& file)> end_file;
+  // The busy-file prompt for a source another program has open for
+  // writing. Empty: the file is skipped.
+  std::function<TBusyAnswer(const QString& file)> busy_file;
+};
+
+// Pause (500 ms steps while PauseTask is set and StopTask clear), then a
+// rising percentage into PercentDone.
+void DefaultPercentDone(TArhRecord& task, int percent);
+
+// "[EID:" code ":" text "]" for an errno value; the texts name the cases a
+// user can act on (name too long, access denied, disk full, no such
+// folder), other codes give the system's own text.
+QString LastErrorText(int err);
+QString LastErrorText();  // for errno
+
+// With CopyAccessRights set: the owner, group (where permitted), permission
+// bits and POSIX ACL of source onto destination. Failures are warnings
+// "Copy Access Rights Error:" with the reason and the source path; nothing
+// is raised.
+void CopySecurity(const QString& source, const QString& destination, const TArhRecord& task);
+
+// One source file S to the destination file P: P replaced, S's permission
+// bits and modification time kept, data in blocks of 36864 bytes with
+// progress. Returns false with *error set when the copy must end the run;
+// true also when the file was skipped (busy, or a long name with
+// ContinueAfterLongFile), in which case ctx.count does not grow. With
+// ResetArchiveBitOnZip the source's archive attribute is cleared, with
+// DeleteFileAfterZip the source is discarded, both only after a complete
+// copy.
+bool CopyOneFile(TCopyContext& ctx, const QString& source, const QString& destination, QString* error);
+
+}  // namespace zem
