@@ -1,0 +1,290 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/network_share.h"
+#include "platform/process.h"
+
+namespace zem::platform {
+namespace {
+
+std::mutex g_settings_mutex;
+TShareSettings g_settings;  // guarded by g_settings_mutex
+
+// Server and share names compare without regard to case (ASCII, as SMB
+// names are in practice).
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  return s;
+}
+
+// One line of a program's complaint, for an error text.
+std::string OneLine(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool StartsWithText(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// mountinfo escapes blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const std::string oct = s.substr(i + 1, 3);
+      if (oct.size() == 3 && oct.find_first_not_of("01234567") == std::string::npos) {
+        out += static_cast<char>(std::stoi(oct, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+struct TMount {
+  std::string point;
+  std::string fstype;
+  std::string source;
+};
+
+std::vector<TMount> ReadMounts(const std::string& mountinfo) {
+  std::vector<TMount> mounts;
+  std::ifstream in(mountinfo);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto sep = line.find(" - ");
+    if (sep == std::string::npos) continue;
+    std::istringstream head(line.substr(0, sep)), tail(line.substr(sep + 3));
+    std::string id, parent, dev, root, point;
+    if (!(head >> id >> parent >> dev >> root >> point)) continue;
+    TMount m;
+    m.point = Unescape(point);
+    if (!(tail >> m.fstype >> m.source)) continue;
+    m.source = Unescape(m.source);
+    for (char& c : m.source)
+      if (c == '\\') c = '/';
+    mounts.push_back(std::move(m));
+  }
+  return mounts;
+}
+
+std::string RuntimeFolder() {
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) return r;
+  const std::string dir = "/tmp/zembrel-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+std::string GvfsRoot(const TShareSettings& s) {
+  return s.gvfs_root.empty() ? RuntimeFolder() + "/gvfs" : s.gvfs_root;
+}
+
+std::string SmbnetfsRoot(const TShareSettings& s) {
+  return s.smbnetfs_root.empty() ? RuntimeFolder() + "/zembrel-smb" : s.smbnetfs_root;
+}
+
+void SplitShare(const std::string& share, std::string* server, std::string* name) {
+  const std::string body = share.substr(2);
+  const auto slash = body.find('/');
+  *server = body.substr(0, slash);
+  *name = slash == std::string::npos ? std::string() : body.substr(slash + 1);
+}
+
+bool OnPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string PercentEncode(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '$') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// smbnetfs reads quoted words with backslash escapes.
+std::string ConfQuote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool WaitReachable(const std::string& share, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    const std::string local = ResolveNetworkPath(share);
+    if (!local.empty() && IsDirectory(local)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace
+
+std::string ShareOfPath(const std::string& path) {
+  if (path.size() < 3 || path[0] != '/' || path[1] != '/' || path[2] == '/') return {};
+  const auto server_end = path.find('/', 2);
+  if (server_end == std::string::npos) return path;
+  const auto share_end = path.find('/', server_end + 1);
+  return path.substr(0, share_end);
+}
+
+std::string DrivePart(const std::string& path) {
+  const std::string share = ShareOfPath(path);
+  return share.empty() ? std::string("/") : share;
+}
+
+TShareSettings ShareSettings() {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  return g_settings;
+}
+
+void SetShareSettings(const TShareSettings& settings) {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  g_settings = settings;
+}
+
+std::string ResolveNetworkPath(const std::string& path) {
+  const std::string share = ShareOfPath(path);
+  if (share.empty()) return path;
+  std::string server, name;
+  SplitShare(share, &server, &name);
+  if (server.empty() || name.empty()) return {};
+  const std::string rest = path.substr(share.size());
+  const TShareSettings s = ShareSettings();
+  const std::vector<TMount> mounts = ReadMounts(s.mountinfo);
+
+  // A kernel mount of the share or of a folder in it.
+  for (const TMount& m : mounts) {
+    if (m.fstype != "cifs" && m.fstype != "smb3" && m.fstype != "smbfs") continue;
+    std::string source = m.source;
+    while (source.size() > 2 && source.back() == '/') source.pop_back();
+    if (SameText(source, share)) return m.point + rest;
+    if (StartsWithText(source, share + "/")) {
+      const std::string sub = source.substr(share.size());
+      if (SameText(rest, sub) || StartsWithText(rest, sub + "/")) return m.point + rest.substr(sub.size());
+    }
+  }
+  // gvfs names its mounts after the share, in small letters.
+  const std::string gvfs = GvfsRoot(s) + "/smb-share:server=" + Lower(server) +
+                           ",share=" + Lower(name);
+  if (IsDirectory(gvfs)) return gvfs + rest;
+  // smbnetfs shows the whole network below its mount point.
+  const std::string smb_root = SmbnetfsRoot(s);
+  for (const TMount& m : mounts)
+    if (m.fstype == "fuse.smbnetfs" && m.point == smb_root) return smb_root + "/" + server + "/" + name + rest;
+  return {};
+}
+
+bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
+                  std::string* error) {
+  std::string dummy;
+  std::string& why = error ? *error : dummy;
+  why.clear();
+  const std::string share = ShareOfPath(remote);
+  if (share.empty()) return true;
+  std::string server, name;
+  SplitShare(share, &server, &name);
+  if (server.empty() || name.empty()) {
+    why = remote + ": no server and share named";
+    return false;
+  }
+  const TShareSettings s = ShareSettings();
+  {
+    const std::string local = ResolveNetworkPath(share);
+    if (!local.empty() && IsDirectory(local)) return true;
+  }
+  std::string user_name = user, domain;
+  if (const auto sep = user.find_first_of("\\/"); sep != std::string::npos) {
+    domain = user.substr(0, sep);
+    user_name = user.substr(sep + 1);
+  }
+
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus && *bus && OnPath(s.gio)) {
+    // gio asks for user, domain and password on its standard input.
+    TProcessOptions o;
+    o.output = TChildOutput::kCapture;
+    o.input = user_name + "\n" + domain + "\n" + password + "\n";
+    const std::string url = "smb://" + PercentEncode(server) + "/" + PercentEncode(name);
+    TRunOutcome r = RunToEnd({s.gio, "mount", url}, o, s.mount_timeout_ms);
+    if (WaitReachable(share, 1000)) return true;
+    why = share + ": gio mount failed";
+    if (!r.err.empty()) why += ": " + OneLine(r.err);
+    return false;
+  }
+
+  if (OnPath(s.smbnetfs)) {
+    const std::string root = SmbnetfsRoot(s);
+    mkdir(root.c_str(), 0700);
+    std::string conf_dir = RuntimeFolder() + "/zembrel-smbconf-XXXXXX";
+    if (!mkdtemp(conf_dir.data())) {
+      why = share + ": cannot make a private folder for smbnetfs";
+      return false;
+    }
+    const std::string conf = conf_dir + "/smbnetfs.conf";
+    {
+      // The password sits in a file only the user can read, and only until
+      // the mount has read it.
+      const mode_t old_mask = umask(077);
+      std::ofstream out(conf);
+      out << "auth " << ConfQuote(server + "/" + name) << " "
+          << ConfQuote(domain.empty() ? user_name : domain + "/" + user_name) << " " << ConfQuote(password) << "\n";
+      umask(old_mask);
+    }
+    TProcessOptions o;
+    o.output = TChildOutput::kCapture;
+    TRunOutcome r = RunToEnd({s.smbnetfs, root, "-o", "config=" + conf}, o, s.mount_timeout_ms);
+    const bool ok = WaitReachable(share, s.mount_timeout_ms);
+    unlink(conf.c_str());
+    rmdir(conf_dir.c_str());
+    if (ok) return true;
+    why = share + ": smbnetfs mount failed";
+    if (!r.err.empty()) why += ": " + OneLine(r.err);
+    return false;
+  }
+  why = share + ": not mounted, and neither gio (with a session bus) nor smbnetfs is available to mount it";
+  return false;
+}
+
+}  // namespace zem::platform
