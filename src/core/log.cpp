@@ -23,8 +23,8 @@ constexpr size_t kMaxPendingLines = 10000;
 
 struct TLogState {
   std::mutex mutex;
-  TLogSettings settings;                 // guarded by mutex
-  std::shared_ptr<const TEcho> echo;     // guarded by mutex
+  TLogSettings settings;                         // guarded by mutex
+  std::shared_ptr<const TEcho> echo;             // guarded by mutex
   std::vector<std::pair<QString, int>> pending;  // guarded by mutex
   // Set and cleared by the main thread under both locks; read under either.
   TLogWriter* writer = nullptr;

@@ -23,7 +23,8 @@ TLogPaneModel* TLogWriter::Pane() const { return pane_.data(); }
 void TLogWriter::WriteLogLine(const QString& line, int colour) {
   const TLogSettings settings = LogOptions();
   const std::string path = log_path_.toStdString();
-  const platform::Status s = platform::AppendToFile(path, (line + QStringLiteral("\r\n")).toUtf8().toStdString());
+  const platform::Status s =
+      platform::AppendToFile(path, (line + QStringLiteral("\r\n")).toUtf8().toStdString());
   if (!s.ok()) {
     if (!failing_) {
       failing_ = true;

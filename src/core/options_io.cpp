@@ -33,11 +33,11 @@ void ReadWindowState(const TIniFile& ini, TWindowState* w) {
     int TWindowState::*field;
   };
   static const Key kKeys[] = {
-      {"Left", &TWindowState::Left}, {"Top", &TWindowState::Top},   {"Height", &TWindowState::Height},
+      {"Left", &TWindowState::Left},   {"Top", &TWindowState::Top},     {"Height", &TWindowState::Height},
       {"Width", &TWindowState::Width}, {"State", &TWindowState::State}, {"SPos", &TWindowState::SPos},
-      {"G1", &TWindowState::G1},     {"G2", &TWindowState::G2},     {"G3", &TWindowState::G3},
-      {"G4", &TWindowState::G4},     {"G5", &TWindowState::G5},     {"G6", &TWindowState::G6},
-      {"G7", &TWindowState::G7},     {"G8", &TWindowState::G8},     {"G9", &TWindowState::G9},
+      {"G1", &TWindowState::G1},       {"G2", &TWindowState::G2},       {"G3", &TWindowState::G3},
+      {"G4", &TWindowState::G4},       {"G5", &TWindowState::G5},       {"G6", &TWindowState::G6},
+      {"G7", &TWindowState::G7},       {"G8", &TWindowState::G8},       {"G9", &TWindowState::G9},
       {"G10", &TWindowState::G10},
   };
   for (const Key& k : kKeys) w->*k.field = ini.ReadInteger(sec, QString::fromLatin1(k.name), -1);
@@ -57,7 +57,14 @@ bool IsPlainIniValue(const QString& s) {
 
 int CheckedCompressionMethod(int value) {
   switch (value) {
-    case 0: case 1: case 3: case 4: case 6: case 7: case 8: case 9:
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
       return value;
     default:
       return 6;
@@ -66,7 +73,11 @@ int CheckedCompressionMethod(int value) {
 
 int CheckedZipPriority(int value) {
   switch (value) {
-    case 0: case 1: case 2: case 4: case 5:
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
       return value;
     default:
       return 3;
@@ -141,7 +152,8 @@ bool ReadShowLogo(const QString& path) {
   return ReadFlag1(ini, "ShowLogo", true);
 }
 
-platform::Status WriteOptions(TIniFile* ini, const TOptions& o, const std::function<void()>& between_logs_and_temp) {
+platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
+                              const std::function<void()>& between_logs_and_temp) {
   auto text = [&](const char* key, const QString& v) { ini->WriteString(kOpt, QString::fromLatin1(key), v); };
   auto flag = [&](const char* key, bool v) { ini->WriteBool(kOpt, QString::fromLatin1(key), v); };
   auto num = [&](const char* key, int v) { ini->WriteInteger(kOpt, QString::fromLatin1(key), v); };
@@ -197,10 +209,10 @@ platform::Status WriteSortOptions(TIniFile* ini, const TOptions& o) {
 platform::Status SaveWindowState(TIniFile* ini, const TWindowState& w) {
   const QString sec = QString::fromLatin1(kWindowStateSection);
   const std::pair<const char*, int> values[] = {
-      {"Left", w.Left}, {"Top", w.Top}, {"Height", w.Height}, {"Width", w.Width}, {"State", w.State},
-      {"SPos", w.SPos}, {"G1", w.G1},   {"G2", w.G2},         {"G3", w.G3},       {"G4", w.G4},
-      {"G5", w.G5},     {"G6", w.G6},   {"G7", w.G7},         {"G8", w.G8},       {"G9", w.G9},
-      {"G10", w.G10},
+      {"Left", w.Left},   {"Top", w.Top},   {"Height", w.Height}, {"Width", w.Width},
+      {"State", w.State}, {"SPos", w.SPos}, {"G1", w.G1},         {"G2", w.G2},
+      {"G3", w.G3},       {"G4", w.G4},     {"G5", w.G5},         {"G6", w.G6},
+      {"G7", w.G7},       {"G8", w.G8},     {"G9", w.G9},         {"G10", w.G10},
   };
   for (const auto& [key, value] : values) ini->WriteInteger(sec, QString::fromLatin1(key), value);
   return ini->UpdateFile(kOptionsFileMode);
@@ -212,7 +224,8 @@ QString StorePopUpPassword(const QString& plain) {
     const QString stored = FromSingleByte(SimpleScramble(single));
     // The stored text must read back to the same bytes and survive the line.
     if (IsPlainIniValue(stored) && ToSingleByte(stored) == SimpleScramble(single) &&
-        FromSingleByte(ToSingleByte(stored)) == stored && !stored.startsWith(QLatin1String(kPopUpPasswordMark)))
+        FromSingleByte(ToSingleByte(stored)) == stored &&
+        !stored.startsWith(QLatin1String(kPopUpPasswordMark)))
       return stored;
   }
   return QLatin1String(kPopUpPasswordMark) + QString::fromLatin1(SimpleScramble(plain.toUtf8()).toHex());
@@ -236,7 +249,8 @@ QString StoreSmtpPassword(const QString& plain) {
 
 QString LoadSmtpPassword(const QString& stored) {
   const QLatin1String mark(kSmtpPasswordMark);
-  if (stored.startsWith(mark)) return QString::fromUtf8(ChainUnscramble(FromLetterHex(stored.mid(mark.size()))));
+  if (stored.startsWith(mark))
+    return QString::fromUtf8(ChainUnscramble(FromLetterHex(stored.mid(mark.size()))));
   return UnscrambleLetters(stored);
 }
 

@@ -24,7 +24,9 @@ TFields Decode(TMoment m) {
   return f;
 }
 
-QString Number(int value, int digits) { return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0')); }
+QString Number(int value, int digits) {
+  return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+}
 
 // Output limited to kMaxArchiveDateLength characters: what does not fit is
 // dropped, as with the fixed buffer the names were always made in.
@@ -86,15 +88,21 @@ void AppendLocaleFormat(const QString& fmt, const TFields& f, const TRegionalSet
       }
       case 'd':
         run = std::min<qsizetype>(run, 4);
-        if (run <= 2) out->Append(Number(f.day, static_cast<int>(run)));
-        else if (run == 3) out->Append(rs.short_day_names[f.dow - 1]);
-        else out->Append(rs.long_day_names[f.dow - 1]);
+        if (run <= 2)
+          out->Append(Number(f.day, static_cast<int>(run)));
+        else if (run == 3)
+          out->Append(rs.short_day_names[f.dow - 1]);
+        else
+          out->Append(rs.long_day_names[f.dow - 1]);
         break;
       case 'M':
         run = std::min<qsizetype>(run, 4);
-        if (run <= 2) out->Append(Number(f.month, static_cast<int>(run)));
-        else if (run == 3) out->Append(rs.short_month_names_in_date[f.month - 1]);
-        else out->Append(rs.long_month_names_in_date[f.month - 1]);
+        if (run <= 2)
+          out->Append(Number(f.month, static_cast<int>(run)));
+        else if (run == 3)
+          out->Append(rs.short_month_names_in_date[f.month - 1]);
+        else
+          out->Append(rs.long_month_names_in_date[f.month - 1]);
         break;
       case 'y':
         if (run >= 4) {
@@ -190,24 +198,34 @@ QString ExpandDateFormat(const QString& fmt, const TFields& f, const TRegionalSe
         break;
       case 'E': {
         const int c = count();
-        if (c == 1) out.Append(QString::number(f.year % 100));
-        else if (c == 2) out.Append(Number(f.year % 100, 2));
-        else out.Append(Number(f.year, 4));
+        if (c == 1)
+          out.Append(QString::number(f.year % 100));
+        else if (c == 2)
+          out.Append(Number(f.year % 100, 2));
+        else
+          out.Append(Number(f.year, 4));
         break;
       }
       case 'M': {
         const int c = count();
-        if (c <= 2) out.Append(Number(f.month, c));
-        else if (c == 3) out.Append(rs.short_month_names[f.month - 1]);
-        else out.Append(rs.long_month_names[f.month - 1]);
+        if (c <= 2)
+          out.Append(Number(f.month, c));
+        else if (c == 3)
+          out.Append(rs.short_month_names[f.month - 1]);
+        else
+          out.Append(rs.long_month_names[f.month - 1]);
         break;
       }
       case 'D': {
         const int c = count();
-        if (c <= 2) out.Append(Number(f.day, c));
-        else if (c == 3) out.Append(rs.short_day_names[f.dow - 1]);
-        else if (c == 4) out.Append(rs.long_day_names[f.dow - 1]);
-        else AppendLocaleFormat(c == 5 ? rs.short_date_format : rs.long_date_format, f, rs, &out);
+        if (c <= 2)
+          out.Append(Number(f.day, c));
+        else if (c == 3)
+          out.Append(rs.short_day_names[f.dow - 1]);
+        else if (c == 4)
+          out.Append(rs.long_day_names[f.dow - 1]);
+        else
+          AppendLocaleFormat(c == 5 ? rs.short_date_format : rs.long_date_format, f, rs, &out);
         break;
       }
       case 'H': {
@@ -409,20 +427,25 @@ QString MainArchivePath(const TArhRecord& task, const QString& archive_ext, TMom
   return BuildArchivePath(task.Target, task.FileMsk_Prefix, task.FileMsk_ArhDateFormat, archive_ext, moment);
 }
 
-QString AdditionalArchivePath(const TArhRecord& task, int target, const QString& archive_ext, TMoment moment) {
+QString AdditionalArchivePath(const TArhRecord& task, int target, const QString& archive_ext,
+                              TMoment moment) {
   switch (target) {
     case 2:
-      return BuildArchivePath(task.Target2, task.FileMsk2_Prefix, task.FileMsk2_ArhDateFormat, archive_ext, moment);
+      return BuildArchivePath(task.Target2, task.FileMsk2_Prefix, task.FileMsk2_ArhDateFormat, archive_ext,
+                              moment);
     case 3:
-      return BuildArchivePath(task.Target3, task.FileMsk3_Prefix, task.FileMsk3_ArhDateFormat, archive_ext, moment);
+      return BuildArchivePath(task.Target3, task.FileMsk3_Prefix, task.FileMsk3_ArhDateFormat, archive_ext,
+                              moment);
     case 4:
-      return BuildArchivePath(task.Target4, task.FileMsk4_Prefix, task.FileMsk4_ArhDateFormat, archive_ext, moment);
+      return BuildArchivePath(task.Target4, task.FileMsk4_Prefix, task.FileMsk4_ArhDateFormat, archive_ext,
+                              moment);
     default:
       return QString();
   }
 }
 
-QString FtpArchiveName(const TArhRecord& task, const QString& archive_ext, TMoment moment, QString* date_text) {
+QString FtpArchiveName(const TArhRecord& task, const QString& archive_ext, TMoment moment,
+                       QString* date_text) {
   const QString date = Slashes(FormatArchiveDate(task.FileMsk5_ArhDateFormat, moment));
   if (date_text) *date_text = date;
   return Slashes(task.FileMsk5_Prefix) + date + archive_ext;

@@ -1,8 +1,7 @@
-#include "core/options_io.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/options_io.h"
 #include "core/scramble.h"
 #include "support/temp_dir.h"
 
@@ -115,17 +114,46 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   ASSERT_TRUE(SaveWindowState(&ini, o.WindowState).ok());
 
   TIniFile back(path);
-  const QStringList expected = {"Language",      "PopUpPassword",    "SMTPPassword",   "SMTPHost",
-                                "SMTPPort",      "SMTPUser",         "SMTPUserName",   "SMTPUserAddress",
-                                "SMTPUseProxy",  "SMTPProxy",        "SMTPProxyPort",  "RunOnStartUp",
-                                "ShowLogo",      "ShowTryIcon",      "DeleteinRecucledBin",
-                                "DisableDeepWhenNoPrefix",           "ExitIfNoTasks",  "Enablesound",
-                                "PromtDelete",   "PromtExecute",     "PromtInterrupt", "PromtAllexecute",
-                                "PromtShare",    "PSDefaultAction",  "ExitWithoutDlg", "ExitIfTodayNoTasks",
-                                "MaxLogCount",   "MaxLog",           "TempPath",       "OutError",
-                                "OutWarnings",   "OutInfo",          "ColorError",     "ColorWarnings",
-                                "ColorInfo",     "CompressionMethod", "ZipPriority",   "Sort",
-                                "Col",           "Sup"};
+  const QStringList expected = {"Language",
+                                "PopUpPassword",
+                                "SMTPPassword",
+                                "SMTPHost",
+                                "SMTPPort",
+                                "SMTPUser",
+                                "SMTPUserName",
+                                "SMTPUserAddress",
+                                "SMTPUseProxy",
+                                "SMTPProxy",
+                                "SMTPProxyPort",
+                                "RunOnStartUp",
+                                "ShowLogo",
+                                "ShowTryIcon",
+                                "DeleteinRecucledBin",
+                                "DisableDeepWhenNoPrefix",
+                                "ExitIfNoTasks",
+                                "Enablesound",
+                                "PromtDelete",
+                                "PromtExecute",
+                                "PromtInterrupt",
+                                "PromtAllexecute",
+                                "PromtShare",
+                                "PSDefaultAction",
+                                "ExitWithoutDlg",
+                                "ExitIfTodayNoTasks",
+                                "MaxLogCount",
+                                "MaxLog",
+                                "TempPath",
+                                "OutError",
+                                "OutWarnings",
+                                "OutInfo",
+                                "ColorError",
+                                "ColorWarnings",
+                                "ColorInfo",
+                                "CompressionMethod",
+                                "ZipPriority",
+                                "Sort",
+                                "Col",
+                                "Sup"};
   EXPECT_EQ(back.SectionKeys("Options"), expected);
   EXPECT_EQ(back.ReadString("Options", "Enablesound", ""), "1");
   EXPECT_EQ(back.ReadString("Options", "ShowTryIcon", ""), "1");
@@ -172,16 +200,16 @@ TEST(Options, PopUpPasswordKeepsStoredFormAndSurvivesAwkwardValues) {
   // scramble of byte i is (c ^ 0x5A ^ i), so c = target ^ 0x5A ^ i.
   auto from_stored_bytes = [](const QByteArray& target) { return FromSingleByte(SimpleScramble(target)); };
   const QString awkward[] = {
-      from_stored_bytes(QByteArray("ab\0cd", 5)),   // zero byte
-      from_stored_bytes("ab\ncd"),                   // line feed
-      from_stored_bytes("ab\rcd"),                   // carriage return
-      from_stored_bytes(" abc"),                     // leading blank
-      from_stored_bytes("abc\t"),                    // trailing tab
-      from_stored_bytes("\"abc\""),                  // enclosing quotes
-      from_stored_bytes("'abc"),                     // a leading quote
-      from_stored_bytes("\xA0xyz"),                  // no-break space at the start
-      from_stored_bytes("{zem-hex}00"),              // looks like the mark
-      QString::fromUtf8("日本語 пароль"),            // outside Windows-1251
+      from_stored_bytes(QByteArray("ab\0cd", 5)),  // zero byte
+      from_stored_bytes("ab\ncd"),                 // line feed
+      from_stored_bytes("ab\rcd"),                 // carriage return
+      from_stored_bytes(" abc"),                   // leading blank
+      from_stored_bytes("abc\t"),                  // trailing tab
+      from_stored_bytes("\"abc\""),                // enclosing quotes
+      from_stored_bytes("'abc"),                   // a leading quote
+      from_stored_bytes("\xA0xyz"),                // no-break space at the start
+      from_stored_bytes("{zem-hex}00"),            // looks like the mark
+      QString::fromUtf8("日本語 пароль"),          // outside Windows-1251
       QString::fromUtf8(" spaced "),
   };
   test::TTempDir dir;

@@ -92,11 +92,13 @@ TEST(FormatArchiveDate, RussianNames) {
   EXPECT_EQ(FormatArchiveDate("c", Tuesday(), Ru()), "15.03.2005 14:05:09");
   EXPECT_EQ(FormatArchiveDate("t", Tuesday(), Ru()), "14:05");
   // Cyrillic letters are not specifiers.
-  EXPECT_EQ(FormatArchiveDate(QString::fromUtf8("Архив_yyyy"), Tuesday(), Ru()), QString::fromUtf8("Архив_2005"));
+  EXPECT_EQ(FormatArchiveDate(QString::fromUtf8("Архив_yyyy"), Tuesday(), Ru()),
+            QString::fromUtf8("Архив_2005"));
 }
 
 TEST(FormatArchiveDate, CutAt256Characters) {
-  EXPECT_EQ(FormatArchiveDate(QString(300, QLatin1Char('x')), Tuesday(), C()), QString(256, QLatin1Char('x')));
+  EXPECT_EQ(FormatArchiveDate(QString(300, QLatin1Char('x')), Tuesday(), C()),
+            QString(256, QLatin1Char('x')));
   const QString days = FormatArchiveDate(QString("dddd_").repeated(40), Tuesday(), C());
   EXPECT_EQ(days.size(), 256);
   EXPECT_TRUE(days.startsWith("Tuesday_Tuesday_"));
@@ -109,9 +111,9 @@ TEST(FormatArchiveDate, WeekNumbersAroundYearAndMonthEnds) {
     int y, m, d;
     int dw, dy, wy, wm;
   } cases[] = {
-      {2005, 3, 15, 2, 74, 11, 3},   {2005, 1, 1, 6, 1, 53, 5},    {2008, 12, 29, 1, 364, 1, 1},
-      {2024, 12, 31, 2, 366, 1, 1},  {2021, 1, 1, 5, 1, 53, 5},    {2010, 1, 3, 7, 3, 53, 5},
-      {2010, 1, 4, 1, 4, 1, 1},      {2005, 5, 1, 7, 121, 17, 4},  {2005, 5, 31, 2, 151, 22, 1},
+      {2005, 3, 15, 2, 74, 11, 3},   {2005, 1, 1, 6, 1, 53, 5},     {2008, 12, 29, 1, 364, 1, 1},
+      {2024, 12, 31, 2, 366, 1, 1},  {2021, 1, 1, 5, 1, 53, 5},     {2010, 1, 3, 7, 3, 53, 5},
+      {2010, 1, 4, 1, 4, 1, 1},      {2005, 5, 1, 7, 121, 17, 4},   {2005, 5, 31, 2, 151, 22, 1},
       {2020, 12, 31, 4, 366, 53, 5}, {2015, 12, 31, 4, 365, 53, 5}, {2026, 2, 1, 7, 32, 5, 5},
   };
   for (const Case& c : cases) {
