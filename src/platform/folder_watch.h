@@ -32,10 +32,10 @@ enum : unsigned {
 };
 
 enum class TWatchResult {
-  kChanged,  // a change of a selected kind, or lost events (queue overflow)
-  kStopped,  // Stop was called
-  kFailed,   // the wait itself failed; see the status
-  kTimedOut, // nothing within the time given
+  kChanged,   // a change of a selected kind, or lost events (queue overflow)
+  kStopped,   // Stop was called
+  kFailed,    // the wait itself failed; see the status
+  kTimedOut,  // nothing within the time given
 };
 
 class TFolderWatch {

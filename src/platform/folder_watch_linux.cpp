@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +25,8 @@ constexpr uint32_t kTrackMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM;
 
 uint32_t MaskFor(unsigned flags) {
   uint32_t m = 0;
-  if (flags & kNameKinds) m |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (flags & kNameKinds)
+    m |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
   if (flags & (kWatchAttributes | kWatchSecurity)) m |= IN_ATTRIB;
   if (flags & (kWatchSize | kWatchLastWrite)) m |= IN_MODIFY | IN_CLOSE_WRITE;
   if (flags & kWatchLastAccess) m |= IN_ACCESS;
@@ -253,7 +254,8 @@ TWatchResult TFolderWatch::Wait(Status* error, int timeout_ms) {
     return TWatchResult::kFailed;
   }
   alignas(inotify_event) char buf[16 * 1024];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (s.stopped.load()) return TWatchResult::kStopped;
     if (s.pending_change) {
@@ -262,7 +264,8 @@ TWatchResult TFolderWatch::Wait(Status* error, int timeout_ms) {
     }
     int wait_ms = -1;
     if (timeout_ms >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     pollfd fds[2] = {{s.stop_fd, POLLIN, 0}, {s.inotify_fd, POLLIN, 0}};

@@ -7,8 +7,9 @@ namespace zem {
 namespace {
 
 constexpr unsigned kFlagOf[8] = {
-    platform::kWatchFileName,   platform::kWatchDirName,    platform::kWatchAttributes, platform::kWatchSize,
-    platform::kWatchLastWrite,  platform::kWatchLastAccess, platform::kWatchCreation,   platform::kWatchSecurity,
+    platform::kWatchFileName, platform::kWatchDirName,   platform::kWatchAttributes,
+    platform::kWatchSize,     platform::kWatchLastWrite, platform::kWatchLastAccess,
+    platform::kWatchCreation, platform::kWatchSecurity,
 };
 
 std::string SystemErrorText(int code) {

@@ -40,7 +40,9 @@ enum TFileChangeFilter {
 
 // A set of TFileChangeFilter: bit n for ordinal n.
 using TFileChangeFilters = uint8_t;
-constexpr TFileChangeFilters FilterBit(TFileChangeFilter f) { return static_cast<TFileChangeFilters>(1u << f); }
+constexpr TFileChangeFilters FilterBit(TFileChangeFilter f) {
+  return static_cast<TFileChangeFilters>(1u << f);
+}
 // {fnFileName, fnDirName, fnSize, fnLastWrite}
 constexpr TFileChangeFilters kDefaultFileChangeFilters = 27;
 
@@ -100,9 +102,9 @@ class TNotifyThread {
 
   platform::TFolderWatch watch_;
   int handle_count_ = 0;
-  std::atomic<int> last_error_{0};   // written by the watch thread
-  std::atomic<bool> finished_{false};  // written by the watch thread
-  std::atomic<bool> ready_{false};     // written by the watch thread
+  std::atomic<int> last_error_{0};       // written by the watch thread
+  std::atomic<bool> finished_{false};    // written by the watch thread
+  std::atomic<bool> ready_{false};       // written by the watch thread
   std::atomic<bool> terminated_{false};  // written by the main thread
   std::mutex callback_mutex_;
   TCallback callback_;  // guarded by callback_mutex_

@@ -10,8 +10,8 @@ QString WatchStateText(const TArhRecord& task) {
 
 TFileChangeFilters TaskFilters(const TArhRecord& task) {
   const std::pair<bool, TFileChangeFilter> keys[] = {
-      {task.fnFileName, fnFileName}, {task.fnDirName, fnDirName},       {task.fnAttributes, fnAttributes},
-      {task.fnSize, fnSize},         {task.fnLastWrite, fnLastWrite},   {task.fnLastAccess, fnLastAccess},
+      {task.fnFileName, fnFileName}, {task.fnDirName, fnDirName},     {task.fnAttributes, fnAttributes},
+      {task.fnSize, fnSize},         {task.fnLastWrite, fnLastWrite}, {task.fnLastAccess, fnLastAccess},
       {task.fnCreation, fnCreation}, {task.fnSecurity, fnSecurity},
   };
   TFileChangeFilters filters = 0;
@@ -20,7 +20,8 @@ TFileChangeFilters TaskFilters(const TArhRecord& task) {
   return filters;
 }
 
-TWaitingBox::TWaitingBox(TWaitingBoxHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+TWaitingBox::TWaitingBox(TWaitingBoxHooks hooks, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)) {}
 
 TWaitingBox::~TWaitingBox() {
   UnwatchAll();
@@ -43,7 +44,8 @@ void TWaitingBox::WatchTask(TArhRecord& task) {
     task.WatchActive = false;
     // The failed monitor leaves the list: a later lookup must find the live
     // one, never this.
-    auto it = std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m.get() == monitor; });
+    auto it =
+        std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m.get() == monitor; });
     if (it != monitors_.end()) Retire(it);
   }
 }
@@ -52,7 +54,8 @@ void TWaitingBox::UnwatchTask(TArhRecord& task) {
   if (!task.WatchActive) return;
   task.WatchActive = false;
   task.SourceChanged = false;
-  auto it = std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m->Task() == &task; });
+  auto it =
+      std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m->Task() == &task; });
   if (it == monitors_.end()) return;
   try {
     (*it)->SetActive(false);

@@ -44,9 +44,12 @@ TEST(FolderWatch, EachKindTriggersOnlyItsOwnChanges) {
   const TKindCase cases[] = {
       {"file created / names", kWatchFileName, [](auto& d) { Touch(d.File("new.txt")); }, true},
       {"file deleted / names", kWatchFileName, [](auto& d) { fs::remove(d.File("old.txt")); }, true},
-      {"file renamed / names", kWatchFileName, [](auto& d) { fs::rename(d.File("old.txt"), d.File("r.txt")); }, true},
-      {"folder made / file names", kWatchFileName, [](auto& d) { fs::create_directory(d.File("nd")); }, false},
-      {"folder made / folder names", kWatchDirName, [](auto& d) { fs::create_directory(d.File("nd")); }, true},
+      {"file renamed / names", kWatchFileName,
+       [](auto& d) { fs::rename(d.File("old.txt"), d.File("r.txt")); }, true},
+      {"folder made / file names", kWatchFileName, [](auto& d) { fs::create_directory(d.File("nd")); },
+       false},
+      {"folder made / folder names", kWatchDirName, [](auto& d) { fs::create_directory(d.File("nd")); },
+       true},
       {"file created / folder names", kWatchDirName, [](auto& d) { Touch(d.File("new.txt")); }, false},
       {"chmod / attributes", kWatchAttributes, [](auto& d) { chmod(d.File("old.txt").c_str(), 0600); }, true},
       {"chmod / security", kWatchSecurity, [](auto& d) { chmod(d.File("old.txt").c_str(), 0600); }, true},
@@ -55,8 +58,10 @@ TEST(FolderWatch, EachKindTriggersOnlyItsOwnChanges) {
       {"append / last write", kWatchLastWrite, [](auto& d) { Touch(d.File("old.txt"), "more"); }, true},
       {"append / folder names", kWatchDirName, [](auto& d) { Touch(d.File("old.txt"), "more"); }, false},
       {"read / last access", kWatchLastAccess, [](auto& d) { ReadAll(d.File("old.txt")); }, true},
-      {"read / default kinds", 0x001 | 0x002 | 0x008 | 0x010, [](auto& d) { ReadAll(d.File("old.txt")); }, false},
-      {"listing / last access", kWatchLastAccess, [](auto& d) { (void)fs::directory_iterator(d.path()); }, false},
+      {"read / default kinds", 0x001 | 0x002 | 0x008 | 0x010, [](auto& d) { ReadAll(d.File("old.txt")); },
+       false},
+      {"listing / last access", kWatchLastAccess, [](auto& d) { (void)fs::directory_iterator(d.path()); },
+       false},
       {"file created / creation", kWatchCreation, [](auto& d) { Touch(d.File("new.txt")); }, true},
   };
   for (const auto& c : cases) {

@@ -52,7 +52,9 @@ bool PumpUntil(Pred pred, int ms = 5000) {
 }
 
 // Long enough for a watch thread to see and post a change it was given.
-void PumpQuietly() { PumpUntil([] { return false; }, 300); }
+void PumpQuietly() {
+  PumpUntil([] { return false; }, 300);
+}
 
 void Touch(const std::string& path, const std::string& data = "x") {
   std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -140,7 +142,7 @@ TEST_F(FolderMonitorTest, WatchesOnlyTheFirst63FoldersThatExist) {
 
 TEST_F(FolderMonitorTest, NothingWatchableRaisesTheSystemError) {
   test::TTempDir dir;
-  for (const QString list : {Mask(dir.File("absent")), QStringLiteral("*.txt;*.doc"), QString()}) {
+  for (const QString& list : {Mask(dir.File("absent")), QStringLiteral("*.txt;*.doc"), QString()}) {
     TZemFolderSMonitor monitor;
     monitor.SetFolderName(list);
     try {
@@ -312,7 +314,8 @@ TEST_F(WaitingBoxTest, UnwatchableTaskShowsTheFailureText) {
   box.WatchTask(task);
   EXPECT_FALSE(task.WatchActive);
   EXPECT_EQ(box.Count(), 0);
-  EXPECT_EQ(WatchStateText(task), QString::fromUtf8("Изменения не отслеживаются (возможно ошибка в директории)"));
+  EXPECT_EQ(WatchStateText(task),
+            QString::fromUtf8("Изменения не отслеживаются (возможно ошибка в директории)"));
 
   task.FileSourceMask = QStringLiteral("*.txt;*.doc");
   box.WatchTask(task);
