@@ -167,9 +167,10 @@ bool ShouldConvertOldTaskFile(const QString& home_folder) {
 }
 
 TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
-  ShowBox(TMsgKind::kInformation,
-          QStringLiteral("Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый "
-                         "файл будет сохранен с расширением .bak"));
+  ShowBox(
+      TMsgKind::kInformation,
+      QStringLiteral("Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый "
+                     "файл будет сохранен с расширением .bak"));
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
   const std::string dat = InHome(list, kOldTaskFileName);
   const std::string bak = InHome(list, kOldTaskBackupName);

@@ -23,7 +23,8 @@ TStoredPasswords ScramblePasswords(const TArhRecord& record) {
 }
 
 bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record) {
-  if (!IsLetterForm(stored.UserName) || !IsLetterForm(stored.UserPassword) || !IsLetterForm(stored.Password)) {
+  if (!IsLetterForm(stored.UserName) || !IsLetterForm(stored.UserPassword) ||
+      !IsLetterForm(stored.Password)) {
     record.UserName = QString();
     record.UserPassword = QString();
     record.Password = QString();
@@ -38,10 +39,12 @@ bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record) {
     return false;
   }
   // A hand-edited value may decode to more bytes than the field holds.
-  record.UserName = FromSingleByte(ChainUnscramble(FromLetterHex(stored.UserName).left(decltype(record.UserName)::kWidth)));
-  record.UserPassword =
-      FromSingleByte(ChainUnscramble(FromLetterHex(stored.UserPassword).left(decltype(record.UserPassword)::kWidth)));
-  record.Password = FromSingleByte(MaskScramble(FromLetterHex(stored.Password).left(decltype(record.Password)::kWidth)));
+  record.UserName =
+      FromSingleByte(ChainUnscramble(FromLetterHex(stored.UserName).left(decltype(record.UserName)::kWidth)));
+  record.UserPassword = FromSingleByte(
+      ChainUnscramble(FromLetterHex(stored.UserPassword).left(decltype(record.UserPassword)::kWidth)));
+  record.Password =
+      FromSingleByte(MaskScramble(FromLetterHex(stored.Password).left(decltype(record.Password)::kWidth)));
   return true;
 }
 

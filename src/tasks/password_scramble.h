@@ -11,12 +11,21 @@
 
 namespace zem {
 
+enum class TScrambledField { kUserName, kUserPassword, kPassword };
+
 // The three values as the task file holds them. They are up to twice the
 // field width (80, 80 and 200 letters), so they live outside the record.
 struct TStoredPasswords {
   QString UserName;
   QString UserPassword;
   QString Password;
+
+  QString& Get(TScrambledField which) {
+    return which == TScrambledField::kUserName       ? UserName
+           : which == TScrambledField::kUserPassword ? UserPassword
+                                                     : Password;
+  }
+  const QString& Get(TScrambledField which) const { return const_cast<TStoredPasswords*>(this)->Get(which); }
 };
 
 TStoredPasswords ScramblePasswords(const TArhRecord& record);

@@ -136,8 +136,8 @@ QString UnprotectText(const QString& stored, bool* failed) {
     if (failed) *failed = true;
     return QString();
   };
-  const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(sizeof(kProtectedTextMark)) - 1).toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      stored.mid(int(sizeof(kProtectedTextMark)) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.size() < kNonceSize + kTagSize) return fail();
   QByteArray key;
   if (!GetKey(false, &key).ok()) return fail();
@@ -158,7 +158,8 @@ QString UnprotectText(const QString& stored, bool* failed) {
                          nonce) == 1 &&
       EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()),
                         static_cast<int>(aad.size())) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, cipher, text_size) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, cipher, text_size) ==
+          1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
       EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &final_len) == 1;
   if (!good) return fail();

@@ -78,13 +78,7 @@ struct TSectionWriter {
     for (const bool b : r.*pm) s += b ? QLatin1Char('1') : QLatin1Char('0');
     Put(key, s);
   }
-  void Scrambled(const char* key, TScrambledField which) {
-    switch (which) {
-      case TScrambledField::kUserName: Put(key, stored.UserName); break;
-      case TScrambledField::kUserPassword: Put(key, stored.UserPassword); break;
-      case TScrambledField::kPassword: Put(key, stored.Password); break;
-    }
-  }
+  void Scrambled(const char* key, TScrambledField which) { Put(key, stored.Get(which)); }
   void Protected(const char* key, TText<255> R::*) { Put(key, pass_stored); }
 };
 
@@ -140,17 +134,12 @@ struct TSectionReader {
       return;
     }
     const QString s = Raw(key);
-    for (size_t i = 0; i < N; ++i) (r.*pm)[i] = static_cast<qsizetype>(i) < s.length() && s[i] != QLatin1Char('0');
+    for (size_t i = 0; i < N; ++i)
+      (r.*pm)[i] = static_cast<qsizetype>(i) < s.length() && s[i] != QLatin1Char('0');
   }
   // Scrambled and protected values are kept whole until decoded: the stored
   // form is longer than the field.
-  void Scrambled(const char* key, TScrambledField which) {
-    switch (which) {
-      case TScrambledField::kUserName: stored.UserName = Raw(key); break;
-      case TScrambledField::kUserPassword: stored.UserPassword = Raw(key); break;
-      case TScrambledField::kPassword: stored.Password = Raw(key); break;
-    }
-  }
+  void Scrambled(const char* key, TScrambledField which) { stored.Get(which) = Raw(key); }
   void Protected(const char* key, TText<255> R::*pm) { pass_stored = Raw(key, missing.*pm); }
 };
 
@@ -186,7 +175,8 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
   record.PassTxt = UnprotectText(reader.pass_stored, &failed);
   if (failed)
     AddToLog(kLogWarning, number,
-             QStringLiteral("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой), введите его снова")
+             QStringLiteral(
+                 "Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой), введите его снова")
                  .arg(ProtectedTextKeyPath()));
   return record;
 }

@@ -4,11 +4,9 @@
 #pragma once
 
 #include "tasks/arh_record.h"
+#include "tasks/password_scramble.h"
 
 namespace zem {
-
-// Which of the three scrambled values a Scrambled key stands for.
-enum class TScrambledField { kUserName, kUserPassword, kPassword };
 
 // v gets one call per key, with the key and a pointer to the field:
 //   Text, Flag, Int, Date, DateTime, Time, FlagString (key, &TArhRecord::X)

@@ -151,12 +151,15 @@ TEST_F(OldTaskFileTest, ConvertsThreeRecordsWithTheirMaskLines) {
 
   ASSERT_EQ(boxes_.size(), 3u);  // the notice, the old third password, the end
   EXPECT_EQ(boxes_[0].text,
-            QStringLiteral("Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый файл "
-                           "будет сохранен с расширением .bak"));
+            QStringLiteral(
+                "Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый файл "
+                "будет сохранен с расширением .bak"));
   EXPECT_EQ(boxes_[1].task, 1003);
-  EXPECT_EQ(boxes_[2].text, QStringLiteral("Конвертация файла заданий успешно завершена запустите программу снова"));
+  EXPECT_EQ(boxes_[2].text,
+            QStringLiteral("Конвертация файла заданий успешно завершена запустите программу снова"));
   EXPECT_TRUE(Contains(log_, QStringLiteral(": Начало конвертации  файла заданий V1.7")));
-  EXPECT_TRUE(Contains(warnings_, QStringLiteral("Файл исключаемых файлов FM2 не найден. Будет создан пустой")));
+  EXPECT_TRUE(
+      Contains(warnings_, QStringLiteral("Файл исключаемых файлов FM2 не найден. Будет создан пустой")));
   EXPECT_FALSE(Contains(warnings_, QStringLiteral("FM1")));
   EXPECT_TRUE(Contains(log_, QStringLiteral(": Конвертация файла заданий успешно завершена")));
   EXPECT_TRUE(errors_.empty());
@@ -255,8 +258,9 @@ TEST_F(OldTaskFileTest, ShortLastRecordFailsTheConversion) {
   home_.Write("Zembrel.FM2", "x\r\n");
   TArhList list(Home());
   ASSERT_EQ(ConvertOldTaskFile(list, options_), TConvertResult::kFailed);
-  EXPECT_TRUE(Contains(errors_, QStringLiteral(
-                                    "Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")));
+  EXPECT_TRUE(Contains(
+      errors_,
+      QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")));
   ASSERT_FALSE(boxes_.empty());
   EXPECT_EQ(boxes_.back().text,
             QStringLiteral("Внимание! К сожалению конвертация невозможна :((...\n\r добавьте задания снова"));
@@ -270,7 +274,8 @@ TEST_F(OldTaskFileTest, EmptyOldFileGivesNoTasks) {
   TArhList list(Home());
   ASSERT_EQ(ConvertOldTaskFile(list, options_), TConvertResult::kConverted);
   EXPECT_EQ(list.Count(), 0);
-  EXPECT_TRUE(Contains(warnings_, QStringLiteral("Файл включаемых файлов FM1 не найден. Будет создан пустой")));
+  EXPECT_TRUE(
+      Contains(warnings_, QStringLiteral("Файл включаемых файлов FM1 не найден. Будет создан пустой")));
   EXPECT_TRUE(platform::PathExists(TaskFile()));
 }
 

@@ -14,7 +14,8 @@ using ProtectedTextTest = TTasksTest;
 TEST_F(ProtectedTextTest, RoundTripMakesAPrivateKeyOnFirstUse) {
   const std::string key_file = data_.path() + "/zembrel/key";
   EXPECT_EQ(ProtectedTextKeyPath().toStdString(), key_file);
-  for (const QString& plain : {QStringLiteral("p@ss"), QStringLiteral("пароль с пробелом "), QString(255, QLatin1Char('#'))}) {
+  for (const QString& plain :
+       {QStringLiteral("p@ss"), QStringLiteral("пароль с пробелом "), QString(255, QLatin1Char('#'))}) {
     SCOPED_TRACE(plain.toStdString());
     QString stored;
     ASSERT_TRUE(ProtectText(plain, &stored).ok());

@@ -40,8 +40,9 @@ int RunReadOnlyChild(const QString& home) {
   if (list.SaveTasks()) return 13;
   bool logged = false;
   for (const QString& e : errors)
-    logged |= e.contains(QStringLiteral("Ошибка при сохранении заданий. Возможно файл заданий занят другим "
-                                        "приложением. Задания не сохранены в файле..."));
+    logged |=
+        e.contains(QStringLiteral("Ошибка при сохранении заданий. Возможно файл заданий занят другим "
+                                  "приложением. Задания не сохранены в файле..."));
   return logged ? 0 : 14;
 }
 

@@ -17,30 +17,148 @@ using R = TArhRecord;
 
 // The section keys in the order the file keeps them, written out here on
 // their own so that a slip in the shared key list shows.
-const char* const kExpectedKeys[] = {
-    "SourceOld", "FileSourceMask", "FileSourceExcludeMask", "ProcessSubfolders", "Target", "LastArh", "NextArh",
-    "DeleteWhenArhivMoreThan", "IsActive", "ArhStartDate", "ArhEndDate", "isEnd", "Description", "BeforeRun",
-    "AfterRun", "ifNotArhImmidiately", "IsStarted", "IsEdited", "StopTask", "PauseTask", "PercentDone", "Target2",
-    "Target3", "Target4", "Deep2", "Deep3", "Deep4", "DeepFTP", "UserName", "UserPassword", "WhatDeep1",
-    "WhatDeep2", "WhatDeep3", "WhatDeep4", "WhatDeepFTP", "BeforeRunDir", "AfterRunDir", "BeforeRunParam",
-    "AfterRunParam", "BeforeRunWait", "AfterRunWait", "BeforeRunWindow", "AfterRunWindow", "ResetArchiveBitOnZip",
-    "DeleteFileAfterZip", "SkipIfArchiveBitNotSet", "IsError", "WasError", "Action", "RepeatMin",
-    "IfArhiveExistDeleteOld", "IfArhiveExistAction", "AutoStart", "ExecuteZip", "UseInnerZip", "ShowIfAuto",
-    "UseExtArh", "RunIfExists", "RunIfNotExists", "Password", "BeforePromt", "RunIfExistsErrorPromt",
-    "RunIfNotExistsErrorPromt", "CompressMetod", "FileMsk_Prefix", "FileMsk_ArhDateFormat", "FileMsk2_Prefix",
-    "FileMsk2_ArhDateFormat", "FileMsk3_Prefix", "FileMsk3_ArhDateFormat", "FileMsk4_Prefix",
-    "FileMsk4_ArhDateFormat", "FileMsk5_Prefix", "FileMsk5_ArhDateFormat", "PortTxt", "HostTxt", "UserTxt",
-    "PassTxt", "UseProxy", "ProxyServer", "ProxyPort", "DirTxt", "CopyToFtp", "fnFileName", "fnDirName",
-    "fnAttributes", "fnSize", "fnLastWrite", "fnLastAccess", "fnCreation", "fnSecurity", "ArhPeriod_BeginTime",
-    "ArhPeriod_PeriodID", "ArhPeriod_EveryDay", "ArhPeriod_EveryWeek", "ArhPeriod_EveryMonth",
-    "ArhPeriod_IsRepeat", "ArhPeriod_EveryMin", "ArhPeriod_PeriodLong", "ArhPeriod_OneDate", "DayOfWeek",
-    "DayOfMonth", "MonthOfYear", "ExecuteAfter", "ExecuteAfterKind", "RunBeforWaiting", "RunAfterWaiting",
-    "NoticeBeforPeriod", "NB_NETSEND", "NB_ShowWindow", "NB_NetSend_User", "NB_NetSend_Str", "NB_ShowWindow_Str",
-    "NB_AlreadyShow", "StoreEmptyFolders", "CopyAccessRights", "StoreFullPathOnCopy", "ContinueAfterLongFile",
-    "OemConvert", "FTPPassive", "PromtShare", "PSDefaultAction", "StopOnPercent", "StopOnAfterFile",
-    "StopOnlyCPULoad", "StopCPUPercent", "ZipPriority", "ExecuteAfterTimeout", "CheckDial", "RasHangUp", "RASDial",
-    "SendEMail", "SendLog", "SavePath", "ArchiveOrCopy", "SendZip", "SendAddress", "SendSubj", "SendNet", "SE_When",
-    "NS_When", "NetSend_user"};
+const char* const kExpectedKeys[] = {"SourceOld",
+                                     "FileSourceMask",
+                                     "FileSourceExcludeMask",
+                                     "ProcessSubfolders",
+                                     "Target",
+                                     "LastArh",
+                                     "NextArh",
+                                     "DeleteWhenArhivMoreThan",
+                                     "IsActive",
+                                     "ArhStartDate",
+                                     "ArhEndDate",
+                                     "isEnd",
+                                     "Description",
+                                     "BeforeRun",
+                                     "AfterRun",
+                                     "ifNotArhImmidiately",
+                                     "IsStarted",
+                                     "IsEdited",
+                                     "StopTask",
+                                     "PauseTask",
+                                     "PercentDone",
+                                     "Target2",
+                                     "Target3",
+                                     "Target4",
+                                     "Deep2",
+                                     "Deep3",
+                                     "Deep4",
+                                     "DeepFTP",
+                                     "UserName",
+                                     "UserPassword",
+                                     "WhatDeep1",
+                                     "WhatDeep2",
+                                     "WhatDeep3",
+                                     "WhatDeep4",
+                                     "WhatDeepFTP",
+                                     "BeforeRunDir",
+                                     "AfterRunDir",
+                                     "BeforeRunParam",
+                                     "AfterRunParam",
+                                     "BeforeRunWait",
+                                     "AfterRunWait",
+                                     "BeforeRunWindow",
+                                     "AfterRunWindow",
+                                     "ResetArchiveBitOnZip",
+                                     "DeleteFileAfterZip",
+                                     "SkipIfArchiveBitNotSet",
+                                     "IsError",
+                                     "WasError",
+                                     "Action",
+                                     "RepeatMin",
+                                     "IfArhiveExistDeleteOld",
+                                     "IfArhiveExistAction",
+                                     "AutoStart",
+                                     "ExecuteZip",
+                                     "UseInnerZip",
+                                     "ShowIfAuto",
+                                     "UseExtArh",
+                                     "RunIfExists",
+                                     "RunIfNotExists",
+                                     "Password",
+                                     "BeforePromt",
+                                     "RunIfExistsErrorPromt",
+                                     "RunIfNotExistsErrorPromt",
+                                     "CompressMetod",
+                                     "FileMsk_Prefix",
+                                     "FileMsk_ArhDateFormat",
+                                     "FileMsk2_Prefix",
+                                     "FileMsk2_ArhDateFormat",
+                                     "FileMsk3_Prefix",
+                                     "FileMsk3_ArhDateFormat",
+                                     "FileMsk4_Prefix",
+                                     "FileMsk4_ArhDateFormat",
+                                     "FileMsk5_Prefix",
+                                     "FileMsk5_ArhDateFormat",
+                                     "PortTxt",
+                                     "HostTxt",
+                                     "UserTxt",
+                                     "PassTxt",
+                                     "UseProxy",
+                                     "ProxyServer",
+                                     "ProxyPort",
+                                     "DirTxt",
+                                     "CopyToFtp",
+                                     "fnFileName",
+                                     "fnDirName",
+                                     "fnAttributes",
+                                     "fnSize",
+                                     "fnLastWrite",
+                                     "fnLastAccess",
+                                     "fnCreation",
+                                     "fnSecurity",
+                                     "ArhPeriod_BeginTime",
+                                     "ArhPeriod_PeriodID",
+                                     "ArhPeriod_EveryDay",
+                                     "ArhPeriod_EveryWeek",
+                                     "ArhPeriod_EveryMonth",
+                                     "ArhPeriod_IsRepeat",
+                                     "ArhPeriod_EveryMin",
+                                     "ArhPeriod_PeriodLong",
+                                     "ArhPeriod_OneDate",
+                                     "DayOfWeek",
+                                     "DayOfMonth",
+                                     "MonthOfYear",
+                                     "ExecuteAfter",
+                                     "ExecuteAfterKind",
+                                     "RunBeforWaiting",
+                                     "RunAfterWaiting",
+                                     "NoticeBeforPeriod",
+                                     "NB_NETSEND",
+                                     "NB_ShowWindow",
+                                     "NB_NetSend_User",
+                                     "NB_NetSend_Str",
+                                     "NB_ShowWindow_Str",
+                                     "NB_AlreadyShow",
+                                     "StoreEmptyFolders",
+                                     "CopyAccessRights",
+                                     "StoreFullPathOnCopy",
+                                     "ContinueAfterLongFile",
+                                     "OemConvert",
+                                     "FTPPassive",
+                                     "PromtShare",
+                                     "PSDefaultAction",
+                                     "StopOnPercent",
+                                     "StopOnAfterFile",
+                                     "StopOnlyCPULoad",
+                                     "StopCPUPercent",
+                                     "ZipPriority",
+                                     "ExecuteAfterTimeout",
+                                     "CheckDial",
+                                     "RasHangUp",
+                                     "RASDial",
+                                     "SendEMail",
+                                     "SendLog",
+                                     "SavePath",
+                                     "ArchiveOrCopy",
+                                     "SendZip",
+                                     "SendAddress",
+                                     "SendSubj",
+                                     "SendNet",
+                                     "SE_When",
+                                     "NS_When",
+                                     "NetSend_user"};
 
 template <int N>
 QString Str(const TText<N>& t) {
@@ -86,9 +204,15 @@ struct TFiller {
   }
   void Scrambled(const char*, TScrambledField which) {
     switch (which) {
-      case TScrambledField::kUserName: r.UserName = QStringLiteral("backup.user"); break;
-      case TScrambledField::kUserPassword: r.UserPassword = QStringLiteral("Пароль-сети"); break;
-      case TScrambledField::kPassword: r.Password = QStringLiteral("архив:secret"); break;
+      case TScrambledField::kUserName:
+        r.UserName = QStringLiteral("backup.user");
+        break;
+      case TScrambledField::kUserPassword:
+        r.UserPassword = QStringLiteral("Пароль-сети");
+        break;
+      case TScrambledField::kPassword:
+        r.Password = QStringLiteral("архив:secret");
+        break;
     }
   }
   void Protected(const char*, TText<255> R::*pm) { r.*pm = QStringLiteral("ftp-пароль"); }
@@ -127,11 +251,12 @@ struct TComparer {
     Note(key, a.*pm == b.*pm);
   }
   void Scrambled(const char* key, TScrambledField which) {
-    switch (which) {
-      case TScrambledField::kUserName: Note(key, a.UserName == b.UserName); break;
-      case TScrambledField::kUserPassword: Note(key, a.UserPassword == b.UserPassword); break;
-      case TScrambledField::kPassword: Note(key, a.Password == b.Password); break;
-    }
+    const auto plain = [which](const R& r) -> const QString& {
+      return which == TScrambledField::kUserName       ? r.UserName.str()
+             : which == TScrambledField::kUserPassword ? r.UserPassword.str()
+                                                       : r.Password.str();
+    };
+    Note(key, plain(a) == plain(b));
   }
   void Protected(const char* key, TText<255> R::*pm) { Note(key, a.*pm == b.*pm); }
 };
@@ -173,7 +298,8 @@ struct TReadCase {
 TEST_F(TaskFileTest, ReadingRules) {
   const QString long_mask(25000, QLatin1Char('m'));
   const std::vector<TReadCase> cases = {
-      {"flag that is no number keeps the default", "IsActive=yes\nShowIfAuto=yes\nfnCreation=yes\nSavePath=\n",
+      {"flag that is no number keeps the default",
+       "IsActive=yes\nShowIfAuto=yes\nfnCreation=yes\nSavePath=\n",
        [](const R& r) {
          EXPECT_TRUE(r.IsActive);
          EXPECT_TRUE(r.ShowIfAuto);
@@ -253,8 +379,9 @@ TEST_F(TaskFileTest, ReadingRules) {
          EXPECT_EQ(r.ExecuteAfterTimeout, 0);
          EXPECT_DOUBLE_EQ(r.ArhPeriod_OneDate, EncodeDate(2007, 6, 5));
        }},
-      {"widths cut long values", "Description=" + std::string(300, 'd') + "\nFileSourceMask=" +
-                                     long_mask.toStdString() + "\nNetSend_user=" + std::string(400, 'n') + "\n",
+      {"widths cut long values",
+       "Description=" + std::string(300, 'd') + "\nFileSourceMask=" + long_mask.toStdString() +
+           "\nNetSend_user=" + std::string(400, 'n') + "\n",
        [](const R& r) {
          EXPECT_EQ(r.Description.str(), QString(100, QLatin1Char('d')));
          EXPECT_EQ(r.FileSourceMask.length(), 20470);
@@ -285,8 +412,9 @@ TEST_F(TaskFileTest, SectionThatIsNoNumberFailsTheLoad) {
   EXPECT_EQ(list->TaskCounter(), 0);
   ASSERT_EQ(list->Count(), 1);  // what was read before stays until the end
   EXPECT_EQ(list->Item(0)->Description.str(), QStringLiteral("first"));
-  EXPECT_TRUE(Contains(errors_, QStringLiteral(
-                                    "Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")));
+  EXPECT_TRUE(Contains(
+      errors_,
+      QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")));
   EXPECT_FALSE(Contains(log_, QStringLiteral("Чтение файла заданий успешно завершено")));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, QStringLiteral("Внимание! Файл с заданиями ArhTasks.bpd разрушен..."));
@@ -348,8 +476,8 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   EXPECT_EQ(expected.size(), 142);
   EXPECT_EQ(SectionKeys(file, QStringLiteral("1001")), expected);
   // The runtime fields never reach the file.
-  for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged", "WatchActive",
-                              "DialOk", "NextFileToProcess", "LastProcessedFile", "Number"})
+  for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged",
+                              "WatchActive", "DialOk", "NextFileToProcess", "LastProcessedFile", "Number"})
     EXPECT_EQ(file.find(std::string(runtime) + "="), std::string::npos) << runtime;
 
   auto loaded = Load();
@@ -394,8 +522,11 @@ TEST_F(TaskFileTest, LongAndUnusualValuesRoundTrip) {
     std::function<void(R&)> set;
     std::function<void(const R&)> check;
   } cases[] = {
-      {"5000-character mask", [](R& r) { r.FileSourceMask = QString(5000, QLatin1Char('x')) + QStringLiteral(";*.doc"); },
-       [](const R& r) { EXPECT_EQ(r.FileSourceMask, QString(5000, QLatin1Char('x')) + QStringLiteral(";*.doc")); }},
+      {"5000-character mask",
+       [](R& r) { r.FileSourceMask = QString(5000, QLatin1Char('x')) + QStringLiteral(";*.doc"); },
+       [](const R& r) {
+         EXPECT_EQ(r.FileSourceMask, QString(5000, QLatin1Char('x')) + QStringLiteral(";*.doc"));
+       }},
       {"passwords of full width",
        [](R& r) {
          r.UserName = QStringLiteral("thirteen-char");
@@ -528,9 +659,10 @@ TEST_F(TaskFileTest, OldFormPasswordsAreClearedWithOneNotice) {
       EXPECT_TRUE(r.UserPassword.isEmpty());
       EXPECT_TRUE(r.Password.isEmpty());
       ASSERT_EQ(boxes_.size(), 1u);
-      EXPECT_EQ(boxes_[0].text,
-                QStringLiteral("Внимание: задание [1004] имеет пароль пользователя или пароль на архив сохраненные "
-                               "в старом формате, пароли будут очищены, введите их снова !!!"));
+      EXPECT_EQ(
+          boxes_[0].text,
+          QStringLiteral("Внимание: задание [1004] имеет пароль пользователя или пароль на архив сохраненные "
+                         "в старом формате, пароли будут очищены, введите их снова !!!"));
     } else {
       EXPECT_TRUE(boxes_.empty());
     }
