@@ -46,6 +46,11 @@ QString CutLine(const QString& line) {
   return line.left(n);
 }
 
+void Post(TLogWriter* w, const QString& line, int colour) {
+  QMetaObject::invokeMethod(
+      w, [w, line, colour] { w->WriteLogLine(line, colour); }, Qt::QueuedConnection);
+}
+
 void Dispatch(const QString& line, int colour) {
   TLogState& st = State();
   {
@@ -56,9 +61,7 @@ void Dispatch(const QString& line, int colour) {
     }
     if (QCoreApplication::instance()) {
       // Queued even from the main thread, so lines keep the order of their calls.
-      TLogWriter* w = st.writer;
-      QMetaObject::invokeMethod(
-          w, [w, line, colour] { w->WriteLogLine(line, colour); }, Qt::QueuedConnection);
+      Post(st.writer, line, colour);
       return;
     }
   }
@@ -162,20 +165,27 @@ void InitLog(const QString& folder) {
   TLogState& st = State();
   std::vector<std::pair<QString, int>> pending;
   FlushQueued(LogWriter());
+  // The kept lines go out before any line logged from now on: queued under the
+  // state lock, or written under the write lock that later direct writes wait for.
+  std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
+  TLogWriter* w;
   {
-    std::lock_guard<std::recursive_mutex> write_lock(st.write_mutex);
     std::lock_guard<std::mutex> lock(st.mutex);
     TLogPaneModel* pane = nullptr;
     if (st.writer) {
       pane = st.writer->Pane();
       delete st.writer;
     }
-    st.writer = new TLogWriter(folder);
-    if (QCoreApplication* app = QCoreApplication::instance()) st.writer->moveToThread(app->thread());
-    st.writer->SetPane(pane);
+    w = st.writer = new TLogWriter(folder);
+    if (QCoreApplication* app = QCoreApplication::instance()) w->moveToThread(app->thread());
+    w->SetPane(pane);
     pending.swap(st.pending);
+    if (QCoreApplication::instance()) {
+      for (const auto& [line, colour] : pending) Post(w, line, colour);
+      pending.clear();
+    }
   }
-  for (const auto& [line, colour] : pending) Dispatch(line, colour);
+  for (const auto& [line, colour] : pending) w->WriteLogLine(line, colour);
 }
 
 void ShutdownLog() {

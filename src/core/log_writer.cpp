@@ -13,10 +13,9 @@ TLogWriter::TLogWriter(const QString& folder, QObject* parent)
       log_path_(QString::fromStdString(platform::JoinPath(folder.toStdString(), kLogFileName))),
       backup_path_(QString::fromStdString(platform::JoinPath(folder.toStdString(), kLogBackupFileName))) {}
 
-void TLogWriter::SetPane(TLogPaneModel* pane) {
-  pane_ = pane;
-  if (pane) pane->SetMaxLogCount(LogOptions().MaxLogCount);
-}
+// The pane takes MaxLogCount with each line, so SetPane needs no options
+// (InitLog calls it under the options' lock).
+void TLogWriter::SetPane(TLogPaneModel* pane) { pane_ = pane; }
 
 TLogPaneModel* TLogWriter::Pane() const { return pane_.data(); }
 

@@ -139,12 +139,24 @@ TEST_F(LogTest, PaneIsBoundedNewestFirstWithColours) {
   LogWriter()->SetPane(nullptr);
 }
 
-TEST_F(LogTest, LinesBeforeInitAreKept) {
+TEST_F(LogTest, LinesBeforeInitAreKeptAndThePaneMovesWithTheLog) {
   ShutdownLog();
-  AddToLog(kLogInfo, 0, "early");
+  AddToLog(kLogInfo, 0, "early 1");
+  AddToLog(kLogInfo, 0, "early 2");
   test::TTempDir other;
   InitLog(QString::fromStdString(other.path()));
-  EXPECT_NE(other.Read("Zembrel.log").find("early"), std::string::npos);
+  const std::string text = other.Read("Zembrel.log");
+  ASSERT_NE(text.find("early 2"), std::string::npos);
+  EXPECT_LT(text.find("early 1"), text.find("early 2"));
+
+  TLogPaneModel pane;
+  LogWriter()->SetPane(&pane);
+  AddToLog(kLogInfo, 0, "before the move");
+  InitLog(QString::fromStdString(dir_.path()));
+  AddToLog(kLogInfo, 0, "after the move");
+  EXPECT_EQ(pane.rowCount(), 2);
+  EXPECT_EQ(LogLines().size(), 1);
+  LogWriter()->SetPane(nullptr);
 }
 
 TEST_F(LogTest, WriteFailureIsReportedOnceAndDoesNotStopThePane) {
