@@ -5,11 +5,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTranslator>
+#include <unistd.h>
+#include <cstdio>
 
 #include "app/run_dispatcher.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/options_io.h"
+#include "delivery/dial_up.h"
+#include "delivery/ftp_upload.h"
+#include "delivery/mail_report.h"
+#include "delivery/net_message.h"
+#include "engine/archive_naming.h"
+#include "engine/zip_thread.h"
 #include "core/program_flags.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
@@ -111,11 +119,18 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
         if (!s.ok()) AddToLog(kLogError, t.Number, QString::fromStdString(s.message()));
       },
   });
+  engine_ = std::make_unique<TRunEngine>(*tasks_, options_);
   dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
   dispatcher_->SetSampler(sampler_.get());
   dispatcher_->SetWatches(watches_.get());
+  WireRuns();
 
-  if (write_files_) InitLog(home_);
+  if (write_files_) {
+    InitLog(home_);
+    // Left by a program killed in the middle of a save.
+    for (const char* name : {"ArhTasks.bpd", kOptionsFileName})
+      platform::RemoveStaleDurableTemps(QDir(home_).filePath(QString::fromLatin1(name)).toStdString());
+  }
   AddToLog(kLogInfo, 0, QStringLiteral("Загрузка..."));
   if (service_) AddToLog(kLogInfo, 0, QStringLiteral("Программа запущена как сервис"));
 
@@ -144,6 +159,39 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
 
   if (start_timer) dispatcher_->StartTimer();
   return TCreateResult::kRunning;
+}
+
+void TZembrelApp::WireRuns() {
+  TRunServices services;
+  services.DialUp = [](TArhRecord& t) { return DialUp(t); };
+  services.HangUp = [](TArhRecord& t) { HangUpDial(t); };
+  services.UploadFile = [](TArhRecord& t, const QString& archive, const QString& ext, TMoment when, QString* error) {
+    QString date_text;
+    FtpArchiveName(t, ext, when, &date_text);
+    return UploadToFtpStep(archive, t, ext, date_text, error);
+  };
+  services.NotifyRunEnd = [this](bool failed, const QString& line, const QString& archive, TArhRecord& t) {
+    NotifyRunEnd(failed, line, archive, t, options_);
+  };
+  TCpuUsageThread* sampler = sampler_.get();
+  services.CpuLoad = [sampler] { return sampler->LoadPercent(); };
+  // Without a desktop the beep is the terminal's bell, when there is one.
+  services.Beep = [] {
+    if (isatty(STDERR_FILENO)) {
+      std::fputc('\a', stderr);
+      std::fflush(stderr);
+    }
+  };
+  engine_->SetServices(std::move(services));
+  dispatcher_->SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine_->StartWorker(t, start); });
+  connect(engine_.get(), &TRunEngine::RunBooked, dispatcher_.get(), &TRunDispatcher::RunFinished);
+  TNoticeServices notices;
+  notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
+  // Headless there is no pop-up: the notice goes to the log instead.
+  notices.ShowNotice = [](TMoment, const QString&, const QString& text, int task) {
+    AddToLog(kLogInfo, task, text);
+  };
+  dispatcher_->SetNotices(std::move(notices));
 }
 
 void TZembrelApp::SaveWindowStateQuietly() {

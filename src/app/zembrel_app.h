@@ -20,6 +20,7 @@ namespace zem {
 class TCpuUsageThread;
 class TWaitingBox;
 class TRunDispatcher;
+class TRunEngine;
 
 class TZembrelApp : public QObject {
   Q_OBJECT
@@ -43,6 +44,7 @@ class TZembrelApp : public QObject {
   TOptions& Options() { return options_; }
   TArhList& Tasks() { return *tasks_; }
   TRunDispatcher& Dispatcher() { return *dispatcher_; }
+  TRunEngine& Engine() { return *engine_; }
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
@@ -60,6 +62,7 @@ class TZembrelApp : public QObject {
 
  private:
   void SaveWindowStateQuietly();
+  void WireRuns();
 
   QString home_;
   bool service_;
@@ -70,6 +73,7 @@ class TZembrelApp : public QObject {
   std::unique_ptr<TArhList> tasks_;
   std::unique_ptr<TCpuUsageThread> sampler_;
   std::unique_ptr<TWaitingBox> watches_;
+  std::unique_ptr<TRunEngine> engine_;
   std::unique_ptr<TRunDispatcher> dispatcher_;
 };
 

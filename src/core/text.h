@@ -74,7 +74,7 @@ class TSharedText {
   }
   void set(const QString& s) {
     std::lock_guard<std::mutex> lock(m_);
-    s_ = s.left(255);
+    s_ = s;
   }
   operator QString() const { return get(); }  // NOLINT(google-explicit-constructor)
 

@@ -8,7 +8,7 @@ namespace {
 
 QString ProgressText(const TArhRecord& t) {
   if (!t.IsStarted) return QString();
-  for (const QString s : {t.WaitStatusText.get(), t.FtpStatusText.get(), t.MailStatusText.get()})
+  for (const QString& s : {t.WaitStatusText.get(), t.FtpStatusText.get(), t.MailStatusText.get()})
     if (!s.isEmpty()) return s;
   return QString::number(t.PercentDone.load()) + QLatin1Char('%');
 }

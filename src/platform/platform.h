@@ -54,6 +54,9 @@ Status ReadWholeFile(const std::string& path, std::string* contents);
 // the new file, never a half-written one. mode is used for a new file; an
 // existing file keeps its mode.
 Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode = 0644);
+// Removes the temporary files WriteFileDurably left for path when a process
+// was killed in the middle of a write (their writer no longer runs).
+void RemoveStaleDurableTemps(const std::string& path);
 Status AppendToFile(const std::string& path, const std::string& data);
 Status RemoveFile(const std::string& path);
 // rename(2): atomic replacement of an existing target.

@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +136,26 @@ Status WriteFileDurably(const std::string& path, const std::string& contents, un
     close(dfd);
   }
   return Status::Ok();
+}
+
+void RemoveStaleDurableTemps(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = path.substr(path.rfind('/') + 1) + ".tmp";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (struct dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name.compare(0, base.size(), base) != 0) continue;
+    const std::string rest = name.substr(base.size());
+    const auto underscore = rest.find('_');
+    if (underscore == std::string::npos || underscore == 0) continue;
+    const std::string pid_text = rest.substr(0, underscore);
+    if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno == EPERM) continue;
+    unlink(JoinPath(folder, name).c_str());
+  }
+  closedir(dir);
 }
 
 Status AppendToFile(const std::string& path, const std::string& data) {

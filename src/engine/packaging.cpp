@@ -1,0 +1,158 @@
+#include "engine/packaging.h"
+
+#include <QFileInfo>
+
+#include "core/log.h"
+#include "engine/archive_naming.h"
+#include "engine/rotation.h"
+#include "platform/platform.h"
+#include "zip/vcl_zip.h"
+
+namespace zem {
+namespace {
+
+std::vector<std::string> ToStd(const QStringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(list.size()));
+  for (const QString& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+QString MessageText(int id) {
+  switch (id) {
+    case 182:
+      return QStringLiteral("Incomplete Zip File");
+    case 183:
+      return QStringLiteral("Not a valid zip file!");
+    case 198:
+      return QStringLiteral("Zip Error");
+    case 199:
+      return QStringLiteral("File is larger than uncompressed size!");
+    case 202:
+      return QStringLiteral("Could not copy from ");
+    case 204:
+      return QStringLiteral("Not enough room to write archive");
+    case 207:
+      return QStringLiteral("Cant write uncompressed file");
+    case 208:
+      return QStringLiteral("Amount read of uncompressed file is less than originally reported file size");
+    default:
+      return QStringLiteral("Unknown error Id=") + QString::number(id);
+  }
+}
+
+zip::TZipAction WriterAction(TCopyAction a) {
+  switch (a) {
+    case TCopyAction::kReplace:
+      return zip::TZipAction::zaReplace;
+    case TCopyAction::kFreshen:
+      return zip::TZipAction::zaFreshen;
+    default:
+      return zip::TZipAction::zaUpdate;
+  }
+}
+
+// The writer set-up of a run, from the task.
+void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
+  TArhRecord& task = *run.task;
+  w.SetZipName(run.zip_name.toStdString());
+  w.MultiZipInfo.MultiMode = zip::TMultiMode::mmNone;
+  w.TempPath = run.options ? run.options->TempPath.toStdString() : std::string();
+  w.PackLevel = task.CompressMetod;
+  w.Task = &task;
+  w.ZipAction = WriterAction(run.zip_action);
+  w.OEMConvert = task.OemConvert;
+  w.PackAllBusy = false;
+  w.SkipAllBusy = false;
+  w.IncludeHiddenFiles = w.IncludeSysFiles = w.IncludeReadOnlyFiles = w.IncludeArchiveFiles = true;
+  w.FilesList = ToStd(run.files_list);
+  w.SourceFolders = ToStd(run.source_folders);
+  w.ExcludeList = ToStd(run.exclude_list);
+  w.SourceShareMode = zip::TShareMode::smDenyWrite;
+  w.SetStorePaths(task.SavePath);
+  w.AddDirEntriesOnRecurse = task.StoreEmptyFolders;
+  if (task.StoreEmptyFolders) w.SetStorePaths(true);
+  w.SetStoreVolumes(false);
+  w.SetRelativePaths(false);
+  w.Store83Names = false;
+  w.RootDir.clear();
+  w.Recurse = task.ProcessSubfolders;
+  w.StoreFullPathOnCopy = task.StoreFullPathOnCopy;
+  w.ArchiveExt = run.archive_ext.toStdString();
+  if (!task.Password.isEmpty()) w.Password = task.Password.str().toStdString();
+  w.ResetArchiveBitOnZip = task.ResetArchiveBitOnZip;
+  w.Dispose = task.DeleteFileAfterZip;
+  w.SkipIfArchiveBitNotSet = task.SkipIfArchiveBitNotSet;
+
+  w.OnTotalPercentDone = [&run](zip::TVCLUnZip&, int percent) {
+    if (run.percent_done) run.percent_done(percent);
+  };
+  w.OnHandleMessage = [&task](zip::TVCLUnZip&, int id, const std::string& msg1, const std::string& msg2, unsigned,
+                              int& result) {
+    const QString text = msg1.empty() ? MessageText(id) : QString::fromStdString(msg1);
+    AddToLog(kLogWarning, task.Number, text + QLatin1Char('[') + QString::fromStdString(msg2) + QLatin1Char(']'));
+    result = 0;
+  };
+  w.OnSkippingFile = [&run, &w](zip::TVCLUnZip&, zip::TSkipReason reason, const std::string& fname, int,
+                                bool& retry) {
+    if (reason != zip::TSkipReason::srFileOpenError) return;
+    const TBusyAnswer answer = run.busy_file ? run.busy_file(QString::fromStdString(fname)) : TBusyAnswer::kSkip;
+    retry = answer == TBusyAnswer::kRetry;
+    w.SourceShareMode = run.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
+  };
+  w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {
+    if (run.end_zip) run.end_zip(QString::fromStdString(fname));
+    w.SourceShareMode = run.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
+  };
+  w.OnStartZip = [&task, &w](zip::TVCLZip&, const std::string& fname, zip::TZipHeaderInfo& header, bool&) {
+    task.NextFileToProcess = QString::fromStdString(fname);
+    if (task.StoreFullPathOnCopy || !w.StorePaths()) return;
+    std::string folder = fname.substr(0, fname.rfind('/') + 1);
+    header.SetDirectory(zip::RelativeToSourceFolder(folder, w.SourceFolders, /*exact_search=*/true));
+  };
+}
+
+}  // namespace
+
+void TRunContext::CancelZip() {
+  if (writer) writer->CancelZip();
+}
+
+QString StoredFolder(const QString& file_folder, const QStringList& source_folders) {
+  return QString::fromStdString(
+      zip::RelativeToSourceFolder(file_folder.toStdString(), ToStd(source_folders), /*exact_search=*/true));
+}
+
+int PackWithWriter(TRunContext& run) {
+  TArhRecord& task = *run.task;
+  const QString final_name = run.zip_name;
+  const bool is_new = !platform::PathExists(final_name.toStdString());
+  if (is_new) {
+    run.zip_name = NewArchiveTempPath(final_name, task.Number);
+    // A leftover of a run that was stopped or killed.
+    if (platform::PathExists(run.zip_name.toStdString())) DeletePath(run.zip_name);
+  }
+  zip::TArhVCLZip writer;
+  SetUp(writer, run);
+  writer.DoProcessMessages = true;
+  run.writer = &writer;
+  int count = 0;
+  try {
+    count = writer.Zip();
+  } catch (...) {
+    run.writer = nullptr;
+    throw;
+  }
+  run.writer = nullptr;
+  if (task.StopTask) return count;
+  if (is_new) {
+    if (QFileInfo(run.zip_name).isFile()) {
+      const platform::Status s = platform::RenamePath(run.zip_name.toStdString(), final_name.toStdString());
+      if (!s.ok()) AddToLog(kLogError, task.Number, QString::fromStdString(s.message()));
+    }
+    run.zip_name = final_name;
+  }
+  return count;
+}
+
+}  // namespace zem

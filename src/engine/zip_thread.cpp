@@ -1,0 +1,539 @@
+#include "engine/zip_thread.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "core/log.h"
+#include "core/program_flags.h"
+#include "engine/archive_naming.h"
+#include "engine/copy_mode.h"
+#include "engine/ext_archiver.h"
+#include "engine/file_helpers.h"
+#include "engine/packaging.h"
+#include "engine/rotation.h"
+#include "engine/run_programs.h"
+#include "engine/source_selection.h"
+#include "engine/targets.h"
+#include "platform/process.h"
+
+namespace zem {
+namespace {
+
+const QString kConnectError = QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
+
+// The share part of a path that does not exist yet; connected with the
+// task's credentials. Logs the failure with the task's number.
+void ConnectShareOf(const TArhRecord& task, const QString& path) {
+  const QString drive = DrivePart(path);
+  if (!ConnectNetworkShare(drive, task.UserName, task.UserPassword))
+    AddToLog(kLogError, task.Number, kConnectError.arg(drive));
+}
+
+QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// One run on its own thread.
+class TZipThread {
+ public:
+  TZipThread(TRunEngine& engine, TArhRecord& task, TMoment start)
+      : engine_(engine), task_(task), start_time_(start), options_(engine.Options()), ctx_(task, options_) {}
+
+  void Run();
+
+ private:
+  void PackingStep(TRunResult& r);
+  void Delivery(TRunResult& r);
+  void RunProgram(bool before);
+  void TotalPercentDone(int percent);
+  void EndZip(const QString& file);
+  void Throttle(int ms);
+  TBusyAnswer BusyFile(const QString& file);
+
+  TRunEngine& engine_;
+  TArhRecord& task_;
+  TMoment start_time_;
+  const TOptions options_;  // the options as they were when the run started
+  TRunContext run_;
+  TCopyContext ctx_;
+  bool conditions_met_ = false;
+  TExtArhInfo ext_info_;
+};
+
+void TZipThread::Throttle(int ms) {
+  if (ms <= 0) return;
+  if (task_.StopOnlyCPULoad) {
+    const int load = engine_.Services().CpuLoad ? engine_.Services().CpuLoad() : 0;
+    if (load < task_.StopCPUPercent) return;
+  }
+  QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// Pause holds the run here, stop ends it here; a rising percentage is shown
+// and may slow the run down.
+void TZipThread::TotalPercentDone(int percent) {
+  bool asked_redraw = false;
+  while (!task_.StopTask && task_.PauseTask) {
+    if (!asked_redraw) {
+      engine_.RequestRefresh(task_);
+      asked_redraw = true;
+    }
+    QThread::msleep(500);
+  }
+  if (task_.StopTask) {
+    run_.CancelZip();
+    return;
+  }
+  if (percent > task_.PercentDone) {
+    task_.PercentDone = percent;
+    engine_.RequestRefresh(task_);
+    Throttle(task_.StopOnPercent);
+  }
+}
+
+void TZipThread::EndZip(const QString& file) {
+  task_.LastProcessedFile = file;
+  if (!run_.pack_all) run_.deny_write = true;
+  ctx_.deny_write = run_.deny_write;
+  Throttle(task_.StopOnAfterFile);
+}
+
+TBusyAnswer TZipThread::BusyFile(const QString& file) {
+  if (run_.pack_all) return TBusyAnswer::kRetry;
+  if (run_.skip_all) return TBusyAnswer::kSkip;
+  int answer = task_.PSDefaultAction;
+  if (task_.PromtShare && engine_.Services().BusyFilePrompt) {
+    const TBusyAnswer a = engine_.Services().BusyFilePrompt(task_, file);
+    return a;
+  }
+  // 10 Yes to All, 9 No to All, 3 Abort.
+  if (answer == 10) {
+    run_.pack_all = true;
+    run_.deny_write = false;
+    ctx_.deny_write = false;
+    return TBusyAnswer::kRetry;
+  }
+  if (answer == 3) {
+    task_.StopTask = true;
+    return TBusyAnswer::kAbort;
+  }
+  run_.skip_all = true;
+  return TBusyAnswer::kSkip;
+}
+
+void TZipThread::RunProgram(bool before) {
+  TProgramRun p;
+  p.command = before ? task_.BeforeRun : task_.AfterRun;
+  if (p.command.isEmpty()) return;
+  p.parameters = before ? task_.BeforeRunParam : task_.AfterRunParam;
+  p.folder = before ? task_.BeforeRunDir : task_.AfterRunDir;
+  p.tokens = RunTokensOf(task_, run_.zip_name, options_.TempPath);
+  p.pause_seconds = before ? task_.RunBeforWaiting : task_.RunAfterWaiting;
+  p.wait_seconds = before ? task_.BeforeRunWait : task_.AfterRunWait;
+  p.window = before ? task_.BeforeRunWindow : task_.AfterRunWindow;
+  p.before = before;
+  p.redraw = [this] { engine_.RequestRefresh(task_); };
+  // The program's folder may be on a share that is not connected yet.
+  const QString program = ProgramPath(p);
+  if (program.contains(QLatin1Char('/')) && !PathExists(FolderOf(program))) ConnectShareOf(task_, program);
+  RunExternalProgram(p, task_);
+}
+
+void TZipThread::Run() {
+  platform::SetCurrentThreadPriority(task_.ZipPriority);
+  const TRunServices& services = engine_.Services();
+  if (options_.EnableSound && services.Beep) services.Beep();
+
+  conditions_met_ = RunConditionsMet(task_);
+  task_.DialOk = true;
+  if (task_.CheckDial && conditions_met_) {
+    if (services.DialUp) {
+      task_.DialOk = services.DialUp(task_);
+    } else {
+      AddToLog(kLogError, task_.Number, QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
+      task_.DialOk = false;
+    }
+  }
+
+  run_.archive_ext = QStringLiteral(".zip");
+  task_.WasError = false;
+  const bool copy_mode = task_.ArchiveOrCopy == 1;
+  if (copy_mode) {
+    run_.archive_ext.clear();
+    task_.SendZip = false;
+    task_.UseInnerZip = true;
+  }
+  const bool external = !task_.UseInnerZip && task_.ExecuteZip && task_.ArchiveOrCopy == 0;
+  if (external) {
+    ext_info_ = LoadExtArhInfo(task_.UseExtArh, task_.Number, engine_.Tasks().HomeFolder());
+    run_.archive_ext = QLatin1Char('.') + ext_info_.Ext;
+  }
+
+  TRunResult r;
+  r.task = &task_;
+  r.start_time = start_time_;
+  bool escaped = false;
+  try {
+    run_.zip_name = MainArchivePath(task_, run_.archive_ext, NowMoment());
+    run_.task = &task_;
+    run_.options = &options_;
+    run_.percent_done = [this](int p) { TotalPercentDone(p); };
+    run_.end_zip = [this](const QString& f) { EndZip(f); };
+    run_.busy_file = [this](const QString& f) { return BusyFile(f); };
+    {
+      const TWriterSourceLists lists = WriterSourceLists(task_, /*builtInWriter=*/!external && !copy_mode);
+      run_.files_list = lists.FilesList;
+      run_.source_folders = lists.SourceFolders;
+      run_.exclude_list = lists.ExcludeList;
+    }
+    task_.NextFileToProcess = QString();
+    task_.LastProcessedFile = QString();
+    if (task_.DeleteFileAfterZip)
+      AddToLog(kLogWarning, task_.Number, QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
+    if (!conditions_met_) {
+      AddToLog(kLogError, task_.Number,
+               QStringLiteral("Условия исполнения задания не выполнены. Задание не будет выполняться"));
+    } else if (!task_.DialOk) {
+      AddToLog(kLogError, task_.Number, QStringLiteral("Соединение не выполненно. Задание будет прервано"));
+      conditions_met_ = false;
+    } else {
+      RunProgram(/*before=*/true);
+      RetestSourceShares(task_);
+      const QString target = task_.Target;
+      if (task_.ExecuteZip && !target.isEmpty() && !PathExists(target) && !ForceFolder(target))
+        ConnectShareOf(task_, target);
+      PackingStep(r);
+    }
+  } catch (const std::exception& e) {
+    // An error outside the packing step: the run still completes below.
+    escaped = true;
+    AddToLog(kLogError, task_.Number, QString::fromUtf8(e.what()));
+    r.made = false;
+    r.count = 0;
+  }
+
+  if (r.made && r.count > 0) Delivery(r);
+
+  if (!task_.StopTask) RunProgram(/*before=*/false);
+
+  r.archive_name = run_.zip_name;
+  r.exit_code = run_.ext_exit_code;
+  engine_.CompleteRun(r);
+
+  if (task_.CheckDial && task_.RasHangUp && services.HangUp) services.HangUp(task_);
+  if (options_.EnableSound && services.Beep) services.Beep();
+  (void)escaped;
+}
+
+void TZipThread::PackingStep(TRunResult& r) {
+  r.count = 0;
+  try {
+    if (!task_.ExecuteZip) {
+      r.count = -1;
+      r.made = true;
+      return;
+    }
+    if (!AnyFileToArchive(task_)) {
+      AddToLog(kLogError, task_.Number, QStringLiteral("Архивация не будет производиться - нет файлов для архивации"));
+      r.count = 0;
+      r.made = task_.SkipIfArchiveBitNotSet && task_.ResetArchiveBitOnZip;
+      return;
+    }
+    AddToLog(kLogInfo, task_.Number, QStringLiteral("Архивация будет производиться - файлы для архивации имеются"));
+    const QString name = run_.zip_name;
+    if (PathExists(name)) {
+      AddToLog(kLogWarning, task_.Number, QStringLiteral("Файл архива (%1) уже существует").arg(DescribeFile(name)));
+      if (task_.IfArhiveExistDeleteOld) {
+        AddToLog(kLogWarning, task_.Number,
+                 QStringLiteral("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
+        DiscardPath(name, options_);
+      } else {
+        switch (task_.IfArhiveExistAction) {
+          case 0:
+            run_.zip_action = TCopyAction::kUpdate;
+            AddToLog(kLogWarning, task_.Number,
+                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены старые если менялись (Update)")
+                         .arg(DescribeFile(name)));
+            break;
+          case 1:
+            run_.zip_action = TCopyAction::kReplace;
+            AddToLog(kLogWarning, task_.Number,
+                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены все старые даже если не "
+                                    "менялись (Replace)")
+                         .arg(DescribeFile(name)));
+            break;
+          case 2:
+            run_.zip_action = TCopyAction::kFreshen;
+            AddToLog(kLogWarning, task_.Number,
+                     QStringLiteral("В файл архива (%1) будут обновлены старые файлы новые добавляться не будут (Refresh)")
+                         .arg(DescribeFile(name)));
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    const QString folder = FolderOf(name);
+    if (!folder.isEmpty() && !PathExists(folder)) ForceFolder(folder);
+    if (task_.ArchiveOrCopy == 1) {
+      ctx_.action = run_.zip_action;
+      ctx_.deny_write = run_.deny_write;
+      ctx_.percent_done = [this](int p) { TotalPercentDone(p); };
+      ctx_.end_file = [this](const QString& f) { EndZip(f); };
+      ctx_.busy_file = [this](const QString& f) { return BusyFile(f); };
+      r.count = CopySourceFiles(ctx_, run_.zip_name);
+      r.made = PathExists(run_.zip_name);
+    } else if (task_.UseInnerZip) {
+      r.count = PackWithWriter(run_);
+      r.made = QFileInfo(run_.zip_name).isFile();
+    } else {
+      run_.ext_exit_code = 0;
+      TExtArchiverJob job;
+      job.archive = run_.zip_name;
+      job.action = run_.zip_action;
+      job.recurse = task_.ProcessSubfolders;
+      job.pack_level = task_.CompressMetod;
+      job.files = run_.files_list;
+      job.excludes = run_.exclude_list;
+      TExtArchiverHooks hooks;
+      hooks.redraw = [this] { engine_.RequestRefresh(task_); };
+      hooks.shutting_down = [] { return ProgramFlags().exiting; };
+      r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
+      r.made = QFileInfo(run_.zip_name).isFile();
+    }
+  } catch (const std::exception& e) {
+    QString message = QString::fromUtf8(e.what());
+    const qsizetype crlf = message.indexOf(QStringLiteral("\r\n"));
+    if (crlf >= 0) message.remove(crlf, 2);
+    r.error_text = message + QStringLiteral(" (Last processed file: ") + Quoted(task_.LastProcessedFile.get()) +
+                   QStringLiteral(" Next file to process: ") + Quoted(task_.NextFileToProcess.get()) +
+                   QLatin1Char(')');
+    r.made = false;
+    r.count = 0;
+  }
+}
+
+void TZipThread::Delivery(TRunResult& r) {
+  const TMoment now = NowMoment();
+  const QString archive = run_.zip_name;
+  const QString* folders[] = {&task_.Target2.str(), &task_.Target3.str(), &task_.Target4.str()};
+  for (int k = 0; k < 3; ++k) {
+    if (folders[k]->isEmpty()) continue;
+    TFurtherTarget target;
+    target.folder = *folders[k];
+    target.name = AdditionalArchivePath(task_, k + 2, run_.archive_ext, now);
+    target.prefix = k == 0 ? task_.FileMsk2_Prefix : (k == 1 ? task_.FileMsk3_Prefix : task_.FileMsk4_Prefix);
+    target.date_template =
+        k == 0 ? task_.FileMsk2_ArhDateFormat : (k == 1 ? task_.FileMsk3_ArhDateFormat : task_.FileMsk4_ArhDateFormat);
+    target.kind = k == 0 ? task_.WhatDeep2 : (k == 1 ? task_.WhatDeep3 : task_.WhatDeep4);
+    target.depth = k == 0 ? task_.Deep2 : (k == 1 ? task_.Deep3 : task_.Deep4);
+    const QString target_folder = FolderOf(target.name);
+    if (!PathExists(target_folder) && !ForceFolder(target_folder)) ConnectShareOf(task_, target_folder);
+    ctx_.percent_done = [this](int p) { TotalPercentDone(p); };
+    QString error;
+    bool ok = false;
+    try {
+      ok = DeliverToFurtherTarget(ctx_, archive, run_.archive_ext, target, &error);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok) {
+      if (error.isEmpty()) error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+      r.error_text = error;
+      r.made = false;
+      r.count = 0;
+    }
+  }
+  if (task_.CopyToFtp) {
+    // The FTP step logs its own start and outcome lines.
+    QString error;
+    bool ok = false;
+    if (engine_.Services().UploadFile) {
+      try {
+        ok = engine_.Services().UploadFile(task_, archive, run_.archive_ext, now, &error);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+    } else {
+      error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt) +
+              QStringLiteral(" [загрузка по FTP недоступна в этой сборке программы]");
+      AddToLog(kLogError, task_.Number, error);
+    }
+    if (!ok) {
+      if (error.isEmpty())
+        error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
+      r.error_text = error;
+      r.made = false;
+      r.count = 0;
+    }
+  }
+  QString main_folder = task_.Target;
+  while (main_folder.size() > 1 && main_folder.endsWith(QLatin1Char('/'))) main_folder.chop(1);
+  RotateArchives(main_folder, task_.FileMsk_Prefix, run_.archive_ext, task_.FileMsk_ArhDateFormat, archive,
+                 task_.Number, task_.WhatDeep1, task_.DeleteWhenArhivMoreThan, options_.DeleteinRecucledBin);
+}
+
+}  // namespace
+
+TRunEngine::TRunEngine(TArhList& tasks, TOptions& options, QObject* parent)
+    : QObject(parent), tasks_(tasks), options_(options) {}
+
+TRunEngine::~TRunEngine() = default;
+
+void TRunEngine::StartWorker(TArhRecord& task, TMoment start_time) {
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    ++workers_;
+  }
+  emit WorkersChanged(RunningWorkers());
+  auto* worker = new TZipThread(*this, task, start_time);
+  std::thread([this, worker] {
+    std::unique_ptr<TZipThread> own(worker);
+    try {
+      own->Run();
+    } catch (...) {
+      // Nothing may leave a worker; the run has been booked by now.
+    }
+    own.reset();
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    --workers_;
+    workers_cv_.notify_all();
+  }).detach();
+}
+
+int TRunEngine::RunningWorkers() const {
+  std::lock_guard<std::mutex> lock(workers_mutex_);
+  return workers_;
+}
+
+void TRunEngine::WaitForWorkers() {
+  std::unique_lock<std::mutex> lock(workers_mutex_);
+  workers_cv_.wait(lock, [this] { return workers_ == 0; });
+}
+
+void TRunEngine::RequestRefresh(TArhRecord& task) {
+  TArhRecord* t = &task;
+  QMetaObject::invokeMethod(
+      this, [this, t] { if (tasks_.IndexOf(t) >= 0) tasks_.RefreshTask(*t); }, Qt::QueuedConnection);
+}
+
+void TRunEngine::CompleteRun(const TRunResult& result) {
+  std::lock_guard<std::mutex> lock(completion_lock_);
+  if (QThread::currentThread() == thread()) {
+    TaskRunFinished(result);
+    return;
+  }
+  QMetaObject::invokeMethod(this, [this, &result] { TaskRunFinished(result); }, Qt::BlockingQueuedConnection);
+}
+
+void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
+  if (!task.AutoStart) return;
+  switch (task.Action) {
+    case 0:
+      task.IsActive = false;
+      task.NextArh = 0;
+      AddToLog(kLogInfo, task.Number, QStringLiteral("Задание дезактивировано"));
+      break;
+    case 1: {
+      const TMoment last = task.LastArh;
+      task.LastArh = start_time;
+      tasks_.ComputeNextRun(task);
+      task.LastArh = last;
+      AddToLog(kLogError, task.Number,
+               task.IsActive ? QStringLiteral("Задание будет отложено по расписанию")
+                             : QStringLiteral("Задание невозможно отложить по расписанию"));
+      break;
+    }
+    case 2:
+      task.NextArh = task.NextArh + task.RepeatMin / 1440.0;
+      AddToLog(kLogInfo, task.Number, QStringLiteral("Задание будет повторено через %1 минут").arg(task.RepeatMin));
+      break;
+    default:
+      break;
+  }
+}
+
+void TRunEngine::TaskRunFinished(const TRunResult& r) {
+  TArhRecord& t = *r.task;
+  auto& flags = ProgramFlags();
+  if (t.AutoStart) {
+    for (int i = 0; i < tasks_.Count(); ++i) {
+      TArhRecord& c = *tasks_.Item(i);
+      if (c.ArhPeriod_PeriodID != 6 || c.ExecuteAfter != t.Number || c.IsEdited) continue;
+      const bool due = c.ExecuteAfterKind == 0 || (c.ExecuteAfterKind == 1 && r.made) ||
+                       (c.ExecuteAfterKind == 2 && !r.made);
+      if (!due) continue;
+      flags.chain_start = true;
+      tasks_.ComputeNextRun(c);
+      flags.chain_start = false;
+      tasks_.RefreshTask(c);
+    }
+  }
+  auto save = [this, &t] {
+    const platform::Status s = tasks_.SaveTask(t);
+    if (!s.ok()) AddToLog(kLogError, t.Number, QString::fromStdString(s.message()));
+  };
+  if (t.StopTask) {
+    tasks_.ComputeNextRun(t);
+    tasks_.RefreshTask(t);
+    t.IsStarted = false;
+    save();
+    AddToLog(kLogWarning, t.Number, QStringLiteral("Задание прервано"));
+    emit RunBooked(&t, false);
+    return;
+  }
+  QString last_line;
+  bool success = false;
+  if (r.count == -1) {
+    last_line = AddToLog(kLogInfo, t.Number, QStringLiteral("Задание выполнено (без архивации)"));
+    t.LastArh = r.start_time;
+    success = true;
+  } else {
+    success = r.made && (r.count > 0 || (t.UseInnerZip && (t.SkipIfArchiveBitNotSet ||
+                                                           (!t.IfArhiveExistDeleteOld &&
+                                                            (t.IfArhiveExistAction == 0 || t.IfArhiveExistAction == 2)))));
+    if (success) {
+      t.LastArh = r.start_time;
+      if (t.UseInnerZip) {
+        last_line = AddToLog(kLogInfo, t.Number,
+                             QStringLiteral("Задание выполнено ( %1 добавлено)").arg(r.count) + QStringLiteral(" (") +
+                                 DescribeFile(r.archive_name) + QLatin1Char(')'));
+      } else {
+        last_line = AddToLog(
+            kLogInfo, t.Number,
+            QStringLiteral("Задание выполнено с использованием внешнего архиватора %1, файл архива создан")
+                    .arg(t.UseExtArh.str() + QStringLiteral(" [Return code=") + QString::number(r.exit_code) +
+                         QLatin1Char(']')) +
+                QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
+      }
+      if (r.count == 0)
+        last_line = AddToLog(kLogWarning, t.Number,
+                             QStringLiteral("Задание считается выполненным, так как в опциях стоит обновить если файл "
+                                            "существует или использовать архивный бит. В данном случае возможен "
+                                            "вариант - 0 файлов добавлено"));
+    } else {
+      t.WasError = true;
+      if (r.made)
+        last_line = AddToLog(kLogError, t.Number, QStringLiteral("Ошибка при выполнении задания нет файлов для архивации."));
+      else if (t.DialOk)
+        last_line = AddToLog(kLogError, t.Number,
+                             QStringLiteral("Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                                            "архиве...") +
+                                 QLatin1Char('[') + r.error_text + QLatin1Char(']'));
+    }
+  }
+  if (services_.NotifyRunEnd) services_.NotifyRunEnd(!success, last_line, r.archive_name, t);
+  t.IsStarted = false;
+  if (t.WasError && (t.ArhPeriod_PeriodID != 7 || t.AutoStart))
+    ApplyErrorAction(t, r.start_time);
+  else
+    tasks_.ComputeNextRun(t);
+  t.AutoStart = false;
+  tasks_.RefreshTask(t);
+  save();
+  emit RunBooked(&t, success);
+}
+
+}  // namespace zem

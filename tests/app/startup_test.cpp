@@ -1,0 +1,152 @@
+// The real executable: command line, single instance, signals, headless
+// start-up and the task list.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/program_runner.h"
+
+namespace zem::test {
+namespace {
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+const char kTwoTasks[] =
+    "[1001]\n"
+    "Description=Документы\n"
+    "Target=/srv/backup/\n"
+    "FileMsk_Prefix=Docs_\n"
+    "FileMsk_ArhDateFormat=yyyy_mm_dd\n"
+    "FileSourceMask=/data/*.*\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=0\n"
+    "ArhPeriod_BeginTime=9:30:00\n"
+    "LastArh=03.01.2026 9:30:00\n"
+    "[1002]\n"
+    "Description=at start\n"
+    "ArhPeriod_PeriodID=4\n"
+    "IsActive=0\n";
+
+TEST(CommandLine, HelpUsageAndBadArguments) {
+  TProgramHome home;
+  const auto help = home.Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(Contains(help.out, "Usage: zembrel")) << help.out;
+
+  struct Case {
+    std::vector<std::string> args;
+  } bad[] = {{{"--frobnicate"}}, {{"list", "extra"}}, {{"run"}}, {{"run", "abc"}}, {{"run", "-5"}}};
+  for (const auto& c : bad) {
+    const auto r = home.Run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args[0];
+    EXPECT_TRUE(Contains(r.err, "Usage: zembrel")) << c.args[0] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args[0];
+  }
+}
+
+TEST(CommandLine, ListPrintsTheGridColumnsAndWritesNothing) {
+  TProgramHome home;
+  home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
+  home.AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 08:00:00");
+  const auto r = home.Run({"list"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Номер\tОписание\tАрхив\tПоследнее выполнение\tСледующее выполнение\n"
+            "1001\tДокументы\t/srv/backup/Docs_2026_01_05\t03.01.2026 9:30:00\t05.01.2026 9:30:00\n"
+            "1002\tat start\t/\t\t\n");
+  // Its log lines went to standard error, and no file was written.
+  EXPECT_TRUE(Contains(r.err, "Чтение файла заданий успешно завершено")) << r.err;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(home.home())) files.push_back(e.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"ArhTasks.bpd"});
+}
+
+TEST(CommandLine, ListOfADestroyedTaskFileFails) {
+  TProgramHome home;
+  home.dir().Write("home/ArhTasks.bpd", "[abc]\nIsActive=1\n");
+  const auto r = home.Run({"list"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.err, "Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")) << r.err;
+}
+
+TEST(Startup, SecondStartEndsAndSignalEndsTheSession) {
+  TProgramHome home;
+  home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
+  auto first = home.Start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено")) << home.Log() << first->error_output();
+  // Give the first instance the moment it needs to listen after start-up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const auto second = home.Run({}, 10000);
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_FALSE(first->Finished()) << "the first instance must go on";
+
+  kill(first->pid(), SIGTERM);
+  ASSERT_TRUE(first->Wait(10000));
+  EXPECT_EQ(first->exit_code(), 0);
+  const std::string log = home.Log();
+  EXPECT_TRUE(Contains(log, ": Загрузка...\r\n")) << log;
+  EXPECT_TRUE(Contains(log, ": Успешное завершение программы, при завершении работы Windows\r\n")) << log;
+  EXPECT_FALSE(Contains(log, "Программа запущена как сервис"));
+}
+
+TEST(Startup, ServiceModeOutlivesHangUp) {
+  TProgramHome home;
+  auto p = home.Start({"SeRvIcE"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(home.WaitForLog("Программа запущена как сервис")) << home.Log();
+  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено"));
+  kill(p->pid(), SIGHUP);
+  EXPECT_FALSE(p->Wait(1500)) << "a service must not end when the user logs off";
+  kill(p->pid(), SIGINT);
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->exit_code(), 0);
+  EXPECT_TRUE(Contains(home.Log(), "Успешное завершение программы, при завершении работы Windows"));
+}
+
+TEST(Startup, OldTaskFileIsConvertedOnceThenTheNewFileLoads) {
+  TProgramHome home;
+  // One 1.7 record: a text field of length 3 at offset 1384 (Description).
+  std::string record(6952, '\0');
+  record[1384] = 3;
+  record.replace(1385, 3, "Old");
+  record[1356] = 1;  // IsActive
+  home.dir().Write("home/ArhTasks.dat", record);
+  const auto r = home.Run({}, 20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(home.dir().File("home/ArhTasks.bak")));
+  EXPECT_FALSE(std::filesystem::exists(home.dir().File("home/ArhTasks.dat")));
+  EXPECT_TRUE(Contains(home.Log(), "Конвертация файла заданий успешно завершена"));
+  const auto list = home.Run({"list"});
+  EXPECT_TRUE(Contains(list.out, "1001\tOld\t")) << list.out << list.err;
+}
+
+TEST(Startup, ReadOnlyHomeFolderIsAClearErrorNotACrash) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop privileges";
+  TProgramHome home;
+  home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
+  std::filesystem::permissions(home.dir().path(), std::filesystem::perms::all);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home.dir().path()))
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_all |
+                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  // The home folder itself: readable, not writable, for nobody.
+  std::filesystem::permissions(home.home(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                                std::filesystem::perms::others_exec);
+  std::filesystem::permissions(home.dir().File("xdg-runtime"), std::filesystem::perms::all);
+  std::filesystem::permissions(home.dir().File("tmp"), std::filesystem::perms::all);
+  std::vector<std::string> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (const auto& a : home.Command({"run", "1001"})) argv.push_back(a);
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  const auto r = platform::RunToEnd(argv, options, 60000);
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << r.err;
+  EXPECT_TRUE(Contains(r.err, "is not writable")) << r.err;
+}
+
+}  // namespace
+}  // namespace zem::test

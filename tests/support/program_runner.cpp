@@ -1,0 +1,64 @@
+#include "support/program_runner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace zem::test {
+
+std::string ZembrelExecutable() { return std::string(ZEMBREL_BINARY_DIR) + "/zembrel"; }
+
+TProgramHome::TProgramHome() {
+  home_ = dir_.File("home");
+  for (const char* d : {"home", "xdg-config", "xdg-data", "xdg-runtime", "tmp"})
+    std::filesystem::create_directories(dir_.File(d));
+  std::filesystem::permissions(dir_.File("xdg-runtime"), std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> TProgramHome::Environment() const {
+  std::vector<std::string> env = {
+      "ZEMBREL_HOME=" + home_,
+      "XDG_CONFIG_HOME=" + dir_.File("xdg-config"),
+      "XDG_DATA_HOME=" + dir_.File("xdg-data"),
+      "XDG_RUNTIME_DIR=" + dir_.File("xdg-runtime"),
+      "TMPDIR=" + dir_.File("tmp"),
+      "QT_QPA_PLATFORM=offscreen",
+  };
+  env.insert(env.end(), extra_.begin(), extra_.end());
+  return env;
+}
+
+std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+  for (const auto& e : Environment()) argv.push_back(e);
+  argv.push_back(ZembrelExecutable());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+platform::TRunOutcome TProgramHome::Run(const std::vector<std::string>& args, int timeout_ms) const {
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  return platform::RunToEnd(Command(args), options, timeout_ms);
+}
+
+std::unique_ptr<platform::TProcess> TProgramHome::Start(const std::vector<std::string>& args) const {
+  auto p = std::make_unique<platform::TProcess>();
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  if (!p->Start(Command(args), options).ok()) return nullptr;
+  return p;
+}
+
+std::string TProgramHome::Log() const { return dir_.Read("home/Zembrel.log"); }
+
+bool TProgramHome::WaitForLog(const std::string& text, int timeout_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Log().find(text) != std::string::npos;
+}
+
+}  // namespace zem::test
