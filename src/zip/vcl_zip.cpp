@@ -911,7 +911,13 @@ void TVCLZip::WriteCentral(TRun& run) {
       entries >= kMax16 ? kMax16 : static_cast<uint16_t>(entries);
   e.cd_size = cd_size >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_size);
   e.cd_offset = cd_start >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_start);
-  if (run.update) e.comment = end_central_.end.comment;
+  // The old comment is kept unless it hides an end record: readers that
+  // search backwards would take that one and see a different archive.
+  if (run.update) {
+    const std::string& comment = end_central_.end.comment;
+    if (comment.find("PK\x05\x06") == std::string::npos && comment.find("PK\x06\x07") == std::string::npos)
+      e.comment = comment;
+  }
   e.Serialize(&tail);
   Check(run.out->Write(tail.data(), tail.size()));
 }
