@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "engine/copy_internal.h"
 #include "engine/rotation.h"
+#include "engine/source_selection.h"
 #include "platform/acl.h"
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
@@ -177,6 +178,156 @@ bool CopyOneFile(TCopyContext& ctx, const QString& source, const QString& destin
   if (task.DeleteFileAfterZip) DiscardPath(source, ctx.options);
   task.LastProcessedFile = source;
   return true;
+}
+
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+QString WithSlash(QString s) {
+  if (!s.endsWith(QLatin1Char('/'))) s += QLatin1Char('/');
+  return s;
+}
+
+// Seconds to MS-DOS precision: update compares times as a zip entry would.
+int64_t DosSeconds(int64_t ns) {
+  int64_t s = ns / 1000000000LL;
+  if (ns < 0 && ns % 1000000000LL) --s;
+  return s - (((s % 2) + 2) % 2);
+}
+
+class TCopyWalk {
+ public:
+  TCopyWalk(TCopyContext& ctx, const QString& destination, bool counting)
+      : ctx_(ctx), task_(ctx.task), destination_(WithSlash(destination)), counting_(counting), filter_(ctx.task) {}
+
+  // false when a file could not be copied (*error set) or the task stopped.
+  bool Walk(const QString& folder, const TMask& mask, const QString& root) {
+    if (task_.StopTask) return false;
+    // The destination may lie below a source; copying it into itself would
+    // never end.
+    if (folder.compare(destination_, Qt::CaseSensitive) == 0) return true;
+    const QString dest =
+        CopyDestinationFolder(destination_, folder, root, task_.SavePath, task_.StoreFullPathOnCopy);
+    const std::string dest_native = copy_internal::Native(dest);
+    if (!counting_ && task_.SavePath && task_.StoreEmptyFolders && !platform::IsDirectory(dest_native)) {
+      platform::CreateFolders(dest_native);
+      CopySecurity(folder, dest, task_);
+    }
+    std::vector<platform::TDirEntry> entries;
+    const platform::Status listed = platform::ListFolder(copy_internal::Native(folder), &entries);
+    if (!listed.ok()) {
+      if (!counting_) AddToLog(kLogWarning, task_.Number, copy_internal::FromNative(listed.message()));
+      return true;
+    }
+    for (const auto& e : entries) {
+      if (task_.StopTask) return false;
+      const QString name = copy_internal::FromNative(e.name);
+      const QString path = folder + name;
+      if (e.is_dir) {
+        if (e.is_link || !task_.ProcessSubfolders) continue;
+        // A subfolder's failure does not stop this listing, a copy's does.
+        if (!Walk(path + QLatin1Char('/'), mask, root) && !error_.isEmpty()) return false;
+        continue;
+      }
+      if (e.is_special || e.dangling) continue;
+      if (!mask.Match(path) || !filter_.Passes(path, platform::HasArchiveAttribute(copy_internal::Native(path))))
+        continue;
+      if (counting_) {
+        total_ += e.size;
+        continue;
+      }
+      if (!CopySelected(path, e, dest)) return false;
+    }
+    return true;
+  }
+
+  int64_t total() const { return total_; }
+  const QString& error() const { return error_; }
+
+ private:
+  bool CopySelected(const QString& source, const platform::TDirEntry& src, const QString& dest) {
+    const QString target = dest + copy_internal::FromNative(src.name);
+    platform::TDirEntry existing;
+    const bool exists = platform::StatPath(copy_internal::Native(target), &existing).ok();
+    bool copy = false;
+    switch (ctx_.action) {
+      case TCopyAction::kUpdate:
+        copy = !exists || DosSeconds(existing.mtime_ns) != DosSeconds(src.mtime_ns);
+        break;
+      case TCopyAction::kReplace:
+        copy = true;
+        break;
+      case TCopyAction::kFreshen:
+        copy = exists;
+        break;
+    }
+    bool ok = true;
+    if (copy) {
+      const std::string dest_native = copy_internal::Native(dest);
+      if (ctx_.action != TCopyAction::kFreshen && !platform::IsDirectory(dest_native)) {
+        platform::CreateFolders(dest_native);
+        CopySecurity(FolderPart(source), dest, task_);
+      }
+      ok = CopyOneFile(ctx_, source, target, &error_);
+    }
+    if (ctx_.end_file)
+      ctx_.end_file(source);
+    else
+      task_.LastProcessedFile = source;
+    return ok;
+  }
+
+  TCopyContext& ctx_;
+  TArhRecord& task_;
+  QString destination_;
+  bool counting_;
+  TSourceFilter filter_;
+  int64_t total_ = 0;
+  QString error_;
+};
+
+}  // namespace
+
+QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root, bool save_path,
+                              bool full_path) {
+  const QString dest = WithSlash(destination);
+  if (!save_path) return dest;
+  QString rest;
+  if (full_path) {
+    rest = folder;  // a network path's "//server/share" becomes folders too
+  } else if (folder.startsWith(root, Qt::CaseInsensitive)) {
+    // Only the leading root goes: the same text deeper down is a folder name.
+    rest = folder.mid(root.size());
+  } else {
+    rest = folder;
+  }
+  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+  return WithSlash(dest + rest).replace(QStringLiteral("//"), QStringLiteral("/"));
+}
+
+int CopySourceFiles(TCopyContext& ctx, const QString& destination) {
+  TArhRecord& task = ctx.task;
+  const QStringList items = MaskListItems(task.FileSourceMask);
+  std::vector<TMask> masks;
+  for (const QString& item : items) masks.emplace_back(item);  // raises for a bad mask before anything is copied
+  {
+    TCopyWalk counter(ctx, destination, /*counting=*/true);
+    for (size_t i = 0; i < masks.size(); ++i) counter.Walk(MaskRoot(items[i]), masks[i], MaskRoot(items[i]));
+    ctx.total_bytes = counter.total();
+  }
+  const std::string dest = copy_internal::Native(destination);
+  if (!platform::IsDirectory(dest)) platform::CreateFolders(dest);
+  ctx.count = 0;
+  ctx.bytes_done = 0;
+  TCopyWalk walk(ctx, destination, /*counting=*/false);
+  bool failed = false;
+  for (size_t i = 0; i < masks.size() && !task.StopTask && !failed; ++i)
+    failed = !walk.Walk(MaskRoot(items[i]), masks[i], MaskRoot(items[i])) && !walk.error().isEmpty();
+  if (task.StopTask) throw ECopyError(QStringLiteral("Задание прервано пользователем"));
+  if (failed) throw ECopyError(walk.error().isEmpty() ? QStringLiteral("Ошибка во время копирования") : walk.error());
+  return ctx.count;
 }
 
 }  // namespace zem

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 
 namespace zem {
 
@@ -67,5 +68,33 @@ void CopySecurity(const QString& source, const QString& destination, const TArhR
 // DeleteFileAfterZip the source is discarded, both only after a complete
 // copy.
 bool CopyOneFile(TCopyContext& ctx, const QString& source, const QString& destination, QString* error);
+
+// A copy-mode failure that ends the run; the text is the run's error text.
+class ECopyError : public std::runtime_error {
+ public:
+  explicit ECopyError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+// Copy mode: every selected file of the task's include items, in list order,
+// into the destination folder (the run's archive name) by the layout of
+// SavePath and StoreFullPathOnCopy, copied or passed over by ctx.action
+// (update: new or changed time; replace: always; freshen: only files already
+// there). With SavePath and StoreEmptyFolders every walked folder is made.
+// The destination folder itself is never walked, even when it lies below a
+// source. Returns the number of files copied. Raises ECopyError with
+// "Задание прервано пользователем" after a stop, with the text of
+// CopyOneFile when a file cannot be written, and EMaskError for a bad mask.
+int CopySourceFiles(TCopyContext& ctx, const QString& destination);
+
+// The destination folder of the files of source folder F (ending in "/")
+// walked from the mask root B: the destination itself without SavePath, the
+// part of F below B with it, all of F with StoreFullPathOnCopy too. Ends in
+// "/".
+QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root, bool save_path,
+                              bool full_path);
 
 }  // namespace zem

@@ -1,0 +1,249 @@
+#include "engine/ext_archiver.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/log.h"
+#include "core/options.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+#include "tasks/arh_record.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int Sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+class ExtArchiverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    task_.Number = 1001;
+    SetLogEcho([this](const QString& line, int) { log_ << line; });
+    dir_.Write("src/a.txt", "alpha alpha alpha");
+    dir_.Write("src/sub/b.txt", "beta");
+    dir_.Write("src/sub/skip.tmp", "temporary");
+    fs::create_directories(dir_.File("out"));
+  }
+  void TearDown() override { SetLogEcho({}); }
+  QString Log() const { return log_.join(QLatin1Char('\n')); }
+  // Writes NAME.EMC in the test's folder.
+  void WriteDefinition(const std::string& name, const std::string& body) {
+    dir_.Write("emc/" + name + ".EMC", "[Options]\n" + body);
+  }
+  TExtArchiverJob Job(const std::string& archive) {
+    TExtArchiverJob job;
+    job.archive = Q(dir_.File(archive));
+    job.files << Q(dir_.File("src/*"));
+    job.excludes << "*.tmp";
+    return job;
+  }
+
+  test::TTempDir dir_;
+  TArhRecord task_;
+  TOptions options_;
+  QStringList log_;
+};
+
+TEST_F(ExtArchiverTest, CommandOfANewDefinitionHasEverySlotInPlace) {
+  TExtArhInfo info;
+  info.Command = "/opt/arc/arc";
+  info.ParamStr =
+      "[ArhCommand] [RecurseSw] [CompressLevel] [TmpDirSW] [AddWithArchiveAttr] [ClearArchiveAttr] [Priority] "
+      "[PasswordSw] [SaveNTFSRights] [ExcludeSw] [ArchiveName] [IncludeSW] [DeleteOriginalFile] ";
+  info.ExcludeSw = "[ExcludeFilesList]";
+  info.IncludeSw = "[IncludeFilesList]";
+  info.SetTmpDir = "[TmpDir]";
+  info.PasswordSw = "[Password]";
+  info.UpdateCommand = "a";
+  info.RecurseSw = "-r";
+  info.CompressNormal = "-m3";
+  TExtArchiverJob job;
+  job.archive = "/b/Docs 1.arc";
+  job.pack_level = 6;
+  const TExtCommand c = BuildExtCommand(info, job, task_, options_, true, false);
+  EXPECT_EQ(c.shown.toStdString(), "/opt/arc/arc a -r -m3        /b/Docs 1.arc /b/Docs 1.IFM  ");
+  EXPECT_EQ(c.argv, (std::vector<std::string>{"/opt/arc/arc", "a", "-r", "-m3", "/b/Docs 1.arc", "/b/Docs 1.IFM"}));
+  EXPECT_EQ(c.working_folder, "/opt/arc");
+  EXPECT_TRUE(c.exclude_list.isEmpty());
+
+  // Levels 2 and 5 are normal; slots in any letter case; the password and
+  // the temporary folder stay one piece and are never scanned for slots.
+  info.ParamStr = "[arhcommand] [COMPRESSLEVEL] [tmpdirsw] [PasswordSW] [ArchiveName] \"[priority]\"";
+  info.SetTmpDir = "-w [TmpDir]";
+  info.PasswordSw = "-p[Password]";
+  info.ReplaceCommand = "r";
+  info.PriorityIdle = "--idle";
+  job.action = TCopyAction::kReplace;
+  job.pack_level = 2;
+  options_.TempPath = "/tmp/with blank";
+  options_.ZipPriority = 0;
+  task_.Password = "s3 [ArchiveName] \"x";
+  const TExtCommand p = BuildExtCommand(info, job, task_, options_, false, false);
+  EXPECT_EQ(p.argv, (std::vector<std::string>{"/opt/arc/arc", "r", "-m3", "-w", "/tmp/with blank",
+                                              "-ps3 [ArchiveName] \"x", "/b/Docs 1.arc", "--idle"}));
+  EXPECT_EQ(p.shown.toStdString(),
+            "/opt/arc/arc r -m3 -w /tmp/with blank -p" + std::string(19, '*') + " /b/Docs 1.arc \"--idle\"");
+  EXPECT_FALSE(p.shown.contains("s3"));
+
+  info.ParamStr = "\"[ArchiveName]";
+  EXPECT_FALSE(BuildExtCommand(info, job, task_, options_, false, false).error.isEmpty());
+}
+
+TEST_F(ExtArchiverTest, DefinitionFilesMissingEmptyNotIniAndQuoted) {
+  const QString folder = Q(dir_.File("emc"));
+  fs::create_directories(dir_.File("emc"));
+  TExtArhInfo missing = LoadExtArhInfo("none", 7, folder);
+  EXPECT_TRUE(missing.Command.isEmpty());
+  EXPECT_TRUE(log_.isEmpty());
+
+  dir_.Write("emc/empty.EMC", "");
+  LoadExtArhInfo("empty", 7, folder);
+  dir_.Write("emc/junk.EMC", std::string("\x7f" "ELF\x01\x02\x00\x00 binary", 15));
+  LoadExtArhInfo("junk", 7, folder);
+  ASSERT_EQ(log_.size(), 2);
+  EXPECT_TRUE(log_[0].endsWith("[7][E] Ошибка при чтении файла конфигурации архиватора empty.EMC"));
+  EXPECT_TRUE(log_[1].endsWith("[7][E] Ошибка при чтении файла конфигурации архиватора junk.EMC"));
+
+  WriteDefinition("q", "ext=\"rar\"\nCOMMAND=\"/usr/bin/rar\"\nparamstr=\" [ArhCommand] \"\nIncludeSW=\"@[IncludeFilesList]\"\n");
+  const TExtArhInfo q = LoadExtArhInfo("q", 7, folder);
+  EXPECT_EQ(q.Ext, "rar");
+  EXPECT_EQ(q.Command, "/usr/bin/rar");
+  EXPECT_EQ(q.ParamStr, " [ArhCommand] ");
+  EXPECT_EQ(q.IncludeSw, "@[IncludeFilesList]");
+  EXPECT_EQ(log_.size(), 2);
+}
+
+// Real archivers from Debian, described by definitions as a user writes them.
+TEST_F(ExtArchiverTest, SevenZipWithPasswordAndExclusions) {
+  WriteDefinition("7z",
+                  "Ext=\"7z\"\nCommand=\"7z\"\nParamStr=\"[ArhCommand] -bd -y [RecurseSw] [CompressLevel] "
+                  "[PasswordSw] [ExcludeSw] [ArchiveName] [IncludeSW] \"\nUpdateCommand=\"u\"\nRecurseSw=\"-r\"\n"
+                  "CompressNormal=\"-mx5\"\nExcludeSw=\"-x@[ExcludeFilesList]\"\nIncludeSW=\"@[IncludeFilesList]\"\n"
+                  "PasswordSw=\"-p[Password]\"\n");
+  const TExtArhInfo info = LoadExtArhInfo("7z", 1001, Q(dir_.File("emc")));
+  task_.Password = "Geheim 1";
+  int code = -5;
+  EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job("out/A.7z"), &code), 1) << Log().toStdString();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Sh("7z t '-pGeheim 1' " + dir_.File("out/A.7z")), 0);
+  std::system(("7z l -slt '-pGeheim 1' " + dir_.File("out/A.7z") + " > " + dir_.File("list.txt")).c_str());
+  const std::string list = dir_.Read("list.txt");
+  EXPECT_NE(list.find("Path = sub/b.txt"), std::string::npos) << list;
+  EXPECT_EQ(list.find("skip.tmp"), std::string::npos);
+  EXPECT_FALSE(platform::PathExists(dir_.File("out/A.IFM")));
+  EXPECT_FALSE(platform::PathExists(dir_.File("out/A.EFM")));
+  EXPECT_TRUE(Log().contains("-p******** -x@" + Q(dir_.File("out/A.EFM"))));
+  EXPECT_FALSE(Log().contains("Geheim"));
+  EXPECT_TRUE(Log().contains("[I] Внешний архиватор вернул :0"));
+  EXPECT_TRUE(Log().contains("[I] Файл архива найден после проведении внешней архивации: " + Q(dir_.File("out/A.7z"))));
+}
+
+TEST_F(ExtArchiverTest, ShippedDefinitionsMakeArchivesTheReadersAccept) {
+  const QString shipped = QStringLiteral(ZEMBREL_SOURCE_DIR "/share/emc");
+  struct Case {
+    const char* name;
+    const char* archive;
+    const char* check;
+  } cases[] = {
+      {"7z", "out/S.7z", "7z t "},
+      {"zip", "out/S.zip", "unzip -t "},
+  };
+  for (const auto& c : cases) {
+    const TExtArhInfo info = LoadExtArhInfo(c.name, 1001, shipped);
+    ASSERT_FALSE(info.Command.isEmpty()) << c.name;
+    int code = -1;
+    EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job(c.archive), &code), 1) << c.name << Log().toStdString();
+    EXPECT_EQ(code, 0) << c.name;
+    EXPECT_EQ(Sh(c.check + dir_.File(c.archive)), 0) << c.name;
+    std::system(("7z l " + dir_.File(c.archive) + " > " + dir_.File("l.txt")).c_str());
+    const std::string list = dir_.Read("l.txt");
+    EXPECT_NE(list.find("b.txt"), std::string::npos) << c.name << list;
+    EXPECT_EQ(list.find("skip.tmp"), std::string::npos) << c.name << list;
+  }
+  // An update of the zip archive with a password.
+  task_.Password = "pw";
+  dir_.Write("src/new.txt", "new");
+  int code = -1;
+  EXPECT_EQ(RunExternalArchiver(task_, options_, LoadExtArhInfo("zip", 1001, shipped), Job("out/P.zip"), &code), 1);
+  EXPECT_EQ(Sh("unzip -t -P pw " + dir_.File("out/P.zip")), 0);
+  EXPECT_NE(Sh("unzip -t -P wrong " + dir_.File("out/P.zip")), 0);
+}
+
+TEST_F(ExtArchiverTest, TarWithGzipThroughAScript) {
+  // tar reads names, not masks, and no CR: a folder item and a filter.
+  WriteDefinition("tgz", R"(Ext="tgz"
+Command="/bin/sh"
+ParamStr="-c "tr -d '\r' < \"$1\" | tar -czf \"$0\" -T -" [ArchiveName] [IncludeSW]"
+IncludeSW="[IncludeFilesList]"
+)");
+  const TExtArhInfo info = LoadExtArhInfo("tgz", 1001, Q(dir_.File("emc")));
+  TExtArchiverJob job = Job("out/T.tgz");
+  job.files = QStringList{Q(dir_.File("src"))};
+  int code = -1;
+  EXPECT_EQ(RunExternalArchiver(task_, options_, info, job, &code), 1) << Log().toStdString();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Sh("gzip -t " + dir_.File("out/T.tgz")), 0);
+  std::system(("tar -tzf " + dir_.File("out/T.tgz") + " > " + dir_.File("t.txt")).c_str());
+  EXPECT_NE(dir_.Read("t.txt").find("src/sub/b.txt"), std::string::npos) << dir_.Read("t.txt");
+}
+
+TEST_F(ExtArchiverTest, FailuresAreJudgedByTheArchive) {
+  int code = 0;
+  TExtArhInfo missing;
+  missing.Command = "/nonexistent/arc";
+  missing.ParamStr = "a [ArchiveName]";
+  EXPECT_EQ(RunExternalArchiver(task_, options_, missing, Job("out/M.arc"), &code), 0);
+  EXPECT_TRUE(Log().contains("[E] Ошибка при выполнении команды внешней архивации /nonexistent/arc a " +
+                             Q(dir_.File("out/M.arc")) + " возможно неправильно задан путь до exe файла"));
+  EXPECT_EQ(RunExternalArchiver(task_, options_, TExtArhInfo(), Job("out/E.arc"), &code), 0);
+  EXPECT_FALSE(platform::PathExists(dir_.File("out/M.IFM")));
+
+  // An error code with an archive is still a made archive; a crash without
+  // one is not.
+  TExtArhInfo partial;
+  partial.Command = "/bin/sh";
+  partial.ParamStr = "-c \"echo x > \\\"$0\\\"; exit 3\" [ArchiveName]";
+  log_.clear();
+  EXPECT_EQ(RunExternalArchiver(task_, options_, partial, Job("out/W.arc"), &code), 1);
+  EXPECT_EQ(code, 3);
+  EXPECT_TRUE(Log().contains("[E] Внимание ! Внешний архиватор вернул код ошибки:3"));
+  EXPECT_TRUE(Log().contains("[W] Файл архива найден ДО") == false);
+  TExtArhInfo crash;
+  crash.Command = "/bin/sh";
+  crash.ParamStr = "-c \"kill -SEGV $$\"";
+  log_.clear();
+  EXPECT_EQ(RunExternalArchiver(task_, options_, crash, Job("out/C.arc"), &code), 0);
+  EXPECT_NE(code, 0);
+  EXPECT_TRUE(Log().contains("[E] Файл архива не создан при проведении внешней архивации"));
+}
+
+TEST_F(ExtArchiverTest, HangingArchiverCountsSecondsAndEndsOnStop) {
+  TExtArhInfo hang;
+  hang.Command = "/bin/sh";
+  hang.ParamStr = "-c \"sleep 300\"";
+  std::atomic<int> redraws{0};
+  TExtArchiverHooks hooks;
+  hooks.redraw = [&] {
+    if (++redraws == 2) task_.StopTask = true;
+  };
+  int code = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunExternalArchiver(task_, options_, hang, Job("out/H.arc"), &code, hooks), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(redraws.load(), 2);
+  EXPECT_GE(task_.PercentDone.load(), 1);
+  EXPECT_FALSE(platform::PathExists(dir_.File("out/H.IFM")));
+}
+
+}  // namespace
+}  // namespace zem
