@@ -17,6 +17,7 @@
 #include "delivery/mail_report.h"
 #include "delivery/net_message.h"
 #include "engine/archive_naming.h"
+#include "engine/grid_text.h"
 #include "engine/zip_thread.h"
 #include "core/program_flags.h"
 #include "platform/autostart.h"
@@ -156,6 +157,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   tasks_->Sort = options_.Sort;
   tasks_->Col = options_.Col;
   tasks_->SUP = options_.SUP;
+  if (tasks_->Sort) SortTaskList(*tasks_, NowMoment());
 
   if (start_timer) dispatcher_->StartTimer();
   return TCreateResult::kRunning;
