@@ -1,0 +1,201 @@
+#include "engine/copy_mode.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QStringList>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/log.h"
+#include "core/options.h"
+#include "platform/dir_list.h"
+#include "platform/file_stream.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+#include "tasks/arh_record.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class CopyModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", dir_.File("xdg").c_str(), 1);
+    task_.Number = 1001;
+    task_.FileSourceMask = Q(dir_.File("src/*"));
+    task_.CopyAccessRights = true;
+    options_.DeleteinRecucledBin = false;
+    SetLogEcho([this](const QString& line, int) { log_ << line; });
+    dir_.Write("src/a.txt", "a");
+    dir_.Write("src/sub/a.txt", "sub a");
+    dir_.Write("src/sub/deep/c.txt", "c");
+    fs::create_directories(dir_.File("src/empty"));
+    Stamp("src/a.txt", 1000000000);
+    Stamp("src/sub/a.txt", 1000000100);
+    Stamp("src/sub/deep/c.txt", 1000000200);
+  }
+  void TearDown() override { SetLogEcho({}); }
+  void Stamp(const std::string& rel, int64_t secs) {
+    ASSERT_TRUE(platform::SetFileTime(dir_.File(rel), secs * 1000000000LL).ok());
+  }
+  int Copy(const std::string& dest, TCopyAction action = TCopyAction::kUpdate) {
+    TCopyContext ctx(task_, options_);
+    ctx.action = action;
+    return CopySourceFiles(ctx, Q(dir_.File(dest)));
+  }
+  bool Exists(const std::string& rel) { return platform::PathExists(dir_.File(rel)); }
+
+  test::TTempDir dir_;
+  TArhRecord task_;
+  TOptions options_;
+  QStringList log_;
+};
+
+TEST_F(CopyModeTest, DestinationFolders) {
+  struct Case {
+    const char* folder;
+    bool save, full;
+    const char* expected;
+  } cases[] = {
+      {"/data/sub/", false, false, "/d/X/"},
+      {"/data/sub/", true, false, "/d/X/sub/"},
+      {"/data/", true, false, "/d/X/"},
+      {"/DATA/sub/", true, false, "/d/X/sub/"},
+      {"/data/x/data/", true, false, "/d/X/x/data/"},  // only the leading root goes
+      {"/data/sub/", true, true, "/d/X/data/sub/"},
+      {"//server/share/sub/", true, true, "/d/X/server/share/sub/"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CopyDestinationFolder("/d/X", c.folder, "/data/", c.save, c.full).toStdString(), c.expected)
+        << c.folder << c.save << c.full;
+}
+
+TEST_F(CopyModeTest, ThreeLayoutsWithTimesAndEmptyFolders) {
+  task_.SavePath = false;
+  // Equal names land side by side: the later one wins when times differ.
+  EXPECT_EQ(Copy("flat"), 3);
+  EXPECT_TRUE(Exists("flat/a.txt"));
+  EXPECT_TRUE(Exists("flat/c.txt"));
+  EXPECT_FALSE(Exists("flat/sub"));
+
+  task_.SavePath = true;
+  task_.StoreFullPathOnCopy = false;
+  task_.StoreEmptyFolders = true;
+  EXPECT_EQ(Copy("tree"), 3);
+  EXPECT_EQ(dir_.Read("tree/sub/a.txt"), "sub a");
+  EXPECT_EQ(dir_.Read("tree/sub/deep/c.txt"), "c");
+  EXPECT_TRUE(platform::IsDirectory(dir_.File("tree/empty")));
+  platform::TDirEntry e;
+  ASSERT_TRUE(platform::StatPath(dir_.File("tree/sub/deep/c.txt"), &e).ok());
+  EXPECT_EQ(e.mtime_ns, 1000000200LL * 1000000000LL);
+
+  task_.StoreFullPathOnCopy = true;
+  task_.StoreEmptyFolders = false;
+  EXPECT_EQ(Copy("full"), 3);
+  EXPECT_EQ(dir_.Read("full" + dir_.File("src/sub/a.txt")), "sub a");
+  EXPECT_FALSE(Exists("full" + dir_.File("src/empty")));
+}
+
+TEST_F(CopyModeTest, SecondRunCopiesOnlyWhatChanged) {
+  task_.StoreFullPathOnCopy = false;
+  EXPECT_EQ(Copy("d"), 3);
+  EXPECT_EQ(Copy("d"), 0);
+  dir_.Write("src/sub/a.txt", "changed");
+  Stamp("src/sub/a.txt", 1000000500);
+  dir_.Write("src/new.txt", "new");
+  // Freshen: every file that is there already, nothing new.
+  EXPECT_EQ(Copy("d", TCopyAction::kFreshen), 3);
+  EXPECT_EQ(dir_.Read("d/sub/a.txt"), "changed");
+  EXPECT_FALSE(Exists("d/new.txt"));
+  EXPECT_EQ(Copy("d"), 1);
+  EXPECT_TRUE(Exists("d/new.txt"));
+  EXPECT_EQ(Copy("d", TCopyAction::kReplace), 4);
+}
+
+TEST_F(CopyModeTest, DestinationBelowTheSourceIsNotCopiedIntoItself) {
+  task_.StoreFullPathOnCopy = false;
+  EXPECT_EQ(Copy("src/backup/B_1"), 3);
+  EXPECT_EQ(Copy("src/backup/B_1", TCopyAction::kReplace), 3);
+  EXPECT_FALSE(Exists("src/backup/B_1/backup"));
+}
+
+TEST_F(CopyModeTest, StopEndsTheCopyWithTheUsersText) {
+  dir_.Write("src/big.bin", std::string(200000, 'b'));
+  TCopyContext ctx(task_, options_);
+  ctx.percent_done = [&](int) { task_.StopTask = true; };
+  try {
+    CopySourceFiles(ctx, Q(dir_.File("stopped")));
+    FAIL() << "no error";
+  } catch (const ECopyError& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Задание прервано пользователем"));
+  }
+  EXPECT_LE(ctx.count, 1);
+}
+
+TEST_F(CopyModeTest, LongDestinationNamesSkippedOrFatal) {
+  // A destination deeper than the system allows, while the source is not.
+  std::string deep = dir_.File("long");
+  while (deep.size() < 3850) deep += "/" + std::string(200, 'd');
+  deep += "/" + std::string(4060 - deep.size(), 'e');
+  fs::create_directories(deep);
+  task_.StoreFullPathOnCopy = true;
+  task_.ContinueAfterLongFile = true;
+  TCopyContext ctx(task_, options_);
+  EXPECT_LT(CopySourceFiles(ctx, Q(deep)), 3);  // the shortest source path may still fit
+  EXPECT_TRUE(log_.join("\n").contains("[W] Can not create destination file: [EID:36:The filename or extension is too long.]"))
+      << log_.join("\n").toStdString();
+  task_.ContinueAfterLongFile = false;
+  try {
+    CopySourceFiles(ctx, Q(deep));
+    FAIL() << "no error";
+  } catch (const ECopyError& e) {
+    EXPECT_TRUE(e.text().startsWith("Can not create destination file: ")) << e.what();
+  }
+}
+
+TEST_F(CopyModeTest, DeleteAfterCopyArchiveBitAndBusyFiles) {
+  task_.SavePath = false;
+  task_.DeleteFileAfterZip = true;
+  task_.ResetArchiveBitOnZip = true;
+  dir_.Write("src/busy.txt", "busy");
+  platform::TWriteFile writer;  // another writer holds it open
+  ASSERT_TRUE(writer.Create(dir_.File("src/busy.txt"), false).ok());
+  TCopyContext ctx(task_, options_);
+  QStringList asked;
+  ctx.busy_file = [&](const QString& f) {
+    asked << f;
+    return TBusyAnswer::kSkip;
+  };
+  EXPECT_EQ(CopySourceFiles(ctx, Q(dir_.File("moved"))), 3);
+  EXPECT_EQ(asked, QStringList{Q(dir_.File("src/busy.txt"))});
+  EXPECT_TRUE(Exists("src/busy.txt"));
+  EXPECT_FALSE(Exists("src/a.txt"));
+  EXPECT_FALSE(Exists("moved/busy.txt"));
+  EXPECT_EQ(dir_.Read("moved/c.txt"), "c");
+}
+
+TEST_F(CopyModeTest, OnlyFilesWithArchiveAttributeAndAccessRights) {
+  task_.SavePath = false;
+  task_.SkipIfArchiveBitNotSet = true;
+  task_.ResetArchiveBitOnZip = true;
+  ASSERT_EQ(chmod(dir_.File("src/a.txt").c_str(), 0604), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:nobody:rw " + dir_.File("src/a.txt")).c_str()), 0);
+  if (getuid() == 0) ASSERT_EQ(chown(dir_.File("src/a.txt").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Copy("r1"), 3);
+  EXPECT_EQ(Copy("r2"), 0);  // every archive attribute was cleared
+  std::system(("getfacl -cp " + dir_.File("r1/a.txt") + " > " + dir_.File("acl.txt") + " 2>/dev/null").c_str());
+  EXPECT_NE(dir_.Read("acl.txt").find("user:nobody:rw-"), std::string::npos) << dir_.Read("acl.txt");
+  platform::TDirEntry e;
+  ASSERT_TRUE(platform::StatPath(dir_.File("r1/a.txt"), &e).ok());
+  if (getuid() == 0) EXPECT_EQ(e.uid, 65534u);
+  EXPECT_EQ(e.mode & 0707, 0604u);
+}
+
+}  // namespace
+}  // namespace zem
