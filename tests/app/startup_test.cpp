@@ -65,6 +65,85 @@ TEST(CommandLine, ListPrintsTheGridColumnsAndWritesNothing) {
   EXPECT_EQ(files, std::vector<std::string>{"ArhTasks.bpd"});
 }
 
+// One task of every schedule kind (and one the editor could not have made):
+// the next-run column as the grid shows it, on Monday 05.01.2026 08:00.
+TEST(CommandLine, ListShowsTheNextRunOfEveryKind) {
+  TProgramHome home;
+  std::string tasks =
+    "[1001]\n"
+    "Description=every 2 days\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=0\n"
+    "ArhPeriod_EveryDay=2\n"
+    "ArhPeriod_BeginTime=9:30:00\n"
+    "LastArh=04.01.2026 9:30:00\n"
+    "[1002]\n"
+    "Description=weekly Mon Fri\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=1\n"
+    "ArhPeriod_EveryWeek=1\n"
+    "DayOfWeek=0100010\n"
+    "ArhPeriod_BeginTime=22:00:00\n"
+    "[1003]\n"
+    "Description=15th of Jan Feb\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=2\n"
+    "ArhPeriod_EveryMonth=15\n"
+    "MonthOfYear=110000000000\n"
+    "ArhPeriod_BeginTime=3:00:00\n"
+    "[1004]\n"
+    "Description=once\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=3\n"
+    "ArhPeriod_OneDate=10.01.2026\n"
+    "ArhPeriod_BeginTime=12:00:00\n"
+    "[1005]\n"
+    "Description=at start\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=4\n"
+    "ExecuteAfterTimeout=0:05:00\n"
+    "[1006]\n"
+    "Description=at start every 3 days\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=5\n"
+    "ArhPeriod_EveryDay=3\n"
+    "LastArh=04.01.2026 9:30:00\n"
+    "[1007]\n"
+    "Description=after 1001\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=6\n"
+    "ExecuteAfter=1001\n"
+    "[1008]\n"
+    "Description=on change\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=7\n"
+    "FileSourceMask=SRC/*.*\n"
+    "[1009]\n"
+    "Description=broken\n"
+    "IsActive=1\n"
+    "ArhPeriod_PeriodID=1\n"
+    "DayOfWeek=0000000\n";
+  home.dir().Write("src/a.txt", "a");
+  const std::string src = home.dir().File("src");
+  for (size_t at; (at = tasks.find("SRC")) != std::string::npos;) tasks.replace(at, 3, src);
+  home.dir().Write("home/ArhTasks.bpd", tasks);
+  home.AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 08:00:00");
+  const auto r = home.Run({"list"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Номер\tОписание\tАрхив\tПоследнее выполнение\tСледующее выполнение\n"
+            "1001\tevery 2 days\t/\t04.01.2026 9:30:00\t06.01.2026 9:30:00\n"
+            "1002\tweekly Mon Fri\t/\t\t05.01.2026 22:00:00\n"
+            "1003\t15th of Jan Feb\t/\t\t15.01.2026 3:00:00\n"
+            "1004\tonce\t/\t\t10.01.2026 12:00:00\n"
+            "1005\tat start\t/\t\t05.01.2026 8:05:00\n"
+            "1006\tat start every 3 days\t/\t04.01.2026 9:30:00\tпри загрузке (один раз в 3 дн.)\n"
+            "1007\tafter 1001\t/\t\tпосле задания 1001\n"
+            "1008\ton change\t/\t\tпри изменении источника\n"
+            "1009\tbroken\t/\t\t\n");
+  EXPECT_TRUE(Contains(r.err, "[1009][W] Ошибка в расписании задания")) << r.err;
+}
+
 TEST(CommandLine, ListOfADestroyedTaskFileFails) {
   TProgramHome home;
   home.dir().Write("home/ArhTasks.bpd", "[abc]\nIsActive=1\n");
