@@ -121,15 +121,14 @@ TEST_F(ZipBenchTest, ItemsFromSeveralFoldersAreReadBack) {
   auto r = Bench({"-r", archive, Src() + "*.txt", tmp_.File("other/d.txt")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "3\n");
-  ExpectReadersAccept(
-      archive, {{"a.txt", std::string(20000, 'a')}, {"sub/deep/c.txt", ""}, {"d.txt", "dee"}},
-      tmp_.path());
+  ExpectReadersAccept(archive, {{"a.txt", std::string(20000, 'a')}, {"sub/deep/c.txt", ""}, {"d.txt", "dee"}},
+                      tmp_.path());
 }
 
 TEST_F(ZipBenchTest, PasswordFromStandardInput) {
   const std::string archive = tmp_.File("p.zip");
-  auto r = RunCommand({"sh", "-c", "printf 'from stdin\\n' | \"$0\" -P - \"$1\" \"$2\"", kBench,
-                       archive, tmp_.File("other/d.txt")});
+  auto r = RunCommand({"sh", "-c", "printf 'from stdin\\n' | \"$0\" -P - \"$1\" \"$2\"", kBench, archive,
+                       tmp_.File("other/d.txt")});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(Entries(archive, "from stdin"), (std::map<std::string, int>{{"d.txt", 1}}));
   r = RunCommand({"unzip", "-p", "-P", "from stdin", archive, "d.txt"});
@@ -153,8 +152,8 @@ TEST_F(ZipBenchTest, UpdateReplaceAndFreshenCountWhatTheyWrite) {
   const std::set<std::string> all = {"a.txt", "new.txt", "sub/b.dat", "sub/deep/c.txt"};
   const std::vector<Case> cases = {
       {"-F", 1, {"a.txt", "sub/b.dat", "sub/deep/c.txt"}},  // the changed file only
-      {"-u", 2, all},                                        // changed and new
-      {"-R", 4, all},                                        // everything again
+      {"-u", 2, all},                                       // changed and new
+      {"-R", 4, all},                                       // everything again
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -165,8 +164,7 @@ TEST_F(ZipBenchTest, UpdateReplaceAndFreshenCountWhatTheyWrite) {
     EXPECT_EQ(r.out, std::to_string(c.count) + "\n");
     EXPECT_EQ(Names(Entries(copy)), c.names);
     if (c.names.count("new.txt") == 0)
-      EXPECT_NE(r.err.find("skipped (srNoFileToFreshen): " + Src() + "new.txt"), std::string::npos)
-          << r.err;
+      EXPECT_NE(r.err.find("skipped (srNoFileToFreshen): " + Src() + "new.txt"), std::string::npos) << r.err;
     auto p = RunCommand({"unzip", "-p", copy, "sub/b.dat"});
     EXPECT_EQ(p.output, "changed");
   }
