@@ -131,9 +131,19 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
   QString why;
   platform::TProcess process;
   bool started = ProgramArguments(program.command, program.parameters, program.tokens, &argv, &why);
+  // A program or folder on a share is reached through its mount point.
+  const QString folder = ExpandRunTokens(program.folder, program.tokens);
+  const QString local_folder = folder.isEmpty() ? folder : LocalPath(folder);
+  const QString program_path = started ? QString::fromStdString(argv[0]) : QString();
+  const QString local_program = program_path.contains(QLatin1Char('/')) ? LocalPath(program_path) : program_path;
+  if (started && (local_program.isEmpty() || (!folder.isEmpty() && local_folder.isEmpty()))) {
+    started = false;
+    why = (local_program.isEmpty() ? program_path : folder) + QStringLiteral(": the network share is not reachable");
+  }
   if (started) {
+    argv[0] = local_program.toStdString();
     platform::TProcessOptions options;
-    options.working_folder = ExpandRunTokens(program.folder, program.tokens).toStdString();
+    options.working_folder = local_folder.toStdString();
     options.output = platform::TChildOutput::kDiscard;
     const platform::Status s = process.Start(argv, options);
     started = s.ok();

@@ -198,10 +198,7 @@ bool PassesFilters(const TArhRecord& task, const QString& path, bool hasArchiveA
   return TSourceFilter(task).Passes(path, hasArchiveAttribute);
 }
 
-QString LocalPath(const QString& path) {
-  const std::string local = platform::ResolveNetworkPath(U8(path));
-  return local.empty() ? path : Q(local);
-}
+QString LocalPath(const QString& path) { return Q(platform::ResolveNetworkPath(U8(path))); }
 
 bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceFilter& filter,
                      const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem) {

@@ -136,8 +136,9 @@ QString DrivePart(const QString& path);
 // True when remote's share is usable (a local name always is). Mounts it
 // when needed; the password never reaches a command line or the log.
 bool ConnectNetworkShare(const QString& remote, const QString& user, const QString& password);
-// The local path that reaches path now (a network path through its mount
-// point); the path itself when nothing is mounted for it.
+// The local path that reaches path now: a local path as it is, a network
+// path through its mount point, "" for a share that is not mounted (never
+// the same text as a local path: "//srv/x" would open "/srv/x").
 QString LocalPath(const QString& path);
 
 }  // namespace zem

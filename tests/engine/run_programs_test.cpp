@@ -197,6 +197,8 @@ TEST_F(RunPrograms, ProgramThatCannotStartIsLoggedAndThePauseFollows) {
       {"missing program", "/nonexistent/prog", "", Q(dir_.path()), "Ошибка при выполнении команды /nonexistent/prog "},
       {"bad working folder", "/bin/true", "[Num]", Q(dir_.File("no-such-folder")),
        "Ошибка при выполнении команды /bin/true 1001"},
+      {"program on a share that is not mounted", "//nosuch/share/tool.sh", "", Q(dir_.path()),
+       "Ошибка при выполнении команды //nosuch/share/tool.sh "},
       {"unclosed quote", "/bin/echo", "\"open", Q(dir_.path()), "Ошибка при выполнении команды /bin/echo \"open"},
   };
   for (const auto& c : cases) {
