@@ -118,7 +118,7 @@ void TPkCrypt::Update(uint8_t plain) {
 }
 
 uint8_t TPkCrypt::StreamByte() const {
-  uint16_t temp = static_cast<uint16_t>(key2_ | 2);
+  uint32_t temp = (key2_ | 2) & 0xFFFF;
   return static_cast<uint8_t>((temp * (temp ^ 1)) >> 8);
 }
 

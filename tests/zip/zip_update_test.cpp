@@ -236,6 +236,29 @@ TEST_F(ZipUpdateTest, DamagedArchivesAreRefusedAndLeftAsTheyWere) {
   }
 }
 
+// Every truncation and every single-byte change of the directory area is
+// handled without a crash (the sanitizer build checks the memory side).
+TEST_F(ZipUpdateTest, DirectoryReaderSurvivesEveryCutAndFlippedByte) {
+  const std::string good = test::ReadFileBytes(MakeInfoZipArchive("fuzz.zip"));
+  TZipDirectory dir;
+  ASSERT_EQ(ParseZipDirectory(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &dir), 0);
+  for (size_t n = 0; n < good.size(); ++n) {
+    TZipDirectory d;
+    int r = ParseZipDirectory(reinterpret_cast<const uint8_t*>(good.data()), n, &d);
+    EXPECT_TRUE(r == 1 || r == 2 || (r == 0 && d.entries.size() <= 3)) << "cut at " << n;
+  }
+  for (size_t at = static_cast<size_t>(dir.cd_position); at < good.size(); ++at) {
+    for (int v : {0x00, 0xFF, 0x7F}) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(v);
+      TZipDirectory d;
+      int r = ParseZipDirectory(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &d);
+      EXPECT_TRUE(r >= 0 && r <= 2) << "byte " << at;
+      if (r == 0) EXPECT_LE(d.entries.size(), 3u);
+    }
+  }
+}
+
 TEST_F(ZipUpdateTest, CancelDeletesThePartialOutput) {
   tmp_.Write("src/big.bin", RandomBytes(1 << 20, 5));
   for (bool update : {false, true}) {
