@@ -116,8 +116,9 @@ void TZembrelNMFTP::OnReply(const char* data, size_t size) {
   reply_buffer_.assign(data, size);
   while (!reply_buffer_.empty() && (reply_buffer_.back() == '\n' || reply_buffer_.back() == '\r'))
     reply_buffer_.pop_back();
-  // A final reply line is "NNN text"; "NNN-" lines continue.
-  if (reply_buffer_.size() >= 3 && isdigit(static_cast<unsigned char>(reply_buffer_[0])) &&
+  // A final reply line is "NNN text" ("NNN-" lines continue). The last
+  // refusal is kept, so a later QUIT or ABOR reply cannot hide it.
+  if (reply_buffer_.size() >= 3 && (reply_buffer_[0] == '4' || reply_buffer_[0] == '5') &&
       isdigit(static_cast<unsigned char>(reply_buffer_[1])) && isdigit(static_cast<unsigned char>(reply_buffer_[2])) &&
       (reply_buffer_.size() == 3 || reply_buffer_[3] == ' '))
     last_reply_ = reply_buffer_;

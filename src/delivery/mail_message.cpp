@@ -31,8 +31,11 @@ QByteArray Base64Lines(const QByteArray& data) {
   return out;
 }
 
+// A non-ASCII name gets a folded line of its own: one encoded word of up to
+// 45 bytes fits there, and readers that put blanks between adjacent words
+// rarely see more than one.
 QByteArray QuotedDisplayName(const QString& name) {
-  if (!IsPlainAscii(name)) return EncodeHeaderText(name);
+  if (!IsPlainAscii(name)) return "\r\n " + EncodeHeaderText(name, 45);
   QByteArray q = "\"";
   for (QChar c : name) {
     if (c == QLatin1Char('"') || c == QLatin1Char('\\')) q += '\\';
@@ -65,11 +68,11 @@ QByteArray RandomToken() {
 
 }  // namespace
 
-QByteArray EncodeHeaderText(const QString& text) {
+QByteArray EncodeHeaderText(const QString& text, int word_bytes) {
   const QString line = OneLine(text);
   if (IsPlainAscii(line)) return line.toLatin1();
-  // Encoded words of at most 75 characters: 45 bytes of UTF-8 each, never
-  // splitting a character.
+  // Encoded words of 39 bytes of UTF-8 (64 characters), so a line with the
+  // header name stays within 78 columns; a character is never split.
   QByteArray out;
   QByteArray chunk;
   auto flush = [&] {
@@ -82,7 +85,7 @@ QByteArray EncodeHeaderText(const QString& text) {
     QString one = line.mid(i, 1);
     if (line[i].isHighSurrogate() && i + 1 < line.size()) one = line.mid(i++, 2);
     const QByteArray bytes = one.toUtf8();
-    if (chunk.size() + bytes.size() > 45) flush();
+    if (chunk.size() + bytes.size() > word_bytes) flush();
     chunk += bytes;
   }
   flush();
@@ -111,7 +114,7 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
   QByteArray from;
   const QString address = OneLine(m.from_address).trimmed();
   if (m.from_name.trimmed().isEmpty()) from = "<" + address.toUtf8() + ">";
-  else from = QuotedDisplayName(m.from_name.trimmed()) + " <" + address.toUtf8() + ">";
+  else from = QuotedDisplayName(m.from_name.trimmed()) + "\r\n <" + address.toUtf8() + ">";
   head += "From: " + from + "\r\n";
   QByteArray to;
   for (const QString& r : m.recipients) {
@@ -138,7 +141,7 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
     return;
   }
   const QByteArray boundary = "=_zembrel_" + RandomToken();
-  head += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  head += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
   head += "This is a multi-part message in MIME format.\r\n";
   head += "--" + boundary + "\r\n" + text_part;
   parts_.push_back({head, nullptr, {}});

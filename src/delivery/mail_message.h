@@ -34,7 +34,9 @@ struct TMailMessage {
 // "text" as a header value: as it is when plain ASCII, else RFC 2047
 // encoded words (UTF-8, base64), folded to stay within 78 columns. Line
 // ends in the text become blanks, so a value can never add a header.
-QByteArray EncodeHeaderText(const QString& text);
+// word_bytes is the UTF-8 length of one encoded word (39 fits beside a
+// header name).
+QByteArray EncodeHeaderText(const QString& text, int word_bytes = 39);
 // The address part of "Name <addr>" or "addr", trimmed.
 QString MailAddressOf(const QString& recipient);
 // Splits a comma-separated list of recipients, leaving out empty items.

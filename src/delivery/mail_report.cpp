@@ -67,10 +67,6 @@ int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* userdata) 
   static_cast<TZembrelSMTP*>(userdata)->OnDebug(type, data, size);
   return 0;
 }
-size_t ReplyCb(char* buffer, size_t size, size_t nitems, void* userdata) {
-  static_cast<TZembrelSMTP*>(userdata)->OnReply(buffer, size * nitems);
-  return size * nitems;
-}
 int ProgressCb(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
   return static_cast<TZembrelSMTP*>(clientp)->OnProgress(ulnow);
 }
@@ -78,6 +74,10 @@ int ProgressCb(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t uln
 void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
   // Only the start of the envelope is looked at: it means the connection
   // and the login are done. Nothing sent is kept (the login is in there).
+  if (type == CURLINFO_HEADER_IN) {
+    OnReply(data, size);
+    return;
+  }
   if (type != CURLINFO_HEADER_OUT || connected_logged_) return;
   if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
     connected_logged_ = true;
@@ -88,7 +88,8 @@ void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
 void TZembrelSMTP::OnReply(const char* data, size_t size) {
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.size() >= 3 && isdigit(static_cast<unsigned char>(line[0])) && (line.size() == 3 || line[3] == ' '))
+  // The last refusal is kept: the reply to the closing QUIT must not hide it.
+  if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && (line.size() == 3 || line[3] == ' '))
     last_reply_ = line;
 }
 
@@ -150,8 +151,6 @@ CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* er
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, DebugCb);
   curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReplyCb);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ProgressCb);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
@@ -172,9 +171,10 @@ void TZembrelSMTP::Send(const TMailMessage& message) {
   if (code == CURLE_OK) return;
   if (read_failed_) throw EMailError(read_error_);
   if (code == CURLE_ABORTED_BY_CALLBACK) throw EMailError(QStringLiteral("Operation aborted"));
+  // libcurl reports a refused MAIL or RCPT as a send error; the server's
+  // reply says more.
   const bool transport = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-                         code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
-                         code == CURLE_GOT_NOTHING;
+                         code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING;
   if (!transport && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
     throw EMailError(QString::fromUtf8(last_reply_.substr(4)).trimmed());
   throw EMailError(error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(code)));
