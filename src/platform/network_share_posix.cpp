@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/process.h"
 
@@ -149,11 +150,27 @@ std::string ConfQuote(const std::string& s) {
   return out + "\"";
 }
 
+std::string SmbnetfsMountPoint(const std::string& root, const std::string& server, const std::string& name) {
+  return root + "/" + Lower(server) + "@" + Lower(name);
+}
+
+bool IsMountedSmbnetfs(const std::string& mountinfo, const std::string& point) {
+  for (const TMount& m : ReadMounts(mountinfo))
+    if (m.fstype == "fuse.smbnetfs" && m.point == point) return true;
+  return false;
+}
+
+// A share counts as reachable when its top folder can be listed: a FUSE
+// mount may answer a stat of the folder without having logged in.
+bool Listable(const std::string& folder) {
+  std::vector<TDirEntry> entries;
+  return !folder.empty() && ListFolder(folder, &entries).ok();
+}
+
 bool WaitReachable(const std::string& share, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (true) {
-    const std::string local = ResolveNetworkPath(share);
-    if (!local.empty() && IsDirectory(local)) return true;
+    if (Listable(ResolveNetworkPath(share))) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -209,10 +226,11 @@ std::string ResolveNetworkPath(const std::string& path) {
   const std::string gvfs = GvfsRoot(s) + "/smb-share:server=" + Lower(server) +
                            ",share=" + Lower(name);
   if (IsDirectory(gvfs)) return gvfs + rest;
-  // smbnetfs shows the whole network below its mount point.
-  const std::string smb_root = SmbnetfsRoot(s);
+  // smbnetfs shows the whole network below its mount point; ours has one
+  // per share.
+  const std::string point = SmbnetfsMountPoint(SmbnetfsRoot(s), server, name);
   for (const TMount& m : mounts)
-    if (m.fstype == "fuse.smbnetfs" && m.point == smb_root) return smb_root + "/" + server + "/" + name + rest;
+    if (m.fstype == "fuse.smbnetfs" && m.point == point) return point + "/" + server + "/" + name + rest;
   return {};
 }
 
@@ -230,10 +248,7 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     return false;
   }
   const TShareSettings s = ShareSettings();
-  {
-    const std::string local = ResolveNetworkPath(share);
-    if (!local.empty() && IsDirectory(local)) return true;
-  }
+  if (Listable(ResolveNetworkPath(share))) return true;
   std::string user_name = user, domain;
   if (const auto sep = user.find_first_of("\\/"); sep != std::string::npos) {
     domain = user.substr(0, sep);
@@ -255,31 +270,47 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
   }
 
   if (OnPath(s.smbnetfs)) {
+    // One smbnetfs per share, so each share keeps its own credentials.
     const std::string root = SmbnetfsRoot(s);
+    const std::string point = SmbnetfsMountPoint(root, server, name);
     mkdir(root.c_str(), 0700);
-    std::string conf_dir = RuntimeFolder() + "/zembrel-smbconf-XXXXXX";
-    if (!mkdtemp(conf_dir.data())) {
+    mkdir(point.c_str(), 0700);
+    // smbnetfs reads its settings from $HOME/.smb: a private home whose
+    // files only the user can read, removed once the share is mounted.
+    std::string home = RuntimeFolder() + "/zembrel-smbhome-XXXXXX";
+    if (!mkdtemp(home.data())) {
       why = share + ": cannot make a private folder for smbnetfs";
       return false;
     }
+    const std::string conf_dir = home + "/.smb";
     const std::string conf = conf_dir + "/smbnetfs.conf";
+    const std::string smb_conf = conf_dir + "/smb.conf";
+    mkdir(conf_dir.c_str(), 0700);
     {
-      // The password sits in a file only the user can read, and only until
-      // the mount has read it.
       const mode_t old_mask = umask(077);
       std::ofstream out(conf);
       out << "auth " << ConfQuote(server + "/" + name) << " "
           << ConfQuote(domain.empty() ? user_name : domain + "/" + user_name) << " " << ConfQuote(password) << "\n";
+      out.close();
+      std::string client_conf = "[global]\n";
+      if (const char* h = std::getenv("HOME"); h && *h) ReadWholeFile(std::string(h) + "/.smb/smb.conf", &client_conf);
+      std::ofstream(smb_conf) << client_conf;
       umask(old_mask);
     }
     TProcessOptions o;
     o.output = TChildOutput::kCapture;
-    TRunOutcome r = RunToEnd({s.smbnetfs, root, "-o", "config=" + conf}, o, s.mount_timeout_ms);
-    const bool ok = WaitReachable(share, s.mount_timeout_ms);
+    o.environment = {"HOME=" + home};
+    TRunOutcome r = RunToEnd({s.smbnetfs, point, "-o", "config=" + conf + ",smb_query_browsers=false"}, o,
+                             s.mount_timeout_ms);
+    const bool ok = r.started && r.exit_code == 0 && WaitReachable(share, s.mount_timeout_ms);
     unlink(conf.c_str());
+    unlink(smb_conf.c_str());
     rmdir(conf_dir.c_str());
+    rmdir(home.c_str());
     if (ok) return true;
-    why = share + ": smbnetfs mount failed";
+    // A mount that does not reach the share is of no use; do not leave it.
+    if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({"fusermount", "-u", "-z", point}, {}, 5000);
+    why = share + ": smbnetfs could not reach the share (wrong user name or password, or no such share)";
     if (!r.err.empty()) why += ": " + OneLine(r.err);
     return false;
   }

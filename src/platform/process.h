@@ -46,6 +46,8 @@ struct TProcessOptions {
   // Written to the program's standard input, which is then closed; empty:
   // standard input is /dev/null.
   std::string input;
+  // "NAME=value" entries set for the program on top of our environment.
+  std::vector<std::string> environment;
 };
 
 // A started program. Destroying the object while the program still runs

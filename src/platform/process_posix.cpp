@@ -296,8 +296,23 @@ Status TProcess::Start(const std::vector<std::string>& argv, const TProcessOptio
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> env_store;
+  std::vector<char*> env;
+  if (!options.environment.empty()) {
+    for (char** e = environ; e && *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& o : options.environment)
+        if (o.substr(0, o.find('=')) == name) replaced = true;
+      if (!replaced) env_store.push_back(entry);
+    }
+    for (const std::string& o : options.environment) env_store.push_back(o);
+    for (std::string& e : env_store) env.push_back(e.data());
+    env.push_back(nullptr);
+  }
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), env.empty() ? environ : env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   CloseFd(in_pipe[0]);

@@ -573,3 +573,107 @@ TEST_F(NetworkShare, ConnectAnswers) {
 
 }  // namespace
 }  // namespace zem
+
+// ---- A real share: smbd and smbnetfs in private mount and network namespaces --
+
+namespace zem {
+namespace {
+
+constexpr char kSmbChildEnv[] = "ZEMBREL_SMB_CHILD_DIR";
+
+bool Available(const char* program) {
+  return platform::RunToEnd({"sh", "-c", std::string("command -v ") + program}, {}, 10000).exit_code == 0;
+}
+
+bool CommandLinesContain(const std::string& secret) {
+  std::vector<platform::TDirEntry> procs;
+  platform::ListFolder("/proc", &procs);
+  for (const auto& p : procs) {
+    std::string cmdline;
+    if (platform::ReadWholeFile("/proc/" + p.name + "/cmdline", &cmdline).ok() &&
+        cmdline.find(secret) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Runs only inside ConnectsARealShare, as root in namespaces of its own, so
+// port 445 and the mounts are private to it.
+TEST(NetworkShareSamba, ChildConnect) {
+  const char* base = std::getenv(kSmbChildEnv);
+  if (!base) GTEST_SKIP() << "runs only inside ConnectsARealShare";
+  const std::string d = base;
+  ASSERT_EQ(platform::RunToEnd({"ip", "link", "set", "lo", "up"}, {}, 10000).exit_code, 0);
+  for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "share", "run", "mnt"})
+    platform::CreateFolders(d + "/" + sub);
+  ASSERT_TRUE(platform::WriteFileDurably(d + "/share/report.txt", "r").ok());
+  const std::string conf = d + "/smb.conf";
+  std::string text = "[global]\nserver role = standalone server\ninterfaces = 127.0.0.1\nbind interfaces only = yes\n"
+                     "disable netbios = yes\nsmb ports = 445\n";
+  for (const char* key : {"private", "lock", "state", "cache", "pid", "ncalrpc"})
+    text += std::string(key) + (std::string(key) == "ncalrpc" ? " dir" : " directory") + " = " + d + "/" + key + "\n";
+  text += "private dir = " + d + "/private\npassdb backend = tdbsam:" + d + "/private/passdb.tdb\nlog file = " + d +
+          "/smbd.log\n[Backup]\npath = " + d + "/share\nread only = no\nvalid users = root\n";
+  ASSERT_TRUE(platform::WriteFileDurably(conf, text).ok());
+  const std::string password = "S3cret pass\"word";
+  platform::TProcessOptions in;
+  in.input = password + "\n" + password + "\n";
+  ASSERT_EQ(platform::RunToEnd({"smbpasswd", "-c", conf, "-a", "-s", "root"}, in, 30000).exit_code, 0);
+  platform::TProcess smbd;
+  ASSERT_TRUE(smbd.Start({"smbd", "--foreground", "--no-process-group", "-s", conf}).ok());
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    up = platform::RunToEnd({"python3", "-c",
+                             "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1',445)))"},
+                            {}, 5000)
+             .exit_code == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up);
+
+  setenv("XDG_RUNTIME_DIR", (d + "/run").c_str(), 1);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  platform::TShareSettings s;
+  s.smbnetfs_root = d + "/mnt";
+  s.mount_timeout_ms = 5000;
+  platform::SetShareSettings(s);
+
+  EXPECT_EQ(LocalPath("//127.0.0.1/Backup/report.txt"), "");
+  EXPECT_FALSE(ConnectNetworkShare("//127.0.0.1/Backup", "root", "wrong"));
+  EXPECT_TRUE(ConnectNetworkShare("//127.0.0.1/Backup", "root", Q(password)));
+  EXPECT_TRUE(ConnectNetworkShare("//127.0.0.1/Backup", "root", Q(password)));  // already there
+  EXPECT_EQ(Selected(TaskWith("//127.0.0.1/Backup/*.txt")), QStringList{"//127.0.0.1/Backup/report.txt"});
+  EXPECT_FALSE(CommandLinesContain(password));
+  std::vector<platform::TDirEntry> left;
+  platform::ListFolder(d + "/run", &left);
+  for (const auto& e : left) EXPECT_EQ(e.name.find("smbhome"), std::string::npos) << "credentials left in " << e.name;
+
+  std::vector<platform::TDirEntry> mounts;
+  platform::ListFolder(d + "/mnt", &mounts);
+  for (const auto& m : mounts) platform::RunToEnd({"fusermount", "-u", "-z", d + "/mnt/" + m.name}, {}, 10000);
+  smbd.Stop(2000);
+}
+
+TEST(NetworkShareSamba, ConnectsARealShare) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for private namespaces";
+  for (const char* p : {"smbd", "smbpasswd", "smbnetfs", "fusermount", "unshare", "ip", "python3"})
+    if (!Available(p)) GTEST_SKIP() << p << " is not installed";
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  test::TTempDir dir;
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  platform::TProcessOptions o;
+  o.output = platform::TChildOutput::kCapture;
+  o.environment = {std::string(kSmbChildEnv) + "=" + dir.path()};
+  const platform::TRunOutcome out = platform::RunToEnd(
+      {"unshare", "-m", "-n", "--propagation", "private", exe, "--gtest_filter=NetworkShareSamba.ChildConnect"}, o,
+      180000);
+  ASSERT_TRUE(out.started) << out.err;
+  EXPECT_EQ(out.exit_code, 0) << out.out << out.err;
+  EXPECT_NE(out.out.find("[  PASSED  ] 1 test"), std::string::npos) << out.out;
+}
+
+}  // namespace
+}  // namespace zem

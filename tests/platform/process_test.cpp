@@ -74,6 +74,9 @@ TEST(Process, InheritsEnvironmentAndNoDescriptors) {
   ASSERT_TRUE(r.started) << r.err;
   // 0, 1, 2 and the descriptor ls opens for the listing itself.
   EXPECT_EQ(r.out, "seen\n4\n");
+  o.environment = {"ZEMBREL_PROCESS_TEST=replaced", "ZEMBREL_PROCESS_EXTRA=x"};
+  r = RunToEnd({"sh", "-c", "echo $ZEMBREL_PROCESS_TEST $ZEMBREL_PROCESS_EXTRA; env | grep -c ZEMBREL_PROCESS_TEST="}, o, 0);
+  EXPECT_EQ(r.out, "replaced x\n1\n");
 }
 
 TEST(Process, DrainsLargeOutput) {
