@@ -301,8 +301,9 @@ TEST_F(FtpUploadTest, StopAbortsSlowUpload) {
 // A pause holds the transfer; it finishes once the pause is lifted.
 TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   StartServer();
-  test::TFastTimeouts fast(1);  // the pause must not count as a stall
-  TDeliverySettings s = DeliverySettings();
+  TDeliverySettings saved = DeliverySettings();
+  TDeliverySettings s = saved;
+  s.stall_timeout_s = 2;  // shorter than the pause: the pause must not count as a stall
   s.max_send_speed = 256 * 1024;
   SetDeliverySettings(s);
   TArhRecord task = Task();
@@ -319,6 +320,7 @@ TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   const bool ok = UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
   const auto took = std::chrono::steady_clock::now() - start;
   pauser.join();
+  SetDeliverySettings(saved);
   EXPECT_TRUE(ok) << error.toStdString();
   EXPECT_GE(took, std::chrono::milliseconds(3000));
   EXPECT_EQ(tmp_.Read("server/Docs_d.zip"), contents);
