@@ -77,7 +77,8 @@ void TmsRas::SetEntryName(const QString& name) {
     entry_.clear();
     return;
   }
-  if (entries_.isEmpty()) throw EmsRASError(QStringLiteral("Program was unable to detect RAS on your system"));
+  if (entries_.isEmpty())
+    throw EmsRASError(QStringLiteral("Program was unable to detect RAS on your system"));
   if (connected_) throw EmsRASError(QStringLiteral("Already connected"));
   for (const QString& e : entries_) {
     if (e.compare(name, Qt::CaseInsensitive) == 0) {
@@ -110,8 +111,9 @@ void TmsRas::Dial(TArhRecord* task) {
     // nmcli's own wait is the same time-out; ours, a little longer, also
     // covers an nmcli that hangs before it starts counting.
     const int timeout_s = settings.dial_timeout_s > 0 ? settings.dial_timeout_s : 120;
-    r = RunNmcli(NmcliArgs({"--wait", std::to_string(timeout_s), "connection", "up", "id", entry_.toStdString()}),
-                 timeout_s * 1000 + 2000, [task] { return task && task->StopTask; });
+    r = RunNmcli(
+        NmcliArgs({"--wait", std::to_string(timeout_s), "connection", "up", "id", entry_.toStdString()}),
+        timeout_s * 1000 + 2000, [task] { return task && task->StopTask; });
   }
   if (r.cancelled || (task && task->StopTask)) {
     HangUpQuietly();
@@ -135,7 +137,8 @@ void TmsRas::Dial(TArhRecord* task) {
 void TmsRas::HangUp() {
   connected_ = false;
   if (entry_.isEmpty()) return;
-  const platform::TRunOutcome r = RunNmcli(NmcliArgs({"connection", "down", "id", entry_.toStdString()}), kListTimeoutMs);
+  const platform::TRunOutcome r =
+      RunNmcli(NmcliArgs({"connection", "down", "id", entry_.toStdString()}), kListTimeoutMs);
   if (!r.started) throw EmsRASError(QString::fromStdString(r.err));
   if (r.timed_out || r.exit_code != 0) throw EmsRASError(ChildError(r));
 }

@@ -24,7 +24,7 @@ struct TZembrelNMFTP::Request {
   bool names_only = false;       // NLST
   const char* custom = nullptr;  // e.g. "MLSD"
   std::vector<std::string> post_commands;
-  std::string* body = nullptr;   // listing data
+  std::string* body = nullptr;  // listing data
   FILE* upload = nullptr;
   int64_t upload_size = 0;
   bool want_filetime = false;
@@ -37,7 +37,8 @@ namespace {
 CURL* H(void* p) { return static_cast<CURL*>(p); }
 
 int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -84,7 +85,8 @@ bool IsTransportError(CURLcode code) {
 
 TMoment MomentFromUtc(const QDateTime& utc) {
   if (!utc.isValid()) return 0;
-  return MomentFromTimePoint(std::chrono::system_clock::time_point(std::chrono::milliseconds(utc.toMSecsSinceEpoch())));
+  return MomentFromTimePoint(
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(utc.toMSecsSinceEpoch())));
 }
 
 // MLSD "modify" facts are UTC: YYYYMMDDHHMMSS[.sss].
@@ -95,7 +97,8 @@ TMoment ParseMlsdTime(const QString& v) {
 }
 
 int MonthFromAbbrev(const QString& m) {
-  static const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  static const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                  "jul", "aug", "sep", "oct", "nov", "dec"};
   for (int i = 0; i < 12; ++i)
     if (m.compare(QLatin1String(kMonths[i]), Qt::CaseInsensitive) == 0) return i + 1;
   return 0;
@@ -119,7 +122,8 @@ void TZembrelNMFTP::OnReply(const char* data, size_t size) {
   // A final reply line is "NNN text" ("NNN-" lines continue). The last
   // refusal is kept, so a later QUIT or ABOR reply cannot hide it.
   if (reply_buffer_.size() >= 3 && (reply_buffer_[0] == '4' || reply_buffer_[0] == '5') &&
-      isdigit(static_cast<unsigned char>(reply_buffer_[1])) && isdigit(static_cast<unsigned char>(reply_buffer_[2])) &&
+      isdigit(static_cast<unsigned char>(reply_buffer_[1])) &&
+      isdigit(static_cast<unsigned char>(reply_buffer_[2])) &&
       (reply_buffer_.size() == 3 || reply_buffer_[3] == ' '))
     last_reply_ = reply_buffer_;
 }
@@ -163,12 +167,14 @@ void TZembrelNMFTP::CheckName(const QString& name) {
   // A line end in a name would end the command and start another one.
   for (QChar c : name)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-      throw EFtpError(QStringLiteral("Invalid character in remote name \"%1\"").arg(QString(name).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'))));
+      throw EFtpError(QStringLiteral("Invalid character in remote name \"%1\"")
+                          .arg(QString(name).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'))));
 }
 
 std::string TZembrelNMFTP::FolderUrl(const QStringList& path) const {
   QString host = Host.trimmed();
-  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+    host = QLatin1Char('[') + host + QLatin1Char(']');
   std::string url = "ftp://" + host.toStdString() + ":" + std::to_string(Port) + "/";
   for (const QString& c : path) {
     const QByteArray utf8 = c.toUtf8();
@@ -273,7 +279,8 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
 void TZembrelNMFTP::Connect() {
   QString host = Host.trimmed();
   static const QRegularExpression kBadHost(QStringLiteral("[\\s/\\\\@?#%]"));
-  if (host.isEmpty() || host.contains(kBadHost)) throw EFtpError(QStringLiteral("Invalid host name \"%1\"").arg(host));
+  if (host.isEmpty() || host.contains(kBadHost))
+    throw EFtpError(QStringLiteral("Invalid host name \"%1\"").arg(host));
   cwd_.clear();
   Request r;
   r.url = FolderUrl({});
@@ -330,8 +337,10 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
           if (eq < 0) continue;
           const QString key = fact.left(eq).toLower();
           const QString value = fact.mid(eq + 1);
-          if (key == QLatin1String("type")) type = value.toLower();
-          else if (key == QLatin1String("modify")) item.modified = ParseMlsdTime(value);
+          if (key == QLatin1String("type"))
+            type = value.toLower();
+          else if (key == QLatin1String("modify"))
+            item.modified = ParseMlsdTime(value);
         }
         if (type == QLatin1String("cdir") || type == QLatin1String("pdir")) continue;
         item.is_folder = type == QLatin1String("dir") || type.startsWith(QLatin1String("os.unix=slink"));
@@ -340,7 +349,8 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       return items;
     } catch (const EFtpError&) {
       // 500/502/504: the server does not know MLSD; anything else is real.
-      if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5' || last_reply_.compare(0, 3, "550") == 0) throw;
+      if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5' || last_reply_.compare(0, 3, "550") == 0)
+        throw;
       mlsd_ = 0;
     }
   }
@@ -380,10 +390,11 @@ TMoment TZembrelNMFTP::FileTime(const QString& name, bool* ok) {
 // Unix "ls -l" lines and the DOS form of LIST.
 std::vector<TFtpItem> TZembrelNMFTP::ParseList(const std::string& text) {
   std::vector<TFtpItem> items;
-  static const QRegularExpression kUnix(QStringLiteral(
-      "^([\\-dlbcps])\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+(\\w{3})\\s+(\\d{1,2})\\s+(\\d{1,2}:\\d{2}|\\d{4})\\s(.+)$"));
-  static const QRegularExpression kDos(
-      QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2,4})\\s+(\\d{1,2}):(\\d{2})([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
+  static const QRegularExpression kUnix(
+      QStringLiteral("^([\\-dlbcps])\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+(\\w{3})\\s+(\\d{1,2})\\s+(\\d{1,"
+                     "2}:\\d{2}|\\d{4})\\s(.+)$"));
+  static const QRegularExpression kDos(QStringLiteral(
+      "^(\\d{2})-(\\d{2})-(\\d{2,4})\\s+(\\d{1,2}):(\\d{2})([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
   const QDate today = QDate::currentDate();
   for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     line.remove(QLatin1Char('\r'));
@@ -415,8 +426,8 @@ std::vector<TFtpItem> TZembrelNMFTP::ParseList(const std::string& text) {
       const QString ampm = d.captured(6).toLower();
       if (ampm == QLatin1String("pm") && hour < 12) hour += 12;
       if (ampm == QLatin1String("am") && hour == 12) hour = 0;
-      when = QDateTime(QDate(year, d.captured(1).toInt(), d.captured(2).toInt()), QTime(hour, d.captured(5).toInt()),
-                       QTimeZone::utc());
+      when = QDateTime(QDate(year, d.captured(1).toInt(), d.captured(2).toInt()),
+                       QTime(hour, d.captured(5).toInt()), QTimeZone::utc());
       item.is_folder = d.captured(7) == QLatin1String("<DIR>");
       item.name = d.captured(8);
     } else {
@@ -502,8 +513,9 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
   } catch (const EFtpError& e) {
     uploading_ = false;
     std::fclose(f);
-    const QString why = stopped_ ? QStringLiteral("Operation aborted")
-                        : stalled_ ? QStringLiteral("Transfer stalled: no data moved for %1 s").arg(DeliverySettings().stall_timeout_s)
+    const QString why = stopped_   ? QStringLiteral("Operation aborted")
+                        : stalled_ ? QStringLiteral("Transfer stalled: no data moved for %1 s")
+                                         .arg(DeliverySettings().stall_timeout_s)
                                    : e.Message();
     if (!stalled_) {
       try {
@@ -533,7 +545,10 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
       Delete(temp);
     } catch (const EFtpError&) {
     }
-    throw EFtpError(QStringLiteral("Upload of \"%1\" incomplete: %2 of %3 bytes on the server").arg(name).arg(remote_size).arg(size));
+    throw EFtpError(QStringLiteral("Upload of \"%1\" incomplete: %2 of %3 bytes on the server")
+                        .arg(name)
+                        .arg(remote_size)
+                        .arg(size));
   }
   Request mv;
   mv.url = FolderUrl(cwd_);

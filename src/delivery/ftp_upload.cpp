@@ -42,12 +42,14 @@ void WalkFolders(TZembrelNMFTP& ftp, const QStringList& components) {
 
 int64_t TreeSize(const QString& folder) {
   int64_t total = 0;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  const QFileInfoList entries = QDir(folder).entryInfoList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
   for (const QFileInfo& e : entries) {
     if (e.isSymLink() && e.isDir()) continue;
-    if (e.isDir()) total += TreeSize(e.filePath());
-    else if (e.isFile()) total += e.size();
+    if (e.isDir())
+      total += TreeSize(e.filePath());
+    else if (e.isFile())
+      total += e.size();
   }
   return total;
 }
@@ -63,12 +65,14 @@ void SendFile(TZembrelNMFTP& ftp, TArhRecord& task, const QString& local, const 
 // and special files are left out; the first failed file ends the tree.
 void SendFolder(TZembrelNMFTP& ftp, TArhRecord& task, const QString& local, const QString& name) {
   WalkFolders(ftp, {name});
-  const QFileInfoList entries =
-      QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  const QFileInfoList entries = QDir(local).entryInfoList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
   for (const QFileInfo& e : entries) {
     if (e.isSymLink() && e.isDir()) continue;
-    if (e.isDir()) SendFolder(ftp, task, e.filePath(), e.fileName());
-    else if (e.isFile()) SendFile(ftp, task, e.filePath(), e.fileName());
+    if (e.isDir())
+      SendFolder(ftp, task, e.filePath(), e.fileName());
+    else if (e.isFile())
+      SendFile(ftp, task, e.filePath(), e.fileName());
   }
   ftp.ChangeDirUp();
 }
@@ -131,8 +135,8 @@ TMoment MonthsBack(TMoment now, int months) {
   return EncodeDateTime(y, m, d, hh, mm, ss, ms);
 }
 
-void Rotate(TZembrelNMFTP& ftp, TArhRecord& task, const std::vector<TFtpItem>& listing, const QString& uploaded_name,
-            const QString& mask, int depth, int unit, bool folders) {
+void Rotate(TZembrelNMFTP& ftp, TArhRecord& task, const std::vector<TFtpItem>& listing,
+            const QString& uploaded_name, const QString& mask, int depth, int unit, bool folders) {
   if (depth <= 0) return;
   std::vector<TCandidate> candidates;
   for (const TFtpItem& item : listing) {
@@ -142,7 +146,8 @@ void Rotate(TZembrelNMFTP& ftp, TArhRecord& task, const std::vector<TFtpItem>& l
       if (unit == 0) --depth;
       continue;
     }
-    if (item.is_folder != folders || item.name == QLatin1String(".") || item.name == QLatin1String("..")) continue;
+    if (item.is_folder != folders || item.name == QLatin1String(".") || item.name == QLatin1String(".."))
+      continue;
     if (!FtpMaskMatch(mask, item.name)) continue;
     candidates.push_back({item.name, item.modified});
   }
@@ -154,13 +159,17 @@ void Rotate(TZembrelNMFTP& ftp, TArhRecord& task, const std::vector<TFtpItem>& l
   });
   const TMoment now = NowMoment();
   TMoment limit = 0;
-  if (unit == 1) limit = now - depth;
-  else if (unit == 2) limit = MonthsBack(now, depth);
+  if (unit == 1)
+    limit = now - depth;
+  else if (unit == 2)
+    limit = MonthsBack(now, depth);
   for (size_t i = 0; i < candidates.size(); ++i) {
     const TCandidate& c = candidates[i];
     bool drop = false;
-    if (unit == 0) drop = static_cast<int>(i) >= std::max(depth, 0);
-    else if (unit == 1 || unit == 2) drop = c.time < limit;
+    if (unit == 0)
+      drop = static_cast<int>(i) >= std::max(depth, 0);
+    else if (unit == 1 || unit == 2)
+      drop = c.time < limit;
     if (!drop) continue;
     const QString when = QStringLiteral("(") + DateTimeToStr(c.time) + QStringLiteral(")");
     try {
@@ -239,8 +248,8 @@ bool MatchFrom(const QString& mask, int mi, const QString& name, int ni) {
 
 bool FtpMaskMatch(const QString& mask, const QString& name) { return MatchFrom(mask, 0, name, 0); }
 
-bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension, const QString& date_text,
-                QString* error_text) {
+bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
+                const QString& date_text, QString* error_text) {
   error_text->clear();
   TZembrelNMFTP ftp(&task);
   bool result = false;
@@ -261,7 +270,8 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     const QString dir = task.DirTxt;
     if (!dir.isEmpty()) {
       WalkFolders(ftp, SplitRemote(dir));
-      AddToLog(kLogInfo, task.Number, QStringLiteral("Успешная смена директории") + QStringLiteral(": ") + dir);
+      AddToLog(kLogInfo, task.Number,
+               QStringLiteral("Успешная смена директории") + QStringLiteral(": ") + dir);
     }
     task.FtpStatusText = QStringLiteral("Upload: ...");
     const QString prefix = task.FileMsk5_Prefix;
@@ -274,9 +284,12 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     // The mask looks in the folder the archive went to, so only the name
     // part of a prefix with folders belongs in it.
     const QStringList prefix_parts = SplitRemote(prefix);
-    const bool prefix_ends_in_folder = prefix.endsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('\\'));
-    const QString prefix_name = prefix_parts.isEmpty() || prefix_ends_in_folder ? QString() : prefix_parts.last();
-    const QString mask = dated_folders ? QStringLiteral("*") + extension : prefix_name + QStringLiteral("*") + extension;
+    const bool prefix_ends_in_folder =
+        prefix.endsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('\\'));
+    const QString prefix_name =
+        prefix_parts.isEmpty() || prefix_ends_in_folder ? QString() : prefix_parts.last();
+    const QString mask =
+        dated_folders ? QStringLiteral("*") + extension : prefix_name + QStringLiteral("*") + extension;
     Rotate(ftp, task, listing, uploaded_name, mask, task.DeepFTP, task.WhatDeepFTP, task.ArchiveOrCopy == 1);
   } catch (const EFtpError& e) {
     QString message = e.Message();
@@ -291,8 +304,8 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
   return result;
 }
 
-bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension, const QString& date_text,
-                     QString* run_error) {
+bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension,
+                     const QString& date_text, QString* run_error) {
   const QString host = QStringLiteral(" \"") + task.HostTxt.str() + QStringLiteral("\"");
   AddToLog(kLogInfo, task.Number, QStringLiteral("Начало копирования файла на FTP сервер: ") + host);
   QString error;
@@ -306,11 +319,12 @@ bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QStrin
     return false;
   }
   if (ok) {
-    AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение копирования файла на FTP сервер: ") + host);
+    AddToLog(kLogInfo, task.Number,
+             QStringLiteral("Успешное завершение копирования файла на FTP сервер: ") + host);
     return true;
   }
-  const QString text =
-      QStringLiteral("Ошибка копирования файла на FTP сервер: ") + host + QStringLiteral(" [") + error + QStringLiteral("]");
+  const QString text = QStringLiteral("Ошибка копирования файла на FTP сервер: ") + host +
+                       QStringLiteral(" [") + error + QStringLiteral("]");
   AddToLog(kLogError, task.Number, text);
   *run_error = text;
   return false;

@@ -19,15 +19,15 @@ struct TArhRecord;
 // the transfer itself failed or was stopped (the listing and rotation still
 // run then). Writes FtpStatusText, NextFileToProcess, LastProcessedFile and
 // the log lines of the step; never throws.
-bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension, const QString& date_text,
-                QString* error_text);
+bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
+                const QString& date_text, QString* error_text);
 
 // The whole FTP step as the run makes it: logs "Начало копирования файла
 // на FTP сервер: "host"", calls UploadFile and logs the outcome. On failure
 // returns false and sets run_error to the logged error text, which the run
 // takes as its error text.
-bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension, const QString& date_text,
-                     QString* run_error);
+bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension,
+                     const QString& date_text, QString* run_error);
 
 // Case-insensitive mask test of server names: "*" any run, "?" one
 // character, "[a-c]" a set with ranges, "[!x]" a negated set.

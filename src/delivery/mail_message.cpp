@@ -53,7 +53,8 @@ QByteArray FileNameParameters(const QString& name) {
   const QByteArray utf8 = clean.toUtf8();
   for (char ch : utf8) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || strchr("!#$&+-.^_`|~", c))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        strchr("!#$&+-.^_`|~", c))
       encoded += static_cast<char>(c);
     else
       encoded += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
@@ -113,8 +114,10 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
   QByteArray head;
   QByteArray from;
   const QString address = OneLine(m.from_address).trimmed();
-  if (m.from_name.trimmed().isEmpty()) from = "<" + address.toUtf8() + ">";
-  else from = QuotedDisplayName(m.from_name.trimmed()) + "\r\n <" + address.toUtf8() + ">";
+  if (m.from_name.trimmed().isEmpty())
+    from = "<" + address.toUtf8() + ">";
+  else
+    from = QuotedDisplayName(m.from_name.trimmed()) + "\r\n <" + address.toUtf8() + ">";
   head += "From: " + from + "\r\n";
   QByteArray to;
   for (const QString& r : m.recipients) {
@@ -133,9 +136,10 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
   QString body = m.body;
   body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  const QByteArray text_part = "Content-Type: text/plain; charset=UTF-8\r\n"
-                               "Content-Transfer-Encoding: base64\r\n\r\n" +
-                               Base64Lines(body.toUtf8());
+  const QByteArray text_part =
+      "Content-Type: text/plain; charset=UTF-8\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+      Base64Lines(body.toUtf8());
   if (m.attachments.isEmpty()) {
     parts_.push_back({head + text_part, nullptr, {}});
     return;
@@ -151,7 +155,8 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
       if (!f || platform::IsDirectory(path.toStdString())) {
         const int err = f ? EISDIR : errno;
         if (f) std::fclose(f);
-        throw EMailError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+        throw EMailError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(err))));
       }
       QString name = path;
       const int slash = name.lastIndexOf(QLatin1Char('/'));

@@ -26,7 +26,7 @@ struct TMailMessage {
   QString from_name;
   QStringList recipients;  // addresses, each "addr" or "Name <addr>"
   QString subject;
-  QString body;            // lines ended by "\n" or "\r\n"
+  QString body;             // lines ended by "\n" or "\r\n"
   QStringList attachments;  // file paths; the file name is the shown name
   QString mailer = QStringLiteral("Zembrel");
 };
@@ -61,8 +61,8 @@ class TMimeSource {
 
  private:
   struct Part {
-    QByteArray text;         // literal bytes, or
-    FILE* file = nullptr;    // a file to send in base64
+    QByteArray text;       // literal bytes, or
+    FILE* file = nullptr;  // a file to send in base64
     QString path;
   };
   bool Fill();

@@ -120,7 +120,8 @@ CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* er
   source_ = std::make_unique<TMimeSource>(message);
   error[0] = 0;
   QString host = Host.trimmed();
-  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+    host = QLatin1Char('[') + host + QLatin1Char(']');
   const std::string url = "smtp://" + host.toStdString() + ":" + std::to_string(Port);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
@@ -177,7 +178,8 @@ void TZembrelSMTP::Send(const TMailMessage& message) {
                          code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING;
   if (!transport && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
     throw EMailError(QString::fromUtf8(last_reply_.substr(4)).trimmed());
-  throw EMailError(error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(code)));
+  throw EMailError(error[0] ? QString::fromUtf8(error).trimmed()
+                            : QString::fromUtf8(curl_easy_strerror(code)));
 }
 
 QString Quoted(const QString& s) { return QStringLiteral(" \"") + s + QStringLiteral("\""); }
@@ -268,7 +270,8 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
         AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение отсылки E-mail на: ") + address);
       else
         AddToLog(kLogError, task.Number,
-                 QStringLiteral("Ошибка отсылки E-mail на: ") + address + QStringLiteral(" [") + error + QStringLiteral("]"));
+                 QStringLiteral("Ошибка отсылки E-mail на: ") + address + QStringLiteral(" [") + error +
+                     QStringLiteral("]"));
     } catch (...) {
       AddToLog(kLogError, task.Number, QStringLiteral("Ошибка отсылки E-mail на: ") + address);
     }

@@ -2,13 +2,14 @@
 // stand-in nmcli script plays it: it keeps the known and the active
 // connections in files and answers "connection up" as told (ok, fail or
 // hang), the way the real one answers.
+#include "delivery/dial_up.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
-#include "delivery/dial_up.h"
 #include "delivery_test_util.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
@@ -108,7 +109,8 @@ TEST_F(DialUpTest, FailuresAreLogged) {
     const char* line;  // nullptr: no line of DialUp's own
   };
   const TCase cases[] = {
-      {"nmcli_error", "fail", QStringLiteral("Office VPN"), "[E] Ошибка RAS: Error: Connection activation failed: No carrier"},
+      {"nmcli_error", "fail", QStringLiteral("Office VPN"),
+       "[E] Ошибка RAS: Error: Connection activation failed: No carrier"},
       {"no_answer", "hang", QStringLiteral("Office VPN"), "[E] Ошибка RAS: Operation timed out"},
       {"empty_name", "ok", QString(), "[E] Сервис неизвестен"},
       {"deleted_entry", "ok", QStringLiteral("Deleted"), nullptr},
@@ -122,7 +124,8 @@ TEST_F(DialUpTest, FailuresAreLogged) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
     const QStringList lines = log_.Lines().mid(before);
     ASSERT_FALSE(lines.isEmpty()) << c.name;
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[I] Начало набора номера... Соединение:") + c.entry)) << c.name;
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[I] Начало набора номера... Соединение:") + c.entry))
+        << c.name;
     if (c.line) {
       ASSERT_EQ(lines.size(), 2) << c.name << lines.join(QLatin1Char('\n')).toStdString();
       EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8(c.line))) << c.name << ": " << lines[1].toStdString();

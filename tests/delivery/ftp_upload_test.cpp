@@ -1,4 +1,6 @@
 // FTP upload against a real pyftpdlib server on 127.0.0.1.
+#include "delivery/ftp_upload.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "core/moment.h"
-#include "delivery/ftp_upload.h"
 #include "delivery_test_util.h"
 #include "platform/platform.h"
 #include "support/loopback_servers.h"
@@ -98,9 +99,10 @@ TEST_P(FtpRotationTest, FourDailyUploadsKeepThree) {
     const std::string date = "2005_03_" + std::to_string(day);
     const std::string local = Archive("a" + date + ".zip", "archive of day " + std::to_string(day));
     QString error;
-    ASSERT_TRUE(UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QString::fromStdString(date),
-                           &error))
-        << GetParam().name << " day " << day << ": " << error.toStdString() << "\n" << log_.All().toStdString();
+    ASSERT_TRUE(UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"),
+                           QString::fromStdString(date), &error))
+        << GetParam().name << " day " << day << ": " << error.toStdString() << "\n"
+        << log_.All().toStdString();
     EXPECT_TRUE(error.isEmpty());
     // The server's clock is real; give the copy the run's day, as if it ran then.
     SetMTime(root_ + "/backups/Docs_" + date + ".zip", now);
@@ -110,7 +112,8 @@ TEST_P(FtpRotationTest, FourDailyUploadsKeepThree) {
             (std::vector<std::string>{"Docs_2005_03_16.zip", "Docs_2005_03_17.zip", "Docs_2005_03_18.zip"}))
       << GetParam().name;
   EXPECT_EQ(tmp_.Read("server/backups/Docs_2005_03_18.zip"), "archive of day 18");
-  EXPECT_EQ(log_.Matching(QStringLiteral("[W] Файл удален Docs_2005_03_15.zip(15.03.2005 22:00:00)")).size(), 1)
+  EXPECT_EQ(log_.Matching(QStringLiteral("[W] Файл удален Docs_2005_03_15.zip(15.03.2005 22:00:00)")).size(),
+            1)
       << log_.All().toStdString();
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное подключение")));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешная смена директории: backups")));
@@ -207,7 +210,8 @@ TEST_F(FtpUploadTest, CopyModeSendsTreeAndRotatesFolders) {
   task.ArchiveOrCopy = 1;
   task.DeepFTP = 1;
   QString error;
-  ASSERT_TRUE(UploadFile(QString::fromStdString(tmp_.File("copy")), task, QString(), QStringLiteral("new"), &error))
+  ASSERT_TRUE(
+      UploadFile(QString::fromStdString(tmp_.File("copy")), task, QString(), QStringLiteral("new"), &error))
       << error.toStdString() << log_.All().toStdString();
   EXPECT_EQ(tmp_.Read("server/Docs_new/a.txt"), "alpha");
   EXPECT_EQ(tmp_.Read("server/Docs_new/sub/b.bin"), std::string("\0\1\2\r\n\xff", 6));
@@ -236,7 +240,8 @@ TEST_F(FtpUploadTest, ConnectionFailuresReportTheReason) {
       {"wrong_password", QString::number(server_.port()), QStringLiteral("wrong"), "Authentication failed"},
       {"closed_port", QString::number(test::ClosedPort()), QStringLiteral("zpass"), "onnect"},
       {"silent_server", QString::number(silent.port()), QStringLiteral("zpass"), "timeout"},
-      {"port_not_a_number", QStringLiteral("21a"), QStringLiteral("zpass"), "'21a' is not a valid integer value"},
+      {"port_not_a_number", QStringLiteral("21a"), QStringLiteral("zpass"),
+       "'21a' is not a valid integer value"},
   };
   const std::string local = Archive("x.zip", "data");
   for (const TCase& c : cases) {
@@ -245,17 +250,19 @@ TEST_F(FtpUploadTest, ConnectionFailuresReportTheReason) {
     task.PassTxt = c.password;
     QString run_error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"),
-                                 &run_error))
+    EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(local), task, QStringLiteral(".zip"),
+                                 QStringLiteral("d"), &run_error))
         << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.name;
-    EXPECT_TRUE(run_error.startsWith(QStringLiteral("Ошибка копирования файла на FTP сервер:  \"127.0.0.1\" [")))
+    EXPECT_TRUE(
+        run_error.startsWith(QStringLiteral("Ошибка копирования файла на FTP сервер:  \"127.0.0.1\" [")))
         << c.name << ": " << run_error.toStdString();
     EXPECT_TRUE(run_error.contains(QLatin1String(c.error_part))) << c.name << ": " << run_error.toStdString();
     EXPECT_FALSE(run_error.contains(QLatin1String("zpass"))) << c.name;
     EXPECT_EQ(log_.Matching(QStringLiteral("[E] ") + run_error).size(), 1) << c.name;
   }
-  EXPECT_TRUE(log_.Matching(QStringLiteral("Начало копирования файла на FTP сервер:  \"127.0.0.1\"")).size() == 4);
+  EXPECT_TRUE(
+      log_.Matching(QStringLiteral("Начало копирования файла на FTP сервер:  \"127.0.0.1\"")).size() == 4);
   EXPECT_TRUE(Names(root_).empty());
   EXPECT_FALSE(log_.All().contains(QLatin1String("zpass")));
 }
@@ -287,7 +294,8 @@ TEST_F(FtpUploadTest, StopAbortsSlowUpload) {
   });
   QString error;
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
+  const bool ok =
+      UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
   const auto took = std::chrono::steady_clock::now() - start;
   stopper.join();
   SetDeliverySettings(saved);
@@ -317,7 +325,8 @@ TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   });
   QString error;
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
+  const bool ok =
+      UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
   const auto took = std::chrono::steady_clock::now() - start;
   pauser.join();
   SetDeliverySettings(saved);
@@ -333,11 +342,16 @@ TEST(FtpMaskMatchTest, Table) {
     bool match;
   };
   const TCase cases[] = {
-      {"Docs_*.zip", "docs_2005.ZIP", true}, {"Docs_*.zip", "Docs_2005.zip.~tm", false},
-      {"*.zip", ".zip", true},               {"a?c", "abc", true},
-      {"a?c", "ac", false},                  {"[a-c]x", "Bx", true},
-      {"[!a-c]x", "bx", false},              {"[!a-c]x", "dx", true},
-      {"*", "", true},                       {"Docs_*", "Doc", false},
+      {"Docs_*.zip", "docs_2005.ZIP", true},
+      {"Docs_*.zip", "Docs_2005.zip.~tm", false},
+      {"*.zip", ".zip", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"[a-c]x", "Bx", true},
+      {"[!a-c]x", "bx", false},
+      {"[!a-c]x", "dx", true},
+      {"*", "", true},
+      {"Docs_*", "Doc", false},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(FtpMaskMatch(QString::fromLatin1(c.mask), QString::fromLatin1(c.name)), c.match)

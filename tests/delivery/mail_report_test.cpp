@@ -1,5 +1,7 @@
 // E-mail reports against a real aiosmtpd server on 127.0.0.1; what arrived
 // is read back with Python's e-mail parser.
+#include "delivery/mail_report.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,7 +11,6 @@
 
 #include "core/options.h"
 #include "delivery/mail_message.h"
-#include "delivery/mail_report.h"
 #include "delivery_test_util.h"
 #include "platform/process.h"
 #include "support/loopback_servers.h"
@@ -102,7 +103,8 @@ TEST_F(MailReportTest, FullReportArrivesIntact) {
   StartServer("zuser:zsecret", /*required=*/true);
   options_.SMTPUserName = QStringLiteral("Резервное копирование");
   options_.TempPath = QStringLiteral("/var/tmp/z");
-  tmp_.Write("home/1005.bdy", "Задание [num]: [Description]\nАрхив [ZipName]\nTemp=[Source] tmp=[TmpPath]|\n");
+  tmp_.Write("home/1005.bdy",
+             "Задание [num]: [Description]\nАрхив [ZipName]\nTemp=[Source] tmp=[TmpPath]|\n");
   const std::string log_bytes = "05.02.2005 10:00:00:[1005][I] Начало\r\n";
   tmp_.Write("home/Zembrel.log", log_bytes);
   std::string archive_bytes;
@@ -112,10 +114,12 @@ TEST_F(MailReportTest, FullReportArrivesIntact) {
 
   TArhRecord task = Task();
   task.SendAddress = QStringLiteral("admin@example.org, second@example.org");
-  task.SendSubj = QStringLiteral("Отчёт о копировании задания [Num] — [Prefix] и ещё много слов, чтобы заголовок был длинным");
+  task.SendSubj = QStringLiteral(
+      "Отчёт о копировании задания [Num] — [Prefix] и ещё много слов, чтобы заголовок был длинным");
   task.SendLog = true;
   task.SendZip = true;
-  NotifyRunEnd(false, QStringLiteral("05.02.2005 10:01:00:[1005][I] Задание выполнено"), archive, task, options_);
+  NotifyRunEnd(false, QStringLiteral("05.02.2005 10:01:00:[1005][I] Задание выполнено"), archive, task,
+               options_);
 
   const auto mails = server_.Messages();
   ASSERT_EQ(mails.size(), 1u) << log_.All().toStdString();
@@ -126,25 +130,29 @@ TEST_F(MailReportTest, FullReportArrivesIntact) {
   const QJsonObject m = ParseMail(mails[0].data, tmp_);
   EXPECT_TRUE(m["defects"].toArray().isEmpty());
   EXPECT_EQ(m["subject"].toString(),
-            QStringLiteral("Отчёт о копировании задания 1005 — Docs_ и ещё много слов, чтобы заголовок был длинным"));
+            QStringLiteral(
+                "Отчёт о копировании задания 1005 — Docs_ и ещё много слов, чтобы заголовок был длинным"));
   EXPECT_EQ(m["from_name"].toString(), QStringLiteral("Резервное копирование"));
   EXPECT_EQ(m["mailer"].toString(), QStringLiteral("Zembrel"));
-  EXPECT_EQ(m["body"].toString(), QStringLiteral("ZEMBREL NOTIFICATION:05.02.2005 10:01:00:[1005][I] Задание выполнено\r\n"
-                                                 "Задание 1005: Documents\r\nАрхив ") +
-                                      archive + QStringLiteral("\r\nTemp=/var/tmp/z tmp=|\r\n"));
+  EXPECT_EQ(m["body"].toString(),
+            QStringLiteral("ZEMBREL NOTIFICATION:05.02.2005 10:01:00:[1005][I] Задание выполнено\r\n"
+                           "Задание 1005: Documents\r\nАрхив ") +
+                archive + QStringLiteral("\r\nTemp=/var/tmp/z tmp=|\r\n"));
   const QJsonArray att = m["attachments"].toArray();
   ASSERT_EQ(att.size(), 2);
   EXPECT_EQ(att[0].toObject()["filename"].toString(), QStringLiteral("Zembrel.log"));
   EXPECT_EQ(QByteArray::fromBase64(att[0].toObject()["data"].toString().toLatin1()).toStdString(), log_bytes);
   EXPECT_EQ(att[1].toObject()["filename"].toString(), QStringLiteral("Архив_2005.zip"));
-  EXPECT_EQ(QByteArray::fromBase64(att[1].toObject()["data"].toString().toLatin1()).toStdString(), archive_bytes);
+  EXPECT_EQ(QByteArray::fromBase64(att[1].toObject()["data"].toString().toLatin1()).toStdString(),
+            archive_bytes);
 
   const QString address = QStringLiteral(" \"admin@example.org, second@example.org\"");
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Начало отсылки E-mail на адрес: ") + address));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное подключение SMTP")));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное завершение отсылки E-mail на: ") + address));
   EXPECT_EQ(task.MailStatusText.get(), QStringLiteral("SMTP send: ..."));
-  EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("SMTP Send: "))) << task.FtpStatusText.get().toStdString();
+  EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("SMTP Send: ")))
+      << task.FtpStatusText.get().toStdString();
   EXPECT_FALSE(log_.All().contains(QLatin1String("zsecret")));
 }
 
@@ -186,7 +194,8 @@ TEST_F(MailReportTest, LoginFallsBackToNoLogin) {
     options_.SMTPUserAddress = QStringLiteral("backup@example.org");
     TArhRecord task = Task();
     QString send_error;
-    EXPECT_TRUE(SendReport(QString(), task, false, options_, QStringLiteral("ZEMBREL NOTIFICATION:x"), &send_error))
+    EXPECT_TRUE(
+        SendReport(QString(), task, false, options_, QStringLiteral("ZEMBREL NOTIFICATION:x"), &send_error))
         << c.name << ": " << send_error.toStdString();
     EXPECT_EQ(server_.Messages().size(), 1u) << c.name;
   }
@@ -204,9 +213,11 @@ TEST_F(MailReportTest, FailuresAreLoggedWithReason) {
     const char* reason_part;  // nullptr: empty brackets
   };
   const TCase cases[] = {
-      {"login_required_and_refused", QString::number(server_.port()), QStringLiteral("wrong"), false, "uthentication"},
+      {"login_required_and_refused", QString::number(server_.port()), QStringLiteral("wrong"), false,
+       "uthentication"},
       {"closed_port", QString::number(test::ClosedPort()), QStringLiteral("zsecret"), false, "onnect"},
-      {"missing_log_attachment", QString::number(server_.port()), QStringLiteral("zsecret"), true, "Zembrel.log"},
+      {"missing_log_attachment", QString::number(server_.port()), QStringLiteral("zsecret"), true,
+       "Zembrel.log"},
       {"port_not_a_number", QStringLiteral("25x"), QStringLiteral("zsecret"), false, nullptr},
   };
   for (const TCase& c : cases) {
@@ -221,7 +232,8 @@ TEST_F(MailReportTest, FailuresAreLoggedWithReason) {
     const QStringList errors = lines.filter(head);
     ASSERT_EQ(errors.size(), 1) << c.name << "\n" << lines.join(QLatin1Char('\n')).toStdString();
     if (c.reason_part)
-      EXPECT_TRUE(errors[0].contains(QLatin1String(c.reason_part))) << c.name << ": " << errors[0].toStdString();
+      EXPECT_TRUE(errors[0].contains(QLatin1String(c.reason_part)))
+          << c.name << ": " << errors[0].toStdString();
     else
       EXPECT_TRUE(errors[0].endsWith(head + QStringLiteral("]"))) << errors[0].toStdString();
   }
@@ -234,9 +246,10 @@ TEST(ReportTokensTest, ExpandsOnceIgnoringCase) {
   task.Number = 1001;
   task.Description = QStringLiteral("has [Num] inside");
   task.FileMsk_Prefix = QStringLiteral("P_");
-  EXPECT_EQ(ExpandReportTokens(QStringLiteral("[zipname] [NUM] [Description] [prefix][TmpPath][Source] [Other]"), task,
-                               QStringLiteral("/a/b.zip"), QStringLiteral("/tmp")),
-            QStringLiteral("/a/b.zip 1001 has [Num] inside P_/tmp [Other]"));
+  EXPECT_EQ(
+      ExpandReportTokens(QStringLiteral("[zipname] [NUM] [Description] [prefix][TmpPath][Source] [Other]"),
+                         task, QStringLiteral("/a/b.zip"), QStringLiteral("/tmp")),
+      QStringLiteral("/a/b.zip 1001 has [Num] inside P_/tmp [Other]"));
 }
 
 TEST(MailMessageTest, HeaderValuesCannotAddHeaders) {

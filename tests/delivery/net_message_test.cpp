@@ -1,6 +1,8 @@
 // Network messages through a stand-in smbclient that records its arguments
 // and standard input (no Samba daemon is needed for what this code does: it
 // only has to start the client correctly).
+#include "delivery/net_message.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 
 #include "core/options.h"
 #include "delivery/mail_report.h"
-#include "delivery/net_message.h"
 #include "delivery_test_util.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"

@@ -39,7 +39,8 @@ TLoopbackServer::~TLoopbackServer() { Stop(); }
 
 int TLoopbackServer::pid() const { return process_ ? process_->pid() : -1; }
 
-bool TLoopbackServer::Start(const std::string& script, const std::vector<std::string>& args, std::string* error) {
+bool TLoopbackServer::Start(const std::string& script, const std::vector<std::string>& args,
+                            std::string* error) {
   Stop();
   std::vector<std::string> argv = {"/usr/bin/python3", "-u", ServerScript(script)};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -83,7 +84,8 @@ bool TFtpServer::Start(const std::string& root, const TFtpServerOptions& o, std:
   return TLoopbackServer::Start("ftp_server.py", args, error);
 }
 
-bool TSmtpServer::Start(const std::string& maildir, const std::string& auth, bool auth_required, std::string* error) {
+bool TSmtpServer::Start(const std::string& maildir, const std::string& auth, bool auth_required,
+                        std::string* error) {
   maildir_ = maildir;
   std::vector<std::string> args = {"--maildir", maildir};
   if (!auth.empty()) {
