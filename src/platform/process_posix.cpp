@@ -134,6 +134,7 @@ struct TProcess::TState {
   pid_t pid = -1;
   int pidfd = -1;
   bool reaped = false;
+  bool lost = false;  // reaped elsewhere
   int status = 0;
   int in_fd = -1, out_fd = -1, err_fd = -1;
   std::string input;
@@ -200,7 +201,12 @@ struct TProcess::TState {
     siginfo_t info{};
     auto check = [&] {
       info.si_pid = 0;
-      return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        // Reaped by someone else's handler: it has ended, its status is lost.
+        if (errno == ECHILD) lost = true;
+        return errno == ECHILD;
+      }
+      return info.si_pid == pid;
     };
     if (check()) return true;
     if (timeout_ms == 0) return false;
@@ -225,8 +231,12 @@ struct TProcess::TState {
 
   void Reap() {
     if (reaped) return;
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    int st = lost ? 0xff00 : 0;  // exit status 255: unknown
+    while (!lost && waitpid(pid, &st, 0) < 0) {
+      if (errno != EINTR) {
+        st = 0xff00;
+        break;
+      }
     }
     status = st;
     reaped = true;
