@@ -1,5 +1,7 @@
 #include "schedule/cpu_usage.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -106,7 +108,15 @@ TEST(CpuUsage, BusyProcessorRaisesTheFigure) {
 
   // Keep every processor busy and sample until the figure shows it; on a
   // loaded build machine a single sample can be low, so retry a few times.
-  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  // Only the processors this process may use can be kept busy (CI may pin
+  // it to a few of many); the figure is an average over all of them.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned n = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : all;
+  const int expected = std::max(1, static_cast<int>(50.0 * std::min(n, all) / all));
   std::atomic<bool> stop{false};
   std::vector<std::thread> burners;
   for (unsigned i = 0; i < n; ++i)
@@ -116,14 +126,14 @@ TEST(CpuUsage, BusyProcessorRaisesTheFigure) {
     });
   int best = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (best < 50 && std::chrono::steady_clock::now() < deadline) {
+  while (best < expected && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cpu.SampleLoad();
     best = std::max(best, cpu.LoadPercent());
   }
   stop = true;
   for (auto& t : burners) t.join();
-  EXPECT_GE(best, 50);
+  EXPECT_GE(best, expected);
   EXPECT_LE(best, 100);
 }
 
