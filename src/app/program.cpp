@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "engine/grid_text.h"
 #include "app/zembrel_app.h"
+#include "engine/zip_thread.h"
 #include "core/log.h"
 #include "core/program_flags.h"
 #include "platform/platform.h"
@@ -89,6 +90,9 @@ int RunTasks(const TCommandLine& cl) {
     }
   }
   if (pending > 0) QCoreApplication::exec();
+  // Booked runs still end their workers (hang-up, clean-up); they use the
+  // engine and the task records, which go with app.
+  app.Engine().WaitForWorkers();
   ShutdownLog();
   return failures == 0 ? 0 : 1;
 }
@@ -126,7 +130,7 @@ int StartScheduler(const TCommandLine& cl) {
   ShutdownLog();
   // Running workers end with the process, as the program always did; do not
   // let static destructors pull their task records away under them.
-  if (app.Dispatcher().AnyStarted()) {
+  if (app.Dispatcher().AnyStarted() || app.Engine().RunningWorkers() > 0) {
     std::fflush(nullptr);
     _exit(code);
   }

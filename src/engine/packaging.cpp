@@ -98,11 +98,19 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
     if (reason != zip::TSkipReason::srFileOpenError) return;
     const TBusyAnswer answer = run.busy_file ? run.busy_file(QString::fromStdString(fname)) : TBusyAnswer::kSkip;
     retry = answer == TBusyAnswer::kRetry;
-    w.SourceShareMode = run.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
+    w.SourceShareMode = run.busy.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
+  };
+  // A source the writer cannot find or open by its name any more (gone
+  // since the walk, or a path longer than the system takes) must never
+  // vanish from the backup without a word.
+  w.OnNoSuchFile = [&task](zip::TVCLZip&, const std::string& fname) {
+    AddToLog(kLogWarning, task.Number,
+             QStringLiteral("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
+                 .arg(QString::fromStdString(fname)));
   };
   w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {
     if (run.end_zip) run.end_zip(QString::fromStdString(fname));
-    w.SourceShareMode = run.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
+    w.SourceShareMode = run.busy.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
   };
   w.OnStartZip = [&task, &w](zip::TVCLZip&, const std::string& fname, zip::TZipHeaderInfo& header, bool&) {
     task.NextFileToProcess = QString::fromStdString(fname);

@@ -11,6 +11,7 @@
 
 #include "core/options.h"
 #include "engine/copy_mode.h"
+#include "engine/source_busy_file.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
@@ -30,9 +31,7 @@ struct TRunContext {
   QStringList exclude_list;         // ExcludeList as the writer takes it
   QStringList source_folders;       // SourceFolders, with trailing "/"
   TCopyAction zip_action = TCopyAction::kUpdate;
-  bool pack_all = false;            // busy files are packed for the rest of the run
-  bool skip_all = false;            // busy files are skipped for the rest of the run
-  bool deny_write = true;           // the source open mode
+  TBusyFileState busy;              // the busy-file answers and the source open mode
   int64_t total_bytes = 0;          // TotalBytes
   int ext_exit_code = 0;            // ExtExitCode
 

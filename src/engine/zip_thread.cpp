@@ -16,8 +16,10 @@
 #include "engine/packaging.h"
 #include "engine/rotation.h"
 #include "engine/run_programs.h"
+#include "engine/source_busy_file.h"
 #include "engine/source_selection.h"
 #include "engine/targets.h"
+#include "platform/file_stream.h"
 #include "platform/process.h"
 
 namespace zem {
@@ -95,32 +97,29 @@ void TZipThread::TotalPercentDone(int percent) {
 
 void TZipThread::EndZip(const QString& file) {
   task_.LastProcessedFile = file;
-  if (!run_.pack_all) run_.deny_write = true;
-  ctx_.deny_write = run_.deny_write;
+  EndOfSourceFile(run_.busy);
+  ctx_.deny_write = run_.busy.deny_write;
   Throttle(task_.StopOnAfterFile);
 }
 
+// A source that could not be opened. Only another program writing it is a
+// question of sharing, for the prompt; a file that cannot be read at all
+// (no permission, gone meanwhile) would fail every retry, so it is skipped
+// at once with its reason.
 TBusyAnswer TZipThread::BusyFile(const QString& file) {
-  if (run_.pack_all) return TBusyAnswer::kRetry;
-  if (run_.skip_all) return TBusyAnswer::kSkip;
-  int answer = task_.PSDefaultAction;
-  if (task_.PromtShare && engine_.Services().BusyFilePrompt) {
-    const TBusyAnswer a = engine_.Services().BusyFilePrompt(task_, file);
-    return a;
+  TBusyAnswer answer = TBusyAnswer::kSkip;
+  platform::TReadFile probe;
+  const platform::Status s =
+      SourceIsBusy(file, run_.busy) ? platform::Status::Ok() : probe.Open(LocalPath(file).toStdString());
+  if (s.ok()) {
+    answer = AskBusyFile(task_, file, run_.busy, engine_.Services().BusyFilePrompt);
+  } else {
+    AddToLog(kLogWarning, task_.Number,
+             QStringLiteral("Файл %1 не может быть прочитан (%2). Файл пропущен.")
+                 .arg(file, QString::fromStdString(s.message())));
   }
-  // 10 Yes to All, 9 No to All, 3 Abort.
-  if (answer == 10) {
-    run_.pack_all = true;
-    run_.deny_write = false;
-    ctx_.deny_write = false;
-    return TBusyAnswer::kRetry;
-  }
-  if (answer == 3) {
-    task_.StopTask = true;
-    return TBusyAnswer::kAbort;
-  }
-  run_.skip_all = true;
-  return TBusyAnswer::kSkip;
+  ctx_.deny_write = run_.busy.deny_write;
+  return answer;
 }
 
 void TZipThread::RunProgram(bool before) {
@@ -279,7 +278,7 @@ void TZipThread::PackingStep(TRunResult& r) {
     if (!folder.isEmpty() && !PathExists(folder)) ForceFolder(folder);
     if (task_.ArchiveOrCopy == 1) {
       ctx_.action = run_.zip_action;
-      ctx_.deny_write = run_.deny_write;
+      ctx_.deny_write = run_.busy.deny_write;
       ctx_.percent_done = [this](int p) { TotalPercentDone(p); };
       ctx_.end_file = [this](const QString& f) { EndZip(f); };
       ctx_.busy_file = [this](const QString& f) { return BusyFile(f); };

@@ -19,6 +19,7 @@
 #include "core/moment.h"
 #include "core/options.h"
 #include "engine/copy_mode.h"
+#include "engine/source_busy_file.h"
 #include "tasks/arh_list.h"
 
 namespace zem {
@@ -38,9 +39,9 @@ struct TRunServices {
       UploadFile;
   // Main thread: the e-mail and network reports after a run.
   std::function<void(bool failed, const QString& last_line, const QString& archive, TArhRecord&)> NotifyRunEnd;
-  // Worker thread: the busy-file prompt for a source another program writes.
-  // Empty: the task's PSDefaultAction.
-  std::function<TBusyAnswer(TArhRecord&, const QString& file)> BusyFilePrompt;
+  // Worker thread: the busy-file prompt for a source another program writes
+  // (a TBusyChoice). Empty: the task's PSDefaultAction.
+  TBusyFilePrompt BusyFilePrompt;
   // Any thread: the processor load in percent.
   std::function<int()> CpuLoad;
   // Worker thread: the beep at the start and the end of a run.
