@@ -28,7 +28,8 @@ bool RunConditionsMet(const TArhRecord& task) {
   try {
     if (!if_exists.isEmpty() && !MatchingPathExists(if_exists, &found)) {
       AddToLog(kLogError, task.Number,
-               QStringLiteral("Условие не выполнено: Файл %1 не существует. Задание не будет выполняться").arg(if_exists));
+               QStringLiteral("Условие не выполнено: Файл %1 не существует. Задание не будет выполняться")
+                   .arg(if_exists));
       return false;
     }
     if (!if_not_exists.isEmpty() && MatchingPathExists(if_not_exists, &found)) {
@@ -125,8 +126,8 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
   if (task.StopTask) return;
 
   // The command line as the log shows it: command, a blank, parameters.
-  const QString line =
-      ExpandRunTokens(program.command, program.tokens) + QLatin1Char(' ') + ExpandRunTokens(program.parameters, program.tokens);
+  const QString line = ExpandRunTokens(program.command, program.tokens) + QLatin1Char(' ') +
+                       ExpandRunTokens(program.parameters, program.tokens);
   std::vector<std::string> argv;
   QString why;
   platform::TProcess process;
@@ -135,10 +136,12 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
   const QString folder = ExpandRunTokens(program.folder, program.tokens);
   const QString local_folder = folder.isEmpty() ? folder : LocalPath(folder);
   const QString program_path = started ? QString::fromStdString(argv[0]) : QString();
-  const QString local_program = program_path.contains(QLatin1Char('/')) ? LocalPath(program_path) : program_path;
+  const QString local_program =
+      program_path.contains(QLatin1Char('/')) ? LocalPath(program_path) : program_path;
   if (started && (local_program.isEmpty() || (!folder.isEmpty() && local_folder.isEmpty()))) {
     started = false;
-    why = (local_program.isEmpty() ? program_path : folder) + QStringLiteral(": the network share is not reachable");
+    why = (local_program.isEmpty() ? program_path : folder) +
+          QStringLiteral(": the network share is not reachable");
   }
   if (started) {
     argv[0] = local_program.toStdString();
@@ -156,7 +159,8 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
       if (task.StopTask) {
         // Nothing may outlive a stopped run.
         process.Stop();
-        AddToLog(kLogWarning, task.Number, QStringLiteral("Программа %1 остановлена вместе с заданием").arg(line));
+        AddToLog(kLogWarning, task.Number,
+                 QStringLiteral("Программа %1 остановлена вместе с заданием").arg(line));
         break;
       }
       if (program.wait_seconds > 0 && std::chrono::steady_clock::now() - start >= limit) {
@@ -164,7 +168,9 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
         // hold the files the run is about to pack.
         process.Stop();
         AddToLog(kLogWarning, task.Number,
-                 QStringLiteral("Программа %1 не завершилась за %2 сек. и остановлена").arg(line).arg(program.wait_seconds));
+                 QStringLiteral("Программа %1 не завершилась за %2 сек. и остановлена")
+                     .arg(line)
+                     .arg(program.wait_seconds));
         break;
       }
     }

@@ -50,7 +50,7 @@ bool ProgramArguments(const QString& command, const QString& parameters, const T
 struct TProgramRun {
   QString command;
   QString parameters;
-  QString folder;       // working folder; empty: the program's own current folder
+  QString folder;  // working folder; empty: the program's own current folder
   TRunTokens tokens;
   int pause_seconds = 0;  // extra pause after the program (the countdown)
   int wait_seconds = 0;   // longest wait for the program; 0 waits until it ends

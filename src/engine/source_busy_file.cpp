@@ -18,7 +18,8 @@ bool SourceIsBusy(const QString& path, const TBusyFileState& state) {
   return state.deny_write && platform::IsOpenForWriting(LocalPath(path).toStdString());
 }
 
-TBusyAnswer AskBusyFile(TArhRecord& task, const QString& file, TBusyFileState& state, const TBusyFilePrompt& prompt) {
+TBusyAnswer AskBusyFile(TArhRecord& task, const QString& file, TBusyFileState& state,
+                        const TBusyFilePrompt& prompt) {
   std::lock_guard<std::mutex> lock(g_prompt_lock);
   const int n = task.Number;
   if (state.skip_all) {
@@ -26,9 +27,11 @@ TBusyAnswer AskBusyFile(TArhRecord& task, const QString& file, TBusyFileState& s
     return TBusyAnswer::kSkip;
   }
   if (!state.deny_write) {
-    AddToLog(kLogError, n,
-             QStringLiteral("Файл %1 открыт другим приложением эксклюзивно и вообще не может быть доступен. Будет пропущен.")
-                 .arg(file));
+    AddToLog(
+        kLogError, n,
+        QStringLiteral(
+            "Файл %1 открыт другим приложением эксклюзивно и вообще не может быть доступен. Будет пропущен.")
+            .arg(file));
     return TBusyAnswer::kSkip;
   }
   AddToLog(kLogWarning, n, QStringLiteral("Файл %1 открыт для записи другим приложением.").arg(file));

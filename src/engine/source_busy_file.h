@@ -31,9 +31,9 @@ using TBusyFilePrompt = std::function<int(TArhRecord& task, const QString& file)
 // The run-wide state the answers change; one per run, all clear but
 // deny_write at the start.
 struct TBusyFileState {
-  bool pack_all = false;    // busy files are packed for the rest of the run
-  bool skip_all = false;    // busy files are skipped for the rest of the run
-  bool deny_write = true;   // the source open mode: deny-write sharing
+  bool pack_all = false;   // busy files are packed for the rest of the run
+  bool skip_all = false;   // busy files are skipped for the rest of the run
+  bool deny_write = true;  // the source open mode: deny-write sharing
 };
 
 // True when the file cannot be opened with the open mode in force: with

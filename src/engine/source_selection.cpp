@@ -78,7 +78,8 @@ TMask::TMask(const QString& mask) : text_(mask) {
   while (i < n) {
     const QChar c = mask[i];
     if (c == QLatin1Char('*')) {
-      if (tokens_.empty() || tokens_.back().kind != TToken::kAny) tokens_.push_back({TToken::kAny, {}, false, {}});
+      if (tokens_.empty() || tokens_.back().kind != TToken::kAny)
+        tokens_.push_back({TToken::kAny, {}, false, {}});
       ++i;
     } else if (c == QLatin1Char('?')) {
       tokens_.push_back({TToken::kOne, {}, false, {}});
@@ -122,7 +123,8 @@ bool TMask::MatchSet(const TToken& t, QChar c) const {
   bool in = false;
   for (const auto& [lo, hi] : t.ranges) {
     for (QChar v : {c, c.toLower(), c.toUpper()}) {
-      if ((v >= lo && v <= hi) || (v >= lo.toLower() && v <= hi.toLower()) || (v >= lo.toUpper() && v <= hi.toUpper())) {
+      if ((v >= lo && v <= hi) || (v >= lo.toLower() && v <= hi.toLower()) ||
+          (v >= lo.toUpper() && v <= hi.toUpper())) {
         in = true;
         break;
       }
@@ -150,10 +152,17 @@ bool TMask::Match(const QString& path) const {
       const TToken& tok = tokens_[t];
       bool ok = false;
       switch (tok.kind) {
-        case TToken::kOne: ok = true; break;
-        case TToken::kChar: ok = tok.c == path[p] || tok.c.toCaseFolded() == path[p].toCaseFolded(); break;
-        case TToken::kSet: ok = MatchSet(tok, path[p]); break;
-        case TToken::kAny: break;
+        case TToken::kOne:
+          ok = true;
+          break;
+        case TToken::kChar:
+          ok = tok.c == path[p] || tok.c.toCaseFolded() == path[p].toCaseFolded();
+          break;
+        case TToken::kSet:
+          ok = MatchSet(tok, path[p]);
+          break;
+        case TToken::kAny:
+          break;
       }
       if (ok) {
         ++t;
@@ -237,7 +246,8 @@ bool AnyFileToArchive(const TArhRecord& task, const TWalkProblem& problem) {
     // Names without an extension are files to back up too.
     mask.replace(QStringLiteral("*.*"), QStringLiteral("*"));
     bool found = false;
-    WalkIncludeMask(task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem);
+    WalkIncludeMask(
+        task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem);
     if (found) return true;
   }
   return false;
@@ -254,18 +264,17 @@ bool MatchingPathExists(const QString& text, QString* found) {
   const QString root = MaskRoot(text);
   const std::string open_root = platform::ResolveNetworkPath(U8(root));
   if (open_root.empty()) return false;
-  platform::WalkTree(
-      open_root, U8(root), true,
-      [&](const platform::TWalkItem& item) {
-        if (item.entry.dangling) return platform::TWalkStep::kContinue;
-        const QString path = Q(item.path);
-        if (mask.Match(path)) {
-          *found = path;
-          return platform::TWalkStep::kStop;
-        }
-        return platform::TWalkStep::kContinue;
-      },
-      {});
+  platform::WalkTree(open_root, U8(root), true,
+                     [&](const platform::TWalkItem& item) {
+                       if (item.entry.dangling) return platform::TWalkStep::kContinue;
+                       const QString path = Q(item.path);
+                       if (mask.Match(path)) {
+                         *found = path;
+                         return platform::TWalkStep::kStop;
+                       }
+                       return platform::TWalkStep::kContinue;
+                     },
+                     {});
   return !found->isEmpty();
 }
 
@@ -294,7 +303,8 @@ void RetestSourceShares(const TArhRecord& task) {
     const QString drive = DrivePart(item);
     if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
     AddToLog(kLogError, task.Number,
-             QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
+             QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
+                 .arg(drive));
     if (!g_last_share_error.isEmpty()) AddToLog(kLogWarning, task.Number, g_last_share_error);
   }
 }

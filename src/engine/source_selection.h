@@ -107,7 +107,8 @@ struct TSelectedFile {
 // (copy mode uses the items unchanged); the visitor answers false to stop.
 // Returns false when stopped.
 bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceFilter& filter,
-                     const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem = {});
+                     const std::function<bool(const TSelectedFile&)>& visit,
+                     const TWalkProblem& problem = {});
 
 // For the run conditions: a text without "*" is a plain path (found when a
 // file or folder of that name exists, *found = the text); a text with "*"

@@ -1,7 +1,6 @@
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,8 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(tolower(c)); });
   return s;
 }
 
@@ -223,8 +223,7 @@ std::string ResolveNetworkPath(const std::string& path) {
     }
   }
   // gvfs names its mounts after the share, in small letters.
-  const std::string gvfs = GvfsRoot(s) + "/smb-share:server=" + Lower(server) +
-                           ",share=" + Lower(name);
+  const std::string gvfs = GvfsRoot(s) + "/smb-share:server=" + Lower(server) + ",share=" + Lower(name);
   if (IsDirectory(gvfs)) return gvfs + rest;
   // smbnetfs shows the whole network below its mount point; ours has one
   // per share.
@@ -290,10 +289,12 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
       const mode_t old_mask = umask(077);
       std::ofstream out(conf);
       out << "auth " << ConfQuote(server + "/" + name) << " "
-          << ConfQuote(domain.empty() ? user_name : domain + "/" + user_name) << " " << ConfQuote(password) << "\n";
+          << ConfQuote(domain.empty() ? user_name : domain + "/" + user_name) << " " << ConfQuote(password)
+          << "\n";
       out.close();
       std::string client_conf = "[global]\n";
-      if (const char* h = std::getenv("HOME"); h && *h) ReadWholeFile(std::string(h) + "/.smb/smb.conf", &client_conf);
+      if (const char* h = std::getenv("HOME"); h && *h)
+        ReadWholeFile(std::string(h) + "/.smb/smb.conf", &client_conf);
       std::ofstream(smb_conf) << client_conf;
       umask(old_mask);
     }

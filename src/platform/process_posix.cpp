@@ -215,7 +215,8 @@ struct TProcess::TState {
       int slice = 1000;
       if (timeout_ms > 0) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) return check();
         slice = static_cast<int>(std::min<long long>(left, 1000));
       }
@@ -290,7 +291,8 @@ Status TProcess::Start(const std::vector<std::string>& argv, const TProcessOptio
   }
   // No descriptor of ours (task file, log, sockets) may reach the program.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (!options.working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
+  if (!options.working_folder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -322,7 +324,8 @@ Status TProcess::Start(const std::vector<std::string>& argv, const TProcessOptio
     env.push_back(nullptr);
   }
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), env.empty() ? environ : env.data());
+  const int rc =
+      posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), env.empty() ? environ : env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   CloseFd(in_pipe[0]);
@@ -429,12 +432,18 @@ TRunOutcome RunToEnd(const std::vector<std::string>& argv, const TProcessOptions
 
 int NiceForPriority(int zipPriority) {
   switch (zipPriority) {
-    case 0: return 19;
-    case 1: return 15;
-    case 2: return 10;
-    case 4: return -5;
-    case 5: return -10;
-    default: return 0;
+    case 0:
+      return 19;
+    case 1:
+      return 15;
+    case 2:
+      return 10;
+    case 4:
+      return -5;
+    case 5:
+      return -10;
+    default:
+      return 0;
   }
 }
 

@@ -122,14 +122,15 @@ TEST_F(RunPrograms, TokenExpansion) {
 
 TEST_F(RunPrograms, TokensStayOneArgumentEach) {
   // The program writes one line per argument it got.
-  const QString params = "-c 'for a; do printf \"<%s>\\n\" \"$a\"; done > args.txt' sh "
-                         "[Description] --zip=[ZipName] [TmpPath] \"[TmpPath]\" [num] 'a b'";
+  const QString params =
+      "-c 'for a; do printf \"<%s>\\n\" \"$a\"; done > args.txt' sh "
+      "[Description] --zip=[ZipName] [TmpPath] \"[TmpPath]\" [num] 'a b'";
   std::vector<std::string> argv;
   QString error;
   ASSERT_TRUE(ProgramArguments("/bin/sh", params, tokens_, &argv, &error)) << error.toStdString();
   RunExternalProgram(Program("/bin/sh", params), task_);
-  EXPECT_EQ(Q(dir_.Read("args.txt")), "<" + task_.Description.str() + ">\n<--zip=" + tokens_.zip_name +
-                                          ">\n<>\n<1001>\n<a b>\n");
+  EXPECT_EQ(Q(dir_.Read("args.txt")),
+            "<" + task_.Description.str() + ">\n<--zip=" + tokens_.zip_name + ">\n<>\n<1001>\n<a b>\n");
   EXPECT_FALSE(log_.Has("[E]")) << log_.All().toStdString();
 
   EXPECT_FALSE(ProgramArguments("prog", "'unclosed", tokens_, &argv, &error));
@@ -163,8 +164,9 @@ TEST_F(RunPrograms, WaitLimitEndsAProgramThatNeverEnds) {
   const pid_t pid = PidFrom("pid.txt");
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(EventuallyGone(pid));
-  EXPECT_TRUE(log_.Has("[1001][W] Программа /bin/sh -c 'echo $$ > pid.txt; sleep 300 & wait' не завершилась за 1 сек. и "
-                       "остановлена"))
+  EXPECT_TRUE(log_.Has(
+      "[1001][W] Программа /bin/sh -c 'echo $$ > pid.txt; sleep 300 & wait' не завершилась за 1 сек. и "
+      "остановлена"))
       << log_.All().toStdString();
 }
 
@@ -194,12 +196,14 @@ TEST_F(RunPrograms, ProgramThatCannotStartIsLoggedAndThePauseFollows) {
     QString command, params, folder;
     QString line;
   } cases[] = {
-      {"missing program", "/nonexistent/prog", "", Q(dir_.path()), "Ошибка при выполнении команды /nonexistent/prog "},
+      {"missing program", "/nonexistent/prog", "", Q(dir_.path()),
+       "Ошибка при выполнении команды /nonexistent/prog "},
       {"bad working folder", "/bin/true", "[Num]", Q(dir_.File("no-such-folder")),
        "Ошибка при выполнении команды /bin/true 1001"},
       {"program on a share that is not mounted", "//nosuch/share/tool.sh", "", Q(dir_.path()),
        "Ошибка при выполнении команды //nosuch/share/tool.sh "},
-      {"unclosed quote", "/bin/echo", "\"open", Q(dir_.path()), "Ошибка при выполнении команды /bin/echo \"open"},
+      {"unclosed quote", "/bin/echo", "\"open", Q(dir_.path()),
+       "Ошибка при выполнении команды /bin/echo \"open"},
   };
   for (const auto& c : cases) {
     TProgramRun p = Program(c.command, c.params);
@@ -209,7 +213,8 @@ TEST_F(RunPrograms, ProgramThatCannotStartIsLoggedAndThePauseFollows) {
     p.redraw = [&] { texts << task_.WaitStatusText.get(); };
     RunExternalProgram(p, task_);
     EXPECT_TRUE(log_.Has("[1001][E] " + c.line)) << c.name << "\n" << log_.All().toStdString();
-    if (p.pause_seconds == 1) EXPECT_EQ(texts, (QStringList{"", "TimeOut:1 sec", "TimeOut:0 sec", ""})) << c.name;
+    if (p.pause_seconds == 1)
+      EXPECT_EQ(texts, (QStringList{"", "TimeOut:1 sec", "TimeOut:0 sec", ""})) << c.name;
   }
 }
 

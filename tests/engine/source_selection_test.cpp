@@ -99,16 +99,22 @@ TEST(MaskList, SplitsExactlyAsWritten) {
     const QString list = QString::fromUtf8(c.list);
     EXPECT_EQ(MaskListCount(list), c.items.size()) << c.list;
     EXPECT_EQ(MaskListItems(list), c.items) << c.list;
-    for (int i = 0; i < c.items.size(); ++i) EXPECT_EQ(MaskListItem(i, list), c.items[i]) << c.list << " #" << i;
+    for (int i = 0; i < c.items.size(); ++i)
+      EXPECT_EQ(MaskListItem(i, list), c.items[i]) << c.list << " #" << i;
     EXPECT_EQ(MaskListItem(static_cast<int>(c.items.size()), list), QString()) << c.list;
   }
 }
 
 TEST(MaskRoot, FolderBeforeTheFirstWildcard) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/Data/Pro*/*.txt", "/Data/"}, {"/Data/x.txt", "/Data/"},   {"/Data//*", "/Data/"},
-      {"/a/b?/c", "/a/"},             {"/a/[bc]/d", "/a/"},       {"*.txt", "/"},
-      {"/*", "/"},                    {"//srv/share/d/*.*", "//srv/share/d/"},
+      {"/Data/Pro*/*.txt", "/Data/"},
+      {"/Data/x.txt", "/Data/"},
+      {"/Data//*", "/Data/"},
+      {"/a/b?/c", "/a/"},
+      {"/a/[bc]/d", "/a/"},
+      {"*.txt", "/"},
+      {"/*", "/"},
+      {"//srv/share/d/*.*", "//srv/share/d/"},
   };
   for (const auto& [mask, root] : cases) EXPECT_EQ(MaskRoot(mask), root) << mask;
 }
@@ -165,7 +171,8 @@ TEST(MaskMatch, WholePathsWithoutRegardToCase) {
 class SourceTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"top.txt", "noext", "skip.tmp", "Temp/t.txt", "sub/deep.txt", "sub/x.tmp", "sub/in/more.doc"})
+    for (const char* f :
+         {"top.txt", "noext", "skip.tmp", "Temp/t.txt", "sub/deep.txt", "sub/x.tmp", "sub/in/more.doc"})
       dir_.Write(f, f);
     root_ = Q(dir_.path());
   }
@@ -182,16 +189,28 @@ TEST_F(SourceTree, IncludeExcludeAndSubfolders) {
     bool subfolders;
     QStringList want;
   } cases[] = {
-      {"everything", P("*"), "", true,
+      {"everything",
+       P("*"),
+       "",
+       true,
        {P("Temp/t.txt"), P("noext"), P("skip.tmp"), P("sub/deep.txt"), P("sub/in/more.doc"), P("sub/x.tmp"),
         P("top.txt")}},
       {"no subfolders: '*' cannot reach them", P("*"), "", false, {P("noext"), P("skip.tmp"), P("top.txt")}},
-      {"name exclude in every folder", P("*"), "*.tmp", true,
+      {"name exclude in every folder",
+       P("*"),
+       "*.tmp",
+       true,
        {P("Temp/t.txt"), P("noext"), P("sub/deep.txt"), P("sub/in/more.doc"), P("top.txt")}},
       {"path exclude of a folder", P("*.txt"), P("Temp/*"), true, {P("sub/deep.txt"), P("top.txt")}},
-      {"a folder name without wildcard excludes nothing", P("*.txt"), P("Temp/"), true,
+      {"a folder name without wildcard excludes nothing",
+       P("*.txt"),
+       P("Temp/"),
+       true,
        {P("Temp/t.txt"), P("sub/deep.txt"), P("top.txt")}},
-      {"two include items, letters of any case", P("*.DOC") + ";" + P("TOP.txt") + ";", "", true,
+      {"two include items, letters of any case",
+       P("*.DOC") + ";" + P("TOP.txt") + ";",
+       "",
+       true,
        {P("sub/in/more.doc"), P("top.txt")}},
       {"missing folder yields nothing", P("nope/*") + ";" + P("sub/in/*"), "", true, {P("sub/in/more.doc")}},
       {"empty item yields nothing", ";" + P("noext"), "", false, {P("noext")}},
@@ -235,9 +254,7 @@ TEST_F(SourceTree, ArchiveAttributeSelectsChangedFiles) {
   t.SkipIfArchiveBitNotSet = true;
   // A later write sets it again.
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  {
-    std::ofstream(P("sub/deep.txt").toStdString(), std::ios::app) << "changed";
-  }
+  { std::ofstream(P("sub/deep.txt").toStdString(), std::ios::app) << "changed"; }
   EXPECT_EQ(Selected(t), QStringList{P("sub/deep.txt")});
   EXPECT_TRUE(PassesFilters(t, P("x"), true));
   EXPECT_FALSE(PassesFilters(t, P("x"), false));
@@ -425,7 +442,8 @@ TEST(SourceUnprivileged, UnreadableFolderIsReportedNotSkipped) {
   EXPECT_NE(out.out.find("SELECTED " + r + "/open.txt\n"), std::string::npos) << out.out;
   EXPECT_NE(out.out.find("SELECTED " + r + "/secret.txt\n"), std::string::npos) << out.out;
   EXPECT_EQ(out.out.find("inner.txt"), std::string::npos) << out.out;
-  EXPECT_NE(out.out.find("PROBLEM Папка недоступна, её файлы не будут найдены: " + r + "/locked: Permission denied"),
+  EXPECT_NE(out.out.find("PROBLEM Папка недоступна, её файлы не будут найдены: " + r +
+                         "/locked: Permission denied"),
             std::string::npos)
       << out.out;
   chmod((r + "/locked").c_str(), 0755);
@@ -439,11 +457,13 @@ class BusyFile : public ::testing::Test {
     dir_.Write("a.db", "a");
     dir_.Write("b.db", "b");
     // Another program writes both files for as long as the test runs.
-    ASSERT_TRUE(writer_.Start({"sh", "-c", "exec 3>>\"$0\" 4>>\"$1\"; echo ready; sleep 300", dir_.File("a.db"),
-                               dir_.File("b.db")},
-                              {"", platform::TChildOutput::kCapture, ""})
+    ASSERT_TRUE(writer_
+                    .Start({"sh", "-c", "exec 3>>\"$0\" 4>>\"$1\"; echo ready; sleep 300", dir_.File("a.db"),
+                            dir_.File("b.db")},
+                           {"", platform::TChildOutput::kCapture, ""})
                     .ok());
-    for (int i = 0; i < 200 && writer_.output().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && writer_.output().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     task_.Number = 1001;
     task_.PromtShare = false;
   }
@@ -470,8 +490,9 @@ TEST_F(BusyFile, YesToAllPacksEveryBusyFileOpen) {
   EXPECT_TRUE(log_.Has("[1001][W] Все такие файлы будут упакованы"));
   // Even deny-none could not open it: skipped with the error.
   EXPECT_EQ(AskBusyFile(task_, B(), s), TBusyAnswer::kSkip);
-  EXPECT_TRUE(log_.Has("[1001][E] Файл " + B() +
-                       " открыт другим приложением эксклюзивно и вообще не может быть доступен. Будет пропущен."));
+  EXPECT_TRUE(
+      log_.Has("[1001][E] Файл " + B() +
+               " открыт другим приложением эксклюзивно и вообще не может быть доступен. Будет пропущен."));
 }
 
 TEST_F(BusyFile, NoToAllSkipsAndAbortStops) {
@@ -522,8 +543,10 @@ class NetworkShare : public ::testing::Test {
     const std::string point = mount_.path();
     std::string escaped;
     for (char c : point) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
-    info_.Write("mountinfo", "25 1 0:22 / / rw - ext4 /dev/vda rw\n"
-                             "90 25 0:50 / " + escaped + " rw,relatime - cifs //FileSrv/Backup rw,vers=3.0\n");
+    info_.Write("mountinfo",
+                "25 1 0:22 / / rw - ext4 /dev/vda rw\n"
+                "90 25 0:50 / " +
+                    escaped + " rw,relatime - cifs //FileSrv/Backup rw,vers=3.0\n");
     platform::TShareSettings s;
     s.mountinfo = info_.File("mountinfo");
     s.gvfs_root = info_.File("no-gvfs");
@@ -554,7 +577,7 @@ TEST_F(NetworkShare, PathsResolveThroughTheMount) {
 
 TEST_F(NetworkShare, ConnectAnswers) {
   TLogCapture log;
-  EXPECT_TRUE(ConnectNetworkShare("/", "", ""));                                 // local: nothing to do
+  EXPECT_TRUE(ConnectNetworkShare("/", "", ""));                                // local: nothing to do
   EXPECT_TRUE(ConnectNetworkShare("//FILESRV/backup", "user", "pa ss\"word"));  // already reachable
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(ConnectNetworkShare("//nosuch/share", "user", "SECRET-PW"));  // no way to mount it here
@@ -566,7 +589,8 @@ TEST_F(NetworkShare, ConnectAnswers) {
   const TArhRecord t = TaskWith("//nosuch/share/dir/*.*;/local/missing/*");
   EXPECT_TRUE(Selected(t).isEmpty());
   RetestSourceShares(t);
-  EXPECT_TRUE(log.Has("[1001][E] Ошибка при подключении к //nosuch/share возможно неправильное имя пользователя и пароль"));
+  EXPECT_TRUE(log.Has(
+      "[1001][E] Ошибка при подключении к //nosuch/share возможно неправильное имя пользователя и пароль"));
   EXPECT_FALSE(log.Has("Ошибка при подключении к / "));  // a local folder needs no connection
   for (const QString& l : log.Lines()) EXPECT_FALSE(l.contains("SECRET-PW")) << l.toStdString();
 }
@@ -608,12 +632,15 @@ TEST(NetworkShareSamba, ChildConnect) {
     platform::CreateFolders(d + "/" + sub);
   ASSERT_TRUE(platform::WriteFileDurably(d + "/share/report.txt", "r").ok());
   const std::string conf = d + "/smb.conf";
-  std::string text = "[global]\nserver role = standalone server\ninterfaces = 127.0.0.1\nbind interfaces only = yes\n"
-                     "disable netbios = yes\nsmb ports = 445\n";
+  std::string text =
+      "[global]\nserver role = standalone server\ninterfaces = 127.0.0.1\nbind interfaces only = yes\n"
+      "disable netbios = yes\nsmb ports = 445\n";
   for (const char* key : {"private", "lock", "state", "cache", "pid", "ncalrpc"})
-    text += std::string(key) + (std::string(key) == "ncalrpc" ? " dir" : " directory") + " = " + d + "/" + key + "\n";
-  text += "private dir = " + d + "/private\npassdb backend = tdbsam:" + d + "/private/passdb.tdb\nlog file = " + d +
-          "/smbd.log\n[Backup]\npath = " + d + "/share\nread only = no\nvalid users = root\n";
+    text += std::string(key) + (std::string(key) == "ncalrpc" ? " dir" : " directory") + " = " + d + "/" +
+            key + "\n";
+  text += "private dir = " + d + "/private\npassdb backend = tdbsam:" + d +
+          "/private/passdb.tdb\nlog file = " + d + "/smbd.log\n[Backup]\npath = " + d +
+          "/share\nread only = no\nvalid users = root\n";
   ASSERT_TRUE(platform::WriteFileDurably(conf, text).ok());
   const std::string password = "S3cret pass\"word";
   platform::TProcessOptions in;
@@ -623,9 +650,10 @@ TEST(NetworkShareSamba, ChildConnect) {
   ASSERT_TRUE(smbd.Start({"smbd", "--foreground", "--no-process-group", "-s", conf}).ok());
   bool up = false;
   for (int i = 0; i < 100 && !up; ++i) {
-    up = platform::RunToEnd({"python3", "-c",
-                             "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1',445)))"},
-                            {}, 5000)
+    up = platform::RunToEnd(
+             {"python3", "-c",
+              "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1',445)))"},
+             {}, 5000)
              .exit_code == 0;
     if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -646,11 +674,13 @@ TEST(NetworkShareSamba, ChildConnect) {
   EXPECT_FALSE(CommandLinesContain(password));
   std::vector<platform::TDirEntry> left;
   platform::ListFolder(d + "/run", &left);
-  for (const auto& e : left) EXPECT_EQ(e.name.find("smbhome"), std::string::npos) << "credentials left in " << e.name;
+  for (const auto& e : left)
+    EXPECT_EQ(e.name.find("smbhome"), std::string::npos) << "credentials left in " << e.name;
 
   std::vector<platform::TDirEntry> mounts;
   platform::ListFolder(d + "/mnt", &mounts);
-  for (const auto& m : mounts) platform::RunToEnd({"fusermount", "-u", "-z", d + "/mnt/" + m.name}, {}, 10000);
+  for (const auto& m : mounts)
+    platform::RunToEnd({"fusermount", "-u", "-z", d + "/mnt/" + m.name}, {}, 10000);
   smbd.Stop(2000);
 }
 
@@ -667,9 +697,9 @@ TEST(NetworkShareSamba, ConnectsARealShare) {
   platform::TProcessOptions o;
   o.output = platform::TChildOutput::kCapture;
   o.environment = {std::string(kSmbChildEnv) + "=" + dir.path()};
-  const platform::TRunOutcome out = platform::RunToEnd(
-      {"unshare", "-m", "-n", "--propagation", "private", exe, "--gtest_filter=NetworkShareSamba.ChildConnect"}, o,
-      180000);
+  const platform::TRunOutcome out = platform::RunToEnd({"unshare", "-m", "-n", "--propagation", "private",
+                                                        exe, "--gtest_filter=NetworkShareSamba.ChildConnect"},
+                                                       o, 180000);
   ASSERT_TRUE(out.started) << out.err;
   EXPECT_EQ(out.exit_code, 0) << out.out << out.err;
   EXPECT_NE(out.out.find("[  PASSED  ] 1 test"), std::string::npos) << out.out;

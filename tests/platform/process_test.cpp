@@ -29,7 +29,9 @@ TEST(SplitCommandLine, QuotingRules) {
       {"backslash outside quotes", R"(p a\ b \'c)", {"p", "a b", "'c"}},
       {"adjacent parts join", R"(p a"b c"'d')", {"p", "ab cd"}},
       {"empty quoted argument", R"(p "" '')", {"p", "", ""}},
-      {"shell characters mean nothing", "p ; rm -rf / | x > y $(z)", {"p", ";", "rm", "-rf", "/", "|", "x", ">", "y", "$(z)"}},
+      {"shell characters mean nothing",
+       "p ; rm -rf / | x > y $(z)",
+       {"p", ";", "rm", "-rf", "/", "|", "x", ">", "y", "$(z)"}},
       {"lone trailing backslash", "p a\\", {"p", "a\\"}},
       {"nothing", "   ", {}},
   };
@@ -59,7 +61,8 @@ TEST(Process, RunsWithoutShellInWorkingFolderWithInputAndExitCode) {
   o.input = "from stdin";
   o.output = TChildOutput::kCapture;
   // The argument would be a command for a shell; here it is a plain text.
-  TRunOutcome r = RunToEnd({"/bin/sh", "-c", "pwd; cat; echo \"[$1]\"; echo err >&2; exit 7", "sh", "a;b $(x)"}, o, 0);
+  TRunOutcome r =
+      RunToEnd({"/bin/sh", "-c", "pwd; cat; echo \"[$1]\"; echo err >&2; exit 7", "sh", "a;b $(x)"}, o, 0);
   ASSERT_TRUE(r.started) << r.err;
   EXPECT_EQ(r.exit_code, 7);
   EXPECT_EQ(r.out, dir.path() + "\nfrom stdin[a;b $(x)]\n");
@@ -75,7 +78,9 @@ TEST(Process, InheritsEnvironmentAndNoDescriptors) {
   // 0, 1, 2 and the descriptor ls opens for the listing itself.
   EXPECT_EQ(r.out, "seen\n4\n");
   o.environment = {"ZEMBREL_PROCESS_TEST=replaced", "ZEMBREL_PROCESS_EXTRA=x"};
-  r = RunToEnd({"sh", "-c", "echo $ZEMBREL_PROCESS_TEST $ZEMBREL_PROCESS_EXTRA; env | grep -c ZEMBREL_PROCESS_TEST="}, o, 0);
+  r = RunToEnd(
+      {"sh", "-c", "echo $ZEMBREL_PROCESS_TEST $ZEMBREL_PROCESS_EXTRA; env | grep -c ZEMBREL_PROCESS_TEST="},
+      o, 0);
   EXPECT_EQ(r.out, "replaced x\n1\n");
 }
 
