@@ -11,6 +11,7 @@ packages=(
   unzip zip p7zip-full libarchive-tools tar gzip
   python3 python3-pyftpdlib python3-aiosmtpd
   xvfb xauth tzdata util-linux attr acl
+  samba smbclient smbnetfs fuse3 iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
