@@ -25,8 +25,11 @@ using TKeys = std::vector<std::pair<std::string, std::string>>;
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-std::string Section(int number, const TKeys& keys) {
-  std::string s = "[" + std::to_string(number) + "]\nIsActive=0\nArhPeriod_PeriodID=0\n";
+// A task section; inactive unless the schedule keys say otherwise, so only
+// `run` starts it.
+std::string Section(int number, const TKeys& keys,
+                    const std::string& schedule = "IsActive=0\nArhPeriod_PeriodID=0\n") {
+  std::string s = "[" + std::to_string(number) + "]\n" + schedule;
   for (const auto& [k, v] : keys) s += k + "=" + v + "\n";
   return s;
 }
@@ -219,31 +222,41 @@ TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
   for (const char* s : {"[1001]", "[1002]", "[1003]", "[1004]", "[1005]"}) EXPECT_TRUE(Contains(saved, s)) << s;
 }
 
+// Ends the archiver whatever happens in a test: the test started it.
+struct TKillAtEnd {
+  pid_t pid;
+  ~TKillAtEnd() {
+    if (pid > 0) kill(pid, SIGKILL);
+  }
+};
+
+// An archiver that writes its process id beside the archive and then never
+// ends.
+const char kHangingArchiver[] =
+    "[Options]\nExt=\"hang\"\nCommand=\"/bin/sh\"\n"
+    "ParamStr=\"-c 'echo $$ > \"$0\"; exec sleep 600' [ArchiveName].pid [IncludeSW]\"\n"
+    "IncludeSW=\"[IncludeFilesList]\"\n";
+
+pid_t WaitForPidFile(const std::string& path) {
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    if (platform::ReadWholeFile(path, &text).ok() && !text.empty() && text.back() == '\n')
+      return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
 TEST_F(TargetsExtArchiverTest, HangingArchiverHoldsTheRunUntilItDies) {
-  // The archiver writes its process id and then never ends. Nothing in the
-  // program times it out; the run goes on when the archiver is gone.
-  home_.dir().Write("home/hang.EMC",
-                    "[Options]\nExt=\"hang\"\nCommand=\"/bin/sh\"\n"
-                    "ParamStr=\"-c 'echo $$ > \"$0\"; exec sleep 600' [ArchiveName].pid [IncludeSW]\"\n"
-                    "IncludeSW=\"[IncludeFilesList]\"\n");
+  // Nothing in the program times the archiver out; the run goes on when the
+  // archiver is gone.
+  home_.dir().Write("home/hang.EMC", kHangingArchiver);
   home_.dir().Write("home/ArhTasks.bpd", Section(1001, ExternalTask("hang", "Hang_")));
   auto p = home_.Start({"run", "1001"});
   ASSERT_TRUE(p);
-  const std::string pid_file = out_ + "/Hang_2026_03_31.hang.pid";
-  pid_t archiver = 0;
-  for (int i = 0; i < 300 && archiver == 0; ++i) {
-    std::string text;
-    if (platform::ReadWholeFile(pid_file, &text).ok() && !text.empty() && text.back() == '\n')
-      archiver = static_cast<pid_t>(std::stol(text));
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const pid_t archiver = WaitForPidFile(out_ + "/Hang_2026_03_31.hang.pid");
+  TKillAtEnd guard{archiver};
   ASSERT_GT(archiver, 0) << home_.Log() << p->output();
-  // Ends the archiver whatever happens below: this test started it.
-  struct TKillAtEnd {
-    pid_t pid;
-    ~TKillAtEnd() { kill(pid, SIGKILL); }
-  } guard{archiver};
 
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_FALSE(p->Finished()) << "the run must wait for the archiver";
@@ -258,6 +271,25 @@ TEST_F(TargetsExtArchiverTest, HangingArchiverHoldsTheRunUntilItDies) {
   EXPECT_TRUE(Contains(log, "[1001][E] Файл архива не создан при проведении внешней архивации")) << log;
   EXPECT_TRUE(Contains(log, "[1001][E] Ошибка при выполнении задания возможно некорректные данные")) << log;
   EXPECT_TRUE(ListFilesLeft(out_).empty());
+}
+
+TEST_F(TargetsExtArchiverTest, HangingArchiverDoesNotHoldTheProgramsEnd) {
+  // The scheduler starts the task at program start; the end of the session
+  // ends the program at once, while the archiver is left running.
+  home_.dir().Write("home/hang.EMC", kHangingArchiver);
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, ExternalTask("hang", "Hang_"),
+                                                 "IsActive=1\nArhPeriod_PeriodID=4\nExecuteAfterTimeout=0:00:00\n"));
+  auto p = home_.Start({});
+  ASSERT_TRUE(p);
+  const pid_t archiver = WaitForPidFile(out_ + "/Hang_2026_03_31.hang.pid");
+  TKillAtEnd guard{archiver};
+  ASSERT_GT(archiver, 0) << home_.Log() << p->output() << p->error_output();
+
+  ASSERT_EQ(kill(p->pid(), SIGTERM), 0);
+  ASSERT_TRUE(p->Wait(10000)) << "a hanging archiver held the program's end\n" << home_.Log();
+  EXPECT_EQ(p->exit_code(), 0);
+  EXPECT_TRUE(Contains(home_.Log(), "Успешное завершение программы, при завершении работы Windows")) << home_.Log();
+  EXPECT_EQ(kill(archiver, 0), 0) << "the archiver is left to end by itself";
 }
 
 }  // namespace
