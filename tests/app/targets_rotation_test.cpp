@@ -125,6 +125,28 @@ TEST_F(TargetsRotationTest, ByCountDaysAndMonthsOnlyInsideTheSeries) {
                !fs::is_empty(home_.dir().File("xdg-data/Trash/files")));
 }
 
+TEST_F(TargetsRotationTest, ThousandsOfOldArchives) {
+  Options(false);
+  std::vector<std::string> touch = {"touch", "-d", "2026-01-01 12:00:00"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "many/Docs_old_" + std::to_string(i) + ".zip";
+    home_.dir().Write(name, "old");
+    touch.push_back(home_.dir().File(name));
+  }
+  ASSERT_EQ(Tool(touch).exit_code, 0);
+  Old("many/Docs_young.zip", "2026-03-30 12:00:00");
+  Old("many/keep.txt", "2020-01-01 12:00:00");
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("many", 1, 7)));
+  const auto r = home_.Run({"run", "1001"}, 300000);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Names(home_.dir().File("many")),
+            (std::vector<std::string>{"Docs_2026_03_31.zip", "Docs_young.zip", "keep.txt"}));
+  size_t lines = 0;
+  for (size_t at = r.out.find("[W] Файл удален "); at != std::string::npos; at = r.out.find("[W] Файл удален ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3000u);
+}
+
 TEST_F(TargetsRotationTest, IntoTheTrash) {
   Options(true);
   Old("main/Docs_2026_03_29.zip", "2026-03-29 12:00:00", "the 29th");
