@@ -186,7 +186,8 @@ TEST_F(TargetsExtArchiverTest, ShippedDefinitionsBesideTheProgramWork) {
 TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
   home_.dir().Write("home/empty.EMC", "");
   home_.dir().Write("home/text.EMC", "zip -r archive.zip folder\nthis is no definition\n");
-  home_.dir().Write("home/binary.EMC", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe", 14));
+  static const char kBinary[] = "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe";
+  home_.dir().Write("home/binary.EMC", std::string(kBinary, sizeof kBinary - 1));
   // An archiver that complains but leaves its archive: judged by the file.
   home_.dir().Write("home/grumpy.EMC",
                     "[Options]\nExt=\"out\"\nCommand=\"/bin/sh\"\n"
