@@ -219,9 +219,13 @@ void TZipThread::Run() {
 
   r.archive_name = run_.zip_name;
   r.exit_code = run_.ext_exit_code;
+  // Once booked, the task is no longer started and the window may edit or
+  // delete its record: the hang-up works on a copy taken before.
+  std::unique_ptr<TArhRecord> dial;
+  if (task_.CheckDial && task_.RasHangUp && services.HangUp) dial = std::make_unique<TArhRecord>(task_);
   engine_.CompleteRun(r);
 
-  if (task_.CheckDial && task_.RasHangUp && services.HangUp) services.HangUp(task_);
+  if (dial) services.HangUp(*dial);
   if (options_.EnableSound && services.Beep) services.Beep();
   (void)escaped;
 }

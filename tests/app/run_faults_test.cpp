@@ -218,10 +218,10 @@ TEST(RunFaults, ProgramThatCannotStartOrNeverEndsDoesNotHoldTheRun) {
   f.home.dir().Write("sleeper.sh", "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 60\n");
   fs::permissions(f.home.dir().File("sleeper.sh"), fs::perms::owner_all);
   f.Tasks(Section(1001, f.src + "/*.*", f.out,
-                  {{"BeforeRun", f.home.dir().File("no-such-program")},
-                   {"AfterRun", f.home.dir().File("sleeper.sh")},
-                   {"AfterRunParam", pid_file},
-                   {"AfterRunWait", "1"}}));
+                  {{"BeforeRun", f.home.dir().File("sleeper.sh")},
+                   {"BeforeRunParam", pid_file},
+                   {"BeforeRunWait", "1"},
+                   {"AfterRun", f.home.dir().File("no-such-program")}}));
   const auto started = std::chrono::steady_clock::now();
   const auto r = f.Run();
   const auto took = std::chrono::steady_clock::now() - started;
