@@ -34,6 +34,9 @@ struct TDirEntry {
 // Lists a folder without "." and "..", in the order the system gives.
 // A missing or unreadable folder is an error naming the folder.
 Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries);
+// An entry of the open folder dirfd (or AT_FDCWD with a path), described as
+// ListFolder describes it; false when it is gone (errno set).
+bool DescribeAt(int dirfd, const char* name, TDirEntry* entry);
 // One path, described as ListFolder would describe it.
 Status StatPath(const std::string& path, TDirEntry* entry);
 

@@ -33,32 +33,34 @@ void Fill(const std::string& name, const struct stat& st, TDirEntry* e) {
   e->hidden = !name.empty() && name[0] == '.';
 }
 
-Status Describe(const std::string& path, const std::string& name, TDirEntry* e) {
-  *e = TDirEntry();
-  struct stat lst;
-  if (lstat(path.c_str(), &lst) != 0) return Status::FromErrno(path, errno);
-  if (!S_ISLNK(lst.st_mode)) {
-    Fill(name, lst, e);
-    return Status::Ok();
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    Fill(name, lst, e);
-    e->is_link = true;
-    e->dangling = true;
-    e->is_special = false;
-    return Status::Ok();
-  }
-  Fill(name, st, e);
-  e->is_link = true;
-  return Status::Ok();
-}
-
 std::string Record(const struct stat& st) {
   return std::to_string(Ns(st.st_mtim)) + ":" + std::to_string(st.st_size);
 }
 
 }  // namespace
+
+bool DescribeAt(int dirfd, const char* name, TDirEntry* e) {
+  *e = TDirEntry();
+  const char* slash = std::strrchr(name, '/');
+  const std::string shown = slash && slash[1] ? slash + 1 : name;
+  struct stat lst;
+  if (fstatat(dirfd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISLNK(lst.st_mode)) {
+    Fill(shown, lst, e);
+    return true;
+  }
+  struct stat st;
+  if (fstatat(dirfd, name, &st, 0) != 0) {
+    Fill(shown, lst, e);
+    e->is_link = true;
+    e->dangling = true;
+    e->is_special = false;
+    return true;
+  }
+  Fill(shown, st, e);
+  e->is_link = true;
+  return true;
+}
 
 Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
   entries->clear();
@@ -69,7 +71,7 @@ Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
     const char* n = d->d_name;
     if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
     TDirEntry e;
-    if (Describe(JoinPath(folder, n), n, &e).ok()) entries->push_back(std::move(e));
+    if (DescribeAt(dirfd(dir), n, &e)) entries->push_back(std::move(e));
     errno = 0;
   }
   const int err = errno;
@@ -79,8 +81,8 @@ Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
 }
 
 Status StatPath(const std::string& path, TDirEntry* entry) {
-  const auto slash = path.rfind('/');
-  return Describe(path, slash == std::string::npos ? path : path.substr(slash + 1), entry);
+  if (!DescribeAt(AT_FDCWD, path.c_str(), entry)) return Status::FromErrno(path, errno);
+  return Status::Ok();
 }
 
 bool HasArchiveAttribute(const std::string& path) {

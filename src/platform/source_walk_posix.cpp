@@ -12,45 +12,6 @@
 namespace zem::platform {
 namespace {
 
-int64_t Ns(const struct timespec& ts) { return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec; }
-
-// The same description ListFolder gives.
-void Fill(const std::string& name, const struct stat& st, TDirEntry* e) {
-  e->name = name;
-  e->is_dir = S_ISDIR(st.st_mode);
-  e->is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
-  e->size = S_ISREG(st.st_mode) ? st.st_size : 0;
-  e->mtime_ns = Ns(st.st_mtim);
-  e->atime_ns = Ns(st.st_atim);
-  e->ctime_ns = Ns(st.st_ctim);
-  e->mode = st.st_mode & 07777;
-  e->uid = st.st_uid;
-  e->gid = st.st_gid;
-  e->read_only = (st.st_mode & S_IWUSR) == 0;
-  e->hidden = !name.empty() && name[0] == '.';
-}
-
-bool DescribeAt(int dirfd, const char* name, TDirEntry* e) {
-  *e = TDirEntry();
-  struct stat lst;
-  if (fstatat(dirfd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISLNK(lst.st_mode)) {
-    Fill(name, lst, e);
-    return true;
-  }
-  struct stat st;
-  if (fstatat(dirfd, name, &st, 0) != 0) {
-    Fill(name, lst, e);
-    e->is_link = true;
-    e->dangling = true;
-    e->is_special = false;
-    return true;
-  }
-  Fill(name, st, e);
-  e->is_link = true;
-  return true;
-}
-
 struct TWalker {
   bool recurse;
   const std::function<TWalkStep(const TWalkItem&)>& visit;

@@ -186,14 +186,18 @@ TEST_F(CopyModeTest, OnlyFilesWithArchiveAttributeAndAccessRights) {
   task_.ResetArchiveBitOnZip = true;
   ASSERT_EQ(chmod(dir_.File("src/a.txt").c_str(), 0604), 0);
   ASSERT_EQ(std::system(("setfacl -m u:nobody:rw " + dir_.File("src/a.txt")).c_str()), 0);
-  if (getuid() == 0) ASSERT_EQ(chown(dir_.File("src/a.txt").c_str(), 65534, 65534), 0);
+  if (getuid() == 0) {
+    ASSERT_EQ(chown(dir_.File("src/a.txt").c_str(), 65534, 65534), 0);
+  }
   EXPECT_EQ(Copy("r1"), 3);
   EXPECT_EQ(Copy("r2"), 0);  // every archive attribute was cleared
   std::system(("getfacl -cp " + dir_.File("r1/a.txt") + " > " + dir_.File("acl.txt") + " 2>/dev/null").c_str());
   EXPECT_NE(dir_.Read("acl.txt").find("user:nobody:rw-"), std::string::npos) << dir_.Read("acl.txt");
   platform::TDirEntry e;
   ASSERT_TRUE(platform::StatPath(dir_.File("r1/a.txt"), &e).ok());
-  if (getuid() == 0) EXPECT_EQ(e.uid, 65534u);
+  if (getuid() == 0) {
+    EXPECT_EQ(e.uid, 65534u);
+  }
   EXPECT_EQ(e.mode & 0707, 0604u);
 }
 

@@ -213,8 +213,9 @@ TEST_F(RunPrograms, ProgramThatCannotStartIsLoggedAndThePauseFollows) {
     p.redraw = [&] { texts << task_.WaitStatusText.get(); };
     RunExternalProgram(p, task_);
     EXPECT_TRUE(log_.Has("[1001][E] " + c.line)) << c.name << "\n" << log_.All().toStdString();
-    if (p.pause_seconds == 1)
+    if (p.pause_seconds == 1) {
       EXPECT_EQ(texts, (QStringList{"", "TimeOut:1 sec", "TimeOut:0 sec", ""})) << c.name;
+    }
   }
 }
 
@@ -287,7 +288,9 @@ TEST_F(RunPrograms, RunConditions) {
     t.RunIfExists = c.if_exists;
     t.RunIfNotExists = c.if_not_exists;
     EXPECT_EQ(RunConditionsMet(t), c.met) << c.name;
-    if (!c.logged.isEmpty()) EXPECT_TRUE(log_.Has(c.logged)) << c.name << "\n" << log_.All().toStdString();
+    if (!c.logged.isEmpty()) {
+      EXPECT_TRUE(log_.Has(c.logged)) << c.name << "\n" << log_.All().toStdString();
+    }
   }
 }
 

@@ -460,7 +460,7 @@ class BusyFile : public ::testing::Test {
     ASSERT_TRUE(writer_
                     .Start({"sh", "-c", "exec 3>>\"$0\" 4>>\"$1\"; echo ready; sleep 300", dir_.File("a.db"),
                             dir_.File("b.db")},
-                           {"", platform::TChildOutput::kCapture, ""})
+                           {"", platform::TChildOutput::kCapture, "", {}})
                     .ok());
     for (int i = 0; i < 200 && writer_.output().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -254,7 +254,9 @@ TEST_F(ZipUpdateTest, DirectoryReaderSurvivesEveryCutAndFlippedByte) {
       TZipDirectory d;
       int r = ParseZipDirectory(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &d);
       EXPECT_TRUE(r >= 0 && r <= 2) << "byte " << at;
-      if (r == 0) EXPECT_LE(d.entries.size(), 3u);
+      if (r == 0) {
+        EXPECT_LE(d.entries.size(), 3u);
+      }
     }
   }
 }

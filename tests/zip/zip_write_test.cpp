@@ -202,7 +202,9 @@ TEST_F(ZipWriteTest, EncryptedEntriesOpenWithThePassword) {
     EXPECT_EQ(test::ReadFileBytes(archive).find("s3cret"), std::string::npos);
     auto info = PythonInfo(archive, "s3cret Пароль");
     // A stored encrypted empty file has just the 12 header bytes; flags 5 at level 0.
-    if (level == 0) EXPECT_NE(info.output.find(Hex("empty.txt") + " 5 0 20 0 0 0"), std::string::npos) << info.output;
+    if (level == 0) {
+      EXPECT_NE(info.output.find(Hex("empty.txt") + " 5 0 20 0 0 0"), std::string::npos) << info.output;
+    }
   }
 }
 
