@@ -1,9 +1,8 @@
 // Copy mode through the real executable: the three destination layouts, the
 // folder copy to a further target, and later runs into the same folder that
 // copy only what changed.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -96,7 +95,8 @@ TEST_F(TargetsCopyModeTest, EachLayoutAndTheFolderCopyToAFurtherTarget) {
   Set(&tree, "Target2", home_.dir().File("t2"));
   Set(&tree, "FileMsk2_Prefix", "Copy2_");
   Set(&tree, "FileMsk2_ArhDateFormat", "yyyy_mm_dd");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, CopyTask("Flat_", false, false)) + Section(1002, tree) +
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, CopyTask("Flat_", false, false)) +
+                                             Section(1002, tree) +
                                              Section(1003, CopyTask("Full_", true, true)));
   const auto r = home_.Run({"run", "1001", "1002", "1003"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -120,8 +120,9 @@ TEST_F(TargetsCopyModeTest, EachLayoutAndTheFolderCopyToAFurtherTarget) {
   // The further target holds the whole folder under its own name, and no
   // temporary copy is left beside it.
   const std::string t2 = home_.dir().File("t2");
-  EXPECT_EQ(Files(t2), (std::vector<std::string>{"Copy2_2026_03_31/Sub/Deep/a.txt", "Copy2_2026_03_31/Sub/Deep/c.txt",
-                                                 "Copy2_2026_03_31/Sub/b.txt", "Copy2_2026_03_31/a.txt"}));
+  EXPECT_EQ(Files(t2),
+            (std::vector<std::string>{"Copy2_2026_03_31/Sub/Deep/a.txt", "Copy2_2026_03_31/Sub/Deep/c.txt",
+                                      "Copy2_2026_03_31/Sub/b.txt", "Copy2_2026_03_31/a.txt"}));
   EXPECT_EQ(home_.dir().Read("t2/Copy2_2026_03_31/Sub/Deep/c.txt"), "gamma");
   EXPECT_EQ(MTime(t2 + "/Copy2_2026_03_31/Sub/Deep/c.txt"), MTime(data_ + "/Sub/Deep/c.txt"));
   EXPECT_TRUE(Contains(r.out, "[1002][I] Архив скопирован в директорию \"" + t2 + "\"")) << r.out;
@@ -165,7 +166,8 @@ TEST_F(TargetsCopyModeTest, LaterRunsCopyOnlyWhatChanged) {
 
   r = home_.Run({"run", "1001", "1002"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, "будут добавлены новые файлы и обновлены старые если менялись (Update)")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "будут добавлены новые файлы и обновлены старые если менялись (Update)"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "будут обновлены старые файлы новые добавляться не будут (Refresh)")) << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено ( 2 добавлено)")) << r.out;
   EXPECT_EQ(home_.dir().Read("out/Upd_2026_03/a.txt"), "alpha, second version");
@@ -182,9 +184,10 @@ TEST_F(TargetsCopyModeTest, LaterRunsCopyOnlyWhatChanged) {
   r = home_.Run({"run", "1001"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено ( 0 добавлено)")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "[1001][W] Задание считается выполненным, так как в опциях стоит обновить если файл "
-                              "существует или использовать архивный бит. В данном случае возможен вариант - 0 "
-                              "файлов добавлено"))
+  EXPECT_TRUE(Contains(r.out,
+                       "[1001][W] Задание считается выполненным, так как в опциях стоит обновить если файл "
+                       "существует или использовать архивный бит. В данном случае возможен вариант - 0 "
+                       "файлов добавлено"))
       << r.out;
 }
 

@@ -2,10 +2,9 @@
 // (UseInnerZip=0): Info-ZIP zip, 7-Zip and tar with gzip described by .EMC
 // files in the home folder, the definitions shipped beside the program, bad
 // definitions, and an archiver that hangs and then dies.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -103,8 +102,8 @@ class TargetsExtArchiverTest : public ::testing::Test {
   }
 
   std::string Done(int task, const std::string& definition, int code, const std::string& archive) const {
-    return "[" + std::to_string(task) + "][I] Задание выполнено с использованием внешнего архиватора " + definition +
-           " [Return code=" + std::to_string(code) + "], файл архива создан (" + archive;
+    return "[" + std::to_string(task) + "][I] Задание выполнено с использованием внешнего архиватора " +
+           definition + " [Return code=" + std::to_string(code) + "], файл архива создан (" + archive;
   }
 
   TProgramHome home_;
@@ -117,8 +116,10 @@ TEST_F(TargetsExtArchiverTest, ZipSevenZipAndTarGzipMakeArchivesTheReadersAccept
   home_.dir().Write("home/targz.EMC", kTarGzip);
   TKeys seven = ExternalTask("sevenzip", "Seven_");
   seven.push_back({"FileSourceExcludeMask", "*.tmp"});
-  seven.push_back({"Password", LetterHex(MaskScramble(ToSingleByte(QStringLiteral("s3cret-word")))).toStdString()});
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, ExternalTask("infozip", "Zip_")) + Section(1002, seven) +
+  seven.push_back(
+      {"Password", LetterHex(MaskScramble(ToSingleByte(QStringLiteral("s3cret-word")))).toStdString()});
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, ExternalTask("infozip", "Zip_")) +
+                                             Section(1002, seven) +
                                              Section(1003, ExternalTask("targz", "Tar_")));
   const auto r = home_.Run({"run", "1001", "1002", "1003"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -139,7 +140,8 @@ TEST_F(TargetsExtArchiverTest, ZipSevenZipAndTarGzipMakeArchivesTheReadersAccept
   EXPECT_TRUE(Contains(r.out, Done(1002, "sevenzip", 0, seven_archive))) << r.out;
   // The command line is logged with the password as asterisks, and the
   // password is nowhere in the log.
-  EXPECT_TRUE(Contains(r.out, "[1002][I] Выполняется команда внешней архивации: 7z a -bd -y -r -mx5 -p***********"))
+  EXPECT_TRUE(
+      Contains(r.out, "[1002][I] Выполняется команда внешней архивации: 7z a -bd -y -r -mx5 -p***********"))
       << r.out;
   EXPECT_FALSE(Contains(home_.Log(), "s3cret-word"));
 
@@ -186,7 +188,9 @@ TEST_F(TargetsExtArchiverTest, ShippedDefinitionsBesideTheProgramWork) {
 TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
   home_.dir().Write("home/empty.EMC", "");
   home_.dir().Write("home/text.EMC", "zip -r archive.zip folder\nthis is no definition\n");
-  static const char kBinary[] = "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe";
+  static const char kBinary[] =
+      "\x7f"
+      "ELF\x02\x01\x01\x00\x00\x00\xff\xfe";
   home_.dir().Write("home/binary.EMC", std::string(kBinary, sizeof kBinary - 1));
   // An archiver that complains but leaves its archive: judged by the file.
   home_.dir().Write("home/grumpy.EMC",
@@ -194,7 +198,8 @@ TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
                     "ParamStr=\"-c 'echo made > \"$0\"; exit 3' [ArchiveName]\"\n");
   const char* names[] = {"absent", "empty", "text", "binary"};
   std::string tasks;
-  for (int i = 0; i < 4; ++i) tasks += Section(1001 + i, ExternalTask(names[i], std::string("T") + names[i] + "_"));
+  for (int i = 0; i < 4; ++i)
+    tasks += Section(1001 + i, ExternalTask(names[i], std::string("T") + names[i] + "_"));
   tasks += Section(1005, ExternalTask("grumpy", "Grumpy_"));
   home_.dir().Write("home/ArhTasks.bpd", tasks);
   const auto r = home_.Run({"run", "1001", "1002", "1003", "1004", "1005"});
@@ -203,14 +208,17 @@ TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
   // A missing definition is no read error, only an empty one.
   EXPECT_FALSE(Contains(r.out, "архиватора absent.EMC")) << r.out;
   for (int i = 1; i < 4; ++i)
-    EXPECT_TRUE(Contains(r.out, "[" + std::to_string(1001 + i) + "][E] Ошибка при чтении файла конфигурации архиватора " +
-                                    names[i] + ".EMC"))
+    EXPECT_TRUE(Contains(r.out, "[" + std::to_string(1001 + i) +
+                                    "][E] Ошибка при чтении файла конфигурации архиватора " + names[i] +
+                                    ".EMC"))
         << names[i] << "\n"
         << r.out;
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(1001 + i);
-    EXPECT_TRUE(Contains(r.out, "[" + n + "][E] Ошибка при выполнении команды внешней архивации")) << n << r.out;
-    EXPECT_TRUE(Contains(r.out, "[" + n + "][E] Ошибка при выполнении задания возможно некорректные данные")) << n;
+    EXPECT_TRUE(Contains(r.out, "[" + n + "][E] Ошибка при выполнении команды внешней архивации"))
+        << n << r.out;
+    EXPECT_TRUE(Contains(r.out, "[" + n + "][E] Ошибка при выполнении задания возможно некорректные данные"))
+        << n;
   }
   EXPECT_TRUE(Contains(r.out, "[1005][E] Внимание ! Внешний архиватор вернул код ошибки:3")) << r.out;
   EXPECT_TRUE(Contains(r.out, Done(1005, "grumpy", 3, out_ + "/Grumpy_2026_03_31.out"))) << r.out;
@@ -220,7 +228,8 @@ TEST_F(TargetsExtArchiverTest, MissingEmptyAndNonIniDefinitionsFailClearly) {
   EXPECT_EQ(made, std::vector<std::string>{"Grumpy_2026_03_31.out"});
   EXPECT_TRUE(fs::exists(home_.home() + "/binary.EMC"));
   const std::string saved = home_.dir().Read("home/ArhTasks.bpd");
-  for (const char* s : {"[1001]", "[1002]", "[1003]", "[1004]", "[1005]"}) EXPECT_TRUE(Contains(saved, s)) << s;
+  for (const char* s : {"[1001]", "[1002]", "[1003]", "[1004]", "[1005]"})
+    EXPECT_TRUE(Contains(saved, s)) << s;
 }
 
 // Ends the archiver whatever happens in a test: the test started it.
@@ -278,8 +287,9 @@ TEST_F(TargetsExtArchiverTest, HangingArchiverDoesNotHoldTheProgramsEnd) {
   // The scheduler starts the task at program start; the end of the session
   // ends the program at once, while the archiver is left running.
   home_.dir().Write("home/hang.EMC", kHangingArchiver);
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, ExternalTask("hang", "Hang_"),
-                                                 "IsActive=1\nArhPeriod_PeriodID=4\nExecuteAfterTimeout=0:00:00\n"));
+  home_.dir().Write("home/ArhTasks.bpd",
+                    Section(1001, ExternalTask("hang", "Hang_"),
+                            "IsActive=1\nArhPeriod_PeriodID=4\nExecuteAfterTimeout=0:00:00\n"));
   auto p = home_.Start({});
   ASSERT_TRUE(p);
   const pid_t archiver = WaitForPidFile(out_ + "/Hang_2026_03_31.hang.pid");
@@ -289,7 +299,8 @@ TEST_F(TargetsExtArchiverTest, HangingArchiverDoesNotHoldTheProgramsEnd) {
   ASSERT_EQ(kill(p->pid(), SIGTERM), 0);
   ASSERT_TRUE(p->Wait(10000)) << "a hanging archiver held the program's end\n" << home_.Log();
   EXPECT_EQ(p->exit_code(), 0);
-  EXPECT_TRUE(Contains(home_.Log(), "Успешное завершение программы, при завершении работы Windows")) << home_.Log();
+  EXPECT_TRUE(Contains(home_.Log(), "Успешное завершение программы, при завершении работы Windows"))
+      << home_.Log();
   EXPECT_EQ(kill(archiver, 0), 0) << "the archiver is left to end by itself";
 }
 

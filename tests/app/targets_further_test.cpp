@@ -57,10 +57,16 @@ bool MountNamespacesWork() {
 // Runs zembrel with args inside a private mount namespace: `setup` makes the
 // mounts first (a failure ends with 99), `after` runs once zembrel ended,
 // while the mounts still exist. The outcome is zembrel's.
-platform::TRunOutcome RunWithMounts(const TProgramHome& home, const std::string& setup, const std::string& after,
-                                    const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"unshare", "-m", "--propagation", "private", "sh", "-c",
-                                   "{ " + setup + "; } || exit 99\n\"$@\"\nrc=$?\n" + after + "\nexit $rc", "sh"};
+platform::TRunOutcome RunWithMounts(const TProgramHome& home, const std::string& setup,
+                                    const std::string& after, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"unshare",
+                                   "-m",
+                                   "--propagation",
+                                   "private",
+                                   "sh",
+                                   "-c",
+                                   "{ " + setup + "; } || exit 99\n\"$@\"\nrc=$?\n" + after + "\nexit $rc",
+                                   "sh"};
   for (const auto& a : home.Command(args)) argv.push_back(a);
   return Tool(argv);
 }
@@ -120,8 +126,9 @@ TEST_F(TargetsFurtherTest, ReadOnlySecondTargetFailsTheRunTheOthersStillGetTheir
   task.insert(task.end(), further.begin(), further.end());
   home_.dir().Write("home/ArhTasks.bpd", Section(1001, task));
 
-  const auto r = RunWithMounts(home_, "mount --bind " + Q(ro) + " " + Q(ro) + " && mount -o remount,bind,ro " + Q(ro),
-                               "", {"run", "1001"});
+  const auto r =
+      RunWithMounts(home_, "mount --bind " + Q(ro) + " " + Q(ro) + " && mount -o remount,bind,ro " + Q(ro),
+                    "", {"run", "1001"});
   ASSERT_NE(r.exit_code, 99) << r.err;
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
 
@@ -133,10 +140,12 @@ TEST_F(TargetsFurtherTest, ReadOnlySecondTargetFailsTheRunTheOthersStillGetTheir
   }
   EXPECT_TRUE(Contains(r.out, "[1001][I] Архив скопирован в директорию \"" + t2 + "\"")) << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Архив скопирован в директорию \"" + t4 + "\"")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при копировании архива в директорию \"" + ro + "\"")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                              "архиве...[Ошибка при копировании архива в директорию \"" +
-                              ro + "\"]"))
+  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при копировании архива в директорию \"" + ro + "\""))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out,
+                       "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                       "архиве...[Ошибка при копировании архива в директорию \"" +
+                           ro + "\"]"))
       << r.out;
 
   // The read-only target is as it was: no temporary copy, the old copy whole.
@@ -144,8 +153,10 @@ TEST_F(TargetsFurtherTest, ReadOnlySecondTargetFailsTheRunTheOthersStillGetTheir
   EXPECT_EQ(home_.dir().Read("ro/T3_2026_03_31.zip"), "the copy of an earlier run");
   // The fourth target was rotated after its copy, the main folder after all.
   EXPECT_EQ(Names(t4), std::vector<std::string>{"T4_2026_03_31.zip"});
-  EXPECT_EQ(Names(main_), (std::vector<std::string>{"Docs_2026_03_28.zip", "Docs_2026_03_31.zip", "keep.txt"}));
-  EXPECT_TRUE(Contains(r.out, "[1001][W] Файл удален " + main_ + "/Docs_2026_03_25.zip(25.03.2026 12:00:00)\n"))
+  EXPECT_EQ(Names(main_),
+            (std::vector<std::string>{"Docs_2026_03_28.zip", "Docs_2026_03_31.zip", "keep.txt"}));
+  EXPECT_TRUE(
+      Contains(r.out, "[1001][W] Файл удален " + main_ + "/Docs_2026_03_25.zip(25.03.2026 12:00:00)\n"))
       << r.out;
 }
 
@@ -173,7 +184,8 @@ TEST_F(TargetsFurtherTest, FullTargetKeepsTheOldCopyOfTheSameName) {
   ASSERT_NE(r.exit_code, 99) << r.err;
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_EQ(Tool({"unzip", "-t", main_ + "/Docs_2026_03_31.zip"}).exit_code, 0);
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при копировании архива в директорию \"" + t2 + "\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при копировании архива в директорию \"" + t2 + "\""))
+      << r.out;
   EXPECT_EQ(Names(snapshot), std::vector<std::string>{"T2_2026_03.zip"}) << "no temporary copy may be left";
   EXPECT_EQ(home_.dir().Read("snapshot/T2_2026_03.zip"), "copy of an earlier run");
 }

@@ -2,11 +2,10 @@
 // and without the trash, in subfolders a date template names, and for
 // copy-mode folders. Only entries of the series in the one listed folder
 // may go.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,7 +50,8 @@ class TargetsRotationTest : public ::testing::Test {
   }
 
   void Options(bool to_trash) {
-    home_.dir().Write("home/Zembrel.ini", std::string("[Options]\nDeleteinRecucledBin=") + (to_trash ? "1" : "0") + "\n");
+    home_.dir().Write("home/Zembrel.ini",
+                      std::string("[Options]\nDeleteinRecucledBin=") + (to_trash ? "1" : "0") + "\n");
   }
 
   // An old entry of a series, written at `when` (touch -d).
@@ -62,16 +62,14 @@ class TargetsRotationTest : public ::testing::Test {
   }
 
   TKeys PackTask(const std::string& folder, int kind, int depth) const {
-    return {{"Target", home_.dir().File(folder)},
-            {"FileMsk_Prefix", "Docs_"},
-            {"FileMsk_ArhDateFormat", "yyyy_mm_dd"},
-            {"FileSourceMask", home_.dir().File("data") + "/*.*"},
-            {"WhatDeep1", std::to_string(kind)},
-            {"DeleteWhenArhivMoreThan", std::to_string(depth)}};
+    return {{"Target", home_.dir().File(folder)},    {"FileMsk_Prefix", "Docs_"},
+            {"FileMsk_ArhDateFormat", "yyyy_mm_dd"}, {"FileSourceMask", home_.dir().File("data") + "/*.*"},
+            {"WhatDeep1", std::to_string(kind)},     {"DeleteWhenArhivMoreThan", std::to_string(depth)}};
   }
 
   std::string Removed(const std::string& path, const std::string& time, bool to_trash) const {
-    return "[W] Файл удален " + home_.dir().File(path) + "(" + time + ")" + (to_trash ? "[в корзину]" : "") + "\n";
+    return "[W] Файл удален " + home_.dir().File(path) + "(" + time + ")" + (to_trash ? "[в корзину]" : "") +
+           "\n";
   }
 
   TProgramHome home_;
@@ -98,7 +96,8 @@ TEST_F(TargetsRotationTest, ByCountDaysAndMonthsOnlyInsideTheSeries) {
   Old("months/Docs_2026_02_28a.zip", "2026-02-28 11:00:00");
   Old("months/Docs_2026_02_28b.zip", "2026-02-28 13:00:00");
   Old("months/Docs_2026_03_01.zip", "2026-03-01 12:00:00");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("count", 0, 3)) + Section(1002, PackTask("days", 1, 7)) +
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("count", 0, 3)) +
+                                             Section(1002, PackTask("days", 1, 7)) +
                                              Section(1003, PackTask("months", 2, 1)));
   const auto r = home_.Run({"run", "1001", "1002", "1003"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -114,12 +113,13 @@ TEST_F(TargetsRotationTest, ByCountDaysAndMonthsOnlyInsideTheSeries) {
   ASSERT_NE(p26, std::string::npos) << r.out;
   EXPECT_TRUE(p28 < p27 && p27 < p26) << r.out;
 
-  EXPECT_EQ(Names(home_.dir().File("days")), (std::vector<std::string>{"Docs_2026_03_24b.zip", "Docs_2026_03_30.zip",
-                                                                       "Docs_2026_03_31.zip", "notes.txt"}));
+  EXPECT_EQ(Names(home_.dir().File("days")),
+            (std::vector<std::string>{"Docs_2026_03_24b.zip", "Docs_2026_03_30.zip", "Docs_2026_03_31.zip",
+                                      "notes.txt"}));
   EXPECT_TRUE(Contains(r.out, Removed("days/Docs_2026_03_24a.zip", "24.03.2026 11:00:00", false))) << r.out;
 
-  EXPECT_EQ(Names(home_.dir().File("months")), (std::vector<std::string>{"Docs_2026_02_28b.zip", "Docs_2026_03_01.zip",
-                                                                         "Docs_2026_03_31.zip"}));
+  EXPECT_EQ(Names(home_.dir().File("months")),
+            (std::vector<std::string>{"Docs_2026_02_28b.zip", "Docs_2026_03_01.zip", "Docs_2026_03_31.zip"}));
   // Nothing went to the trash.
   EXPECT_FALSE(fs::exists(home_.dir().File("xdg-data/Trash/files")) &&
                !fs::is_empty(home_.dir().File("xdg-data/Trash/files")));
@@ -142,7 +142,8 @@ TEST_F(TargetsRotationTest, ThousandsOfOldArchives) {
   EXPECT_EQ(Names(home_.dir().File("many")),
             (std::vector<std::string>{"Docs_2026_03_31.zip", "Docs_young.zip", "keep.txt"}));
   size_t lines = 0;
-  for (size_t at = r.out.find("[W] Файл удален "); at != std::string::npos; at = r.out.find("[W] Файл удален ", at + 1))
+  for (size_t at = r.out.find("[W] Файл удален "); at != std::string::npos;
+       at = r.out.find("[W] Файл удален ", at + 1))
     ++lines;
   EXPECT_EQ(lines, 3000u);
 }
@@ -155,7 +156,8 @@ TEST_F(TargetsRotationTest, IntoTheTrash) {
   // A copy-mode series: old folders go to the trash whole.
   Old("copies/Copy_2026_03_30/Sub/b.txt", "2026-03-30 12:00:00");
   Old("copies/Copy_2026_03_30/a.txt", "2026-03-30 12:00:00");
-  ASSERT_EQ(Tool({"touch", "-d", "2026-03-30 12:00:00", home_.dir().File("copies/Copy_2026_03_30")}).exit_code, 0);
+  ASSERT_EQ(
+      Tool({"touch", "-d", "2026-03-30 12:00:00", home_.dir().File("copies/Copy_2026_03_30")}).exit_code, 0);
   TKeys copy = PackTask("copies", 0, 1);
   copy[1].second = "Copy_";
   copy.push_back({"ArchiveOrCopy", "1"});
@@ -236,7 +238,8 @@ TEST_F(TargetsRotationTest, CopyModeFolderWithReadOnlyEntriesAndAnOutwardLinkAsA
   const auto r = Tool(argv);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  EXPECT_EQ(Names(home_.dir().File("copies")), (std::vector<std::string>{"Copy_2026_03_31", "Other_2026_03_01"}));
+  EXPECT_EQ(Names(home_.dir().File("copies")),
+            (std::vector<std::string>{"Copy_2026_03_31", "Other_2026_03_01"}));
   EXPECT_TRUE(Contains(r.out, Removed("copies/Copy_2026_03_01", "01.03.2026 12:00:00", false))) << r.out;
   EXPECT_EQ(home_.dir().Read("outside/precious.txt"), "must stay");
   struct stat st {};
