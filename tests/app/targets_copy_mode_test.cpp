@@ -191,5 +191,32 @@ TEST_F(TargetsCopyModeTest, LaterRunsCopyOnlyWhatChanged) {
       << r.out;
 }
 
+TEST_F(TargetsCopyModeTest, SourcesAreDeletedOnlyAfterTheirCompleteCopy) {
+  home_.dir().Write("home/Zembrel.ini", "[Options]\nDeleteinRecucledBin=0\n");
+  TKeys task = CopyTask("Del_", true, false);
+  Set(&task, "DeleteFileAfterZip", "1");
+  Set(&task, "IfArhiveExistDeleteOld", "0");
+  home_.dir().Write("home/ArhTasks.bpd", Section(1001, task));
+  // A file where the copy needs the folder Sub: nothing below it can be
+  // written.
+  home_.dir().Write("out/Del_2026_03_31/Sub", "in the way");
+
+  auto r = home_.Run({"run", "1001"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "[1001][W] ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "[Can not create destination file: [EID:20:")) << r.out;
+  EXPECT_EQ(home_.dir().Read("data/Sub/b.txt"), "beta");
+  EXPECT_EQ(home_.dir().Read("data/Sub/Deep/c.txt"), "gamma");
+  if (!fs::exists(data_ + "/a.txt")) EXPECT_EQ(home_.dir().Read("out/Del_2026_03_31/a.txt"), "alpha");
+
+  fs::remove(out_ + "/Del_2026_03_31/Sub");
+  r = home_.Run({"run", "1001"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Files(out_ + "/Del_2026_03_31"),
+            (std::vector<std::string>{"Sub/Deep/c.txt", "Sub/b.txt", "a.txt"}));
+  EXPECT_EQ(home_.dir().Read("out/Del_2026_03_31/Sub/Deep/c.txt"), "gamma");
+  EXPECT_EQ(Files(data_), std::vector<std::string>{}) << "every source was copied, so every source goes";
+}
+
 }  // namespace
 }  // namespace zem::test
