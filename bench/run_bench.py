@@ -71,7 +71,8 @@ def make_text_pool(rng, size):
 class Corpus:
     def __init__(self, scale):
         self.scale = scale
-        self.small_files = int(4000 * scale)
+        # The small files are what show per-entry costs: keep many of them.
+        self.small_files = int(4000 * min(1.0, 2 * scale))
         self.large = [  # name, MB, kind
             ("large/text-a.log", 90 * scale, "text"),
             ("large/text-b.csv", 40 * scale, "text"),
@@ -214,7 +215,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("workdir", nargs="?", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "zembrel-bench"))
     ap.add_argument("--runs", type=int, default=3, help="rounds of timing (default 3)")
-    ap.add_argument("--scale", type=float, default=1.0, help="corpus size factor (1.0: about 300 MB)")
+    ap.add_argument("--scale", type=float, default=0.6, help="corpus size factor (default 0.6: about 200 MB)")
     ap.add_argument("--zip-bench", help="the zip_bench to time (default: built in REPO/build)")
     ap.add_argument("--only", help="comma-separated tool names to run (for profiling)")
     args = ap.parse_args()
