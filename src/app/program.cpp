@@ -114,8 +114,6 @@ int StartScheduler(const TCommandLine& cl) {
   QObject::connect(&app, &TZembrelApp::Quit, QCoreApplication::instance(), [](int code) {
     QCoreApplication::exit(code);
   });
-  QObject::connect(&app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
-                   [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   const auto result = app.FormCreate();
   if (result == TZembrelApp::TCreateResult::kEnd) {
     ShutdownLog();
@@ -125,6 +123,10 @@ int StartScheduler(const TCommandLine& cl) {
     ShutdownLog();
     return 1;
   }
+  // The dispatcher exists from FormCreate on; its first tick comes from the
+  // event loop, so nothing is missed by connecting here.
+  QObject::connect(&app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
+                   [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   instance.Listen();
   const int code = QCoreApplication::exec();
   ShutdownLog();

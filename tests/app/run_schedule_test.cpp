@@ -246,5 +246,32 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
   EXPECT_EQ(TaskKey(home, 1001, "NextArh"), "05.01.2026 9:30:00");
 }
 
+TEST(Schedule, ExitRulesEndTheServiceWhenNothingIsLeftToDo) {
+  struct Case {
+    const char* name;
+    const char* option;
+    std::string tasks;
+    const char* line;
+  } cases[] = {
+      {"no active task", "ExitIfNoTasks", Section(1001, {{"IsActive", "0"}}),
+       ": Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"},
+      {"nothing today", "ExitIfTodayNoTasks",
+       Section(1001, {{"IsActive", "1"}, {"ArhPeriod_PeriodID", "0"}, {"ArhPeriod_BeginTime", "9:30:00"},
+                      {"LastArh", "05.01.2026 9:30:00"}}),
+       ": Сегодня нет заданий (следующее задание 06.01.2026 9:30:00) программа выгружена"},
+  };
+  for (const auto& c : cases) {
+    TProgramHome home;
+    home.AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 12:00:00");
+    home.dir().Write("home/Zembrel.ini", std::string("[Options]\n") + c.option + "=1\n");
+    home.dir().Write("home/ArhTasks.bpd", c.tasks);
+    auto p = home.Start({"service"});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->Wait(15000)) << c.name << ": the service did not end by itself\n" << home.Log();
+    EXPECT_EQ(p->exit_code(), 0) << c.name;
+    EXPECT_TRUE(Contains(home.Log(), c.line)) << c.name << "\n" << home.Log();
+  }
+}
+
 }  // namespace
 }  // namespace zem::test
