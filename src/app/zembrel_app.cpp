@@ -75,7 +75,13 @@ void SwitchLanguage(int language, TOptions* options) {
 }  // namespace
 
 TZembrelApp::TZembrelApp(QString home, bool service, bool write_files, QObject* parent)
-    : QObject(parent), home_(std::move(home)), service_(service), write_files_(write_files) {}
+    : QObject(parent), home_(std::move(home)), service_(service), write_files_(write_files) {
+  // The list and the run machinery exist from the start, so callers can
+  // connect to them before the start-up work runs; they are filled by it.
+  tasks_ = std::make_unique<TArhList>(home_);
+  engine_ = std::make_unique<TRunEngine>(*tasks_, options_);
+  dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
+}
 
 TZembrelApp::~TZembrelApp() {
   // Watch threads call into the task list: stop them before it goes.
@@ -110,7 +116,6 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
     platform::SetAutostartEntry(options_.RunOnStartUp, QCoreApplication::applicationFilePath().toStdString());
 
   sampler_ = std::make_unique<TCpuUsageThread>();
-  tasks_ = std::make_unique<TArhList>(home_);
   watches_ = std::make_unique<TWaitingBox>();
   watches_->SetHooks(TWaitingBoxHooks{
       [this](TArhRecord& t) { tasks_->ComputeNextRun(t); },
@@ -120,8 +125,6 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
         if (!s.ok()) AddToLog(kLogError, t.Number, QString::fromStdString(s.message()));
       },
   });
-  engine_ = std::make_unique<TRunEngine>(*tasks_, options_);
-  dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
   dispatcher_->SetSampler(sampler_.get());
   dispatcher_->SetWatches(watches_.get());
   WireRuns();
