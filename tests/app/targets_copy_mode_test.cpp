@@ -207,7 +207,9 @@ TEST_F(TargetsCopyModeTest, SourcesAreDeletedOnlyAfterTheirCompleteCopy) {
   EXPECT_TRUE(Contains(r.out, "[Can not create destination file: [EID:20:")) << r.out;
   EXPECT_EQ(home_.dir().Read("data/Sub/b.txt"), "beta");
   EXPECT_EQ(home_.dir().Read("data/Sub/Deep/c.txt"), "gamma");
-  if (!fs::exists(data_ + "/a.txt")) EXPECT_EQ(home_.dir().Read("out/Del_2026_03_31/a.txt"), "alpha");
+  if (!fs::exists(data_ + "/a.txt")) {
+    EXPECT_EQ(home_.dir().Read("out/Del_2026_03_31/a.txt"), "alpha");
+  }
 
   fs::remove(out_ + "/Del_2026_03_31/Sub");
   r = home_.Run({"run", "1001"});
