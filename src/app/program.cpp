@@ -11,11 +11,11 @@
 #include "app/run_dispatcher.h"
 #include "app/session_signals.h"
 #include "app/single_instance.h"
-#include "engine/grid_text.h"
 #include "app/zembrel_app.h"
-#include "engine/zip_thread.h"
 #include "core/log.h"
 #include "core/program_flags.h"
+#include "engine/grid_text.h"
+#include "engine/zip_thread.h"
 #include "platform/platform.h"
 
 namespace zem {
@@ -111,9 +111,8 @@ int StartScheduler(const TCommandLine& cl) {
   TZembrelApp app(home, cl.service, /*write_files=*/true);
   TSessionSignals signals_;
   QObject::connect(&signals_, &TSessionSignals::SessionEnd, &app, &TZembrelApp::EndSession);
-  QObject::connect(&app, &TZembrelApp::Quit, QCoreApplication::instance(), [](int code) {
-    QCoreApplication::exit(code);
-  });
+  QObject::connect(&app, &TZembrelApp::Quit, QCoreApplication::instance(),
+                   [](int code) { QCoreApplication::exit(code); });
   const auto result = app.FormCreate();
   if (result == TZembrelApp::TCreateResult::kEnd) {
     ShutdownLog();
@@ -125,8 +124,9 @@ int StartScheduler(const TCommandLine& cl) {
   }
   // The dispatcher exists from FormCreate on; its first tick comes from the
   // event loop, so nothing is missed by connecting here.
-  QObject::connect(&app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
-                   [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QObject::connect(
+      &app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
+      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   instance.Listen();
   const int code = QCoreApplication::exec();
   ShutdownLog();

@@ -87,16 +87,18 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.OnTotalPercentDone = [&run](zip::TVCLUnZip&, int percent) {
     if (run.percent_done) run.percent_done(percent);
   };
-  w.OnHandleMessage = [&task](zip::TVCLUnZip&, int id, const std::string& msg1, const std::string& msg2, unsigned,
-                              int& result) {
+  w.OnHandleMessage = [&task](zip::TVCLUnZip&, int id, const std::string& msg1, const std::string& msg2,
+                              unsigned, int& result) {
     const QString text = msg1.empty() ? MessageText(id) : QString::fromStdString(msg1);
-    AddToLog(kLogWarning, task.Number, text + QLatin1Char('[') + QString::fromStdString(msg2) + QLatin1Char(']'));
+    AddToLog(kLogWarning, task.Number,
+             text + QLatin1Char('[') + QString::fromStdString(msg2) + QLatin1Char(']'));
     result = 0;
   };
   w.OnSkippingFile = [&run, &w](zip::TVCLUnZip&, zip::TSkipReason reason, const std::string& fname, int,
                                 bool& retry) {
     if (reason != zip::TSkipReason::srFileOpenError) return;
-    const TBusyAnswer answer = run.busy_file ? run.busy_file(QString::fromStdString(fname)) : TBusyAnswer::kSkip;
+    const TBusyAnswer answer =
+        run.busy_file ? run.busy_file(QString::fromStdString(fname)) : TBusyAnswer::kSkip;
     retry = answer == TBusyAnswer::kRetry;
     w.SourceShareMode = run.busy.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
   };

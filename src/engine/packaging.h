@@ -25,19 +25,19 @@ class TArhVCLZip;
 struct TRunContext {
   TArhRecord* task = nullptr;
   const TOptions* options = nullptr;
-  QString zip_name;                 // ZipName
-  QString archive_ext = ".zip";     // ArchiveExt
-  QStringList files_list;           // FilesList: the include items
-  QStringList exclude_list;         // ExcludeList as the writer takes it
-  QStringList source_folders;       // SourceFolders, with trailing "/"
+  QString zip_name;              // ZipName
+  QString archive_ext = ".zip";  // ArchiveExt
+  QStringList files_list;        // FilesList: the include items
+  QStringList exclude_list;      // ExcludeList as the writer takes it
+  QStringList source_folders;    // SourceFolders, with trailing "/"
   TCopyAction zip_action = TCopyAction::kUpdate;
-  TBusyFileState busy;              // the busy-file answers and the source open mode
-  int64_t total_bytes = 0;          // TotalBytes
-  int ext_exit_code = 0;            // ExtExitCode
+  TBusyFileState busy;      // the busy-file answers and the source open mode
+  int64_t total_bytes = 0;  // TotalBytes
+  int ext_exit_code = 0;    // ExtExitCode
 
-  std::function<void(int percent)> percent_done;                // VCLZip1TotalPercentDone
-  std::function<void(const QString& file)> end_zip;             // VCLZip1EndZip
-  std::function<TBusyAnswer(const QString& file)> busy_file;    // the busy-file relay
+  std::function<void(int percent)> percent_done;              // VCLZip1TotalPercentDone
+  std::function<void(const QString& file)> end_zip;           // VCLZip1EndZip
+  std::function<TBusyAnswer(const QString& file)> busy_file;  // the busy-file relay
 
   // The writer of the packing step while it runs (for CancelZip).
   zip::TArhVCLZip* writer = nullptr;

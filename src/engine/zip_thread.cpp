@@ -25,7 +25,8 @@
 namespace zem {
 namespace {
 
-const QString kConnectError = QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
+const QString kConnectError =
+    QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
 
 // The share part of a path that does not exist yet; connected with the
 // task's credentials. Logs the failure with the task's number.
@@ -151,7 +152,8 @@ void TZipThread::Run() {
     if (services.DialUp) {
       task_.DialOk = services.DialUp(task_);
     } else {
-      AddToLog(kLogError, task_.Number, QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
+      AddToLog(kLogError, task_.Number,
+               QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
       task_.DialOk = false;
     }
   }
@@ -190,7 +192,8 @@ void TZipThread::Run() {
     task_.NextFileToProcess = QString();
     task_.LastProcessedFile = QString();
     if (task_.DeleteFileAfterZip)
-      AddToLog(kLogWarning, task_.Number, QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
+      AddToLog(kLogWarning, task_.Number,
+               QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
     if (!conditions_met_) {
       AddToLog(kLogError, task_.Number,
                QStringLiteral("Условия исполнения задания не выполнены. Задание не будет выполняться"));
@@ -239,39 +242,47 @@ void TZipThread::PackingStep(TRunResult& r) {
       return;
     }
     if (!AnyFileToArchive(task_)) {
-      AddToLog(kLogError, task_.Number, QStringLiteral("Архивация не будет производиться - нет файлов для архивации"));
+      AddToLog(kLogError, task_.Number,
+               QStringLiteral("Архивация не будет производиться - нет файлов для архивации"));
       r.count = 0;
       r.made = task_.SkipIfArchiveBitNotSet && task_.ResetArchiveBitOnZip;
       return;
     }
-    AddToLog(kLogInfo, task_.Number, QStringLiteral("Архивация будет производиться - файлы для архивации имеются"));
+    AddToLog(kLogInfo, task_.Number,
+             QStringLiteral("Архивация будет производиться - файлы для архивации имеются"));
     const QString name = run_.zip_name;
     if (PathExists(name)) {
-      AddToLog(kLogWarning, task_.Number, QStringLiteral("Файл архива (%1) уже существует").arg(DescribeFile(name)));
+      AddToLog(kLogWarning, task_.Number,
+               QStringLiteral("Файл архива (%1) уже существует").arg(DescribeFile(name)));
       if (task_.IfArhiveExistDeleteOld) {
-        AddToLog(kLogWarning, task_.Number,
-                 QStringLiteral("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
+        AddToLog(
+            kLogWarning, task_.Number,
+            QStringLiteral("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
         DiscardPath(name, options_);
       } else {
         switch (task_.IfArhiveExistAction) {
           case 0:
             run_.zip_action = TCopyAction::kUpdate;
             AddToLog(kLogWarning, task_.Number,
-                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены старые если менялись (Update)")
+                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены старые если "
+                                    "менялись (Update)")
                          .arg(DescribeFile(name)));
             break;
           case 1:
             run_.zip_action = TCopyAction::kReplace;
             AddToLog(kLogWarning, task_.Number,
-                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены все старые даже если не "
-                                    "менялись (Replace)")
+                     QStringLiteral(
+                         "В файл архива (%1) будут добавлены новые файлы и обновлены все старые даже если не "
+                         "менялись (Replace)")
                          .arg(DescribeFile(name)));
             break;
           case 2:
             run_.zip_action = TCopyAction::kFreshen;
-            AddToLog(kLogWarning, task_.Number,
-                     QStringLiteral("В файл архива (%1) будут обновлены старые файлы новые добавляться не будут (Refresh)")
-                         .arg(DescribeFile(name)));
+            AddToLog(
+                kLogWarning, task_.Number,
+                QStringLiteral(
+                    "В файл архива (%1) будут обновлены старые файлы новые добавляться не будут (Refresh)")
+                    .arg(DescribeFile(name)));
             break;
           default:
             break;
@@ -310,9 +321,9 @@ void TZipThread::PackingStep(TRunResult& r) {
     QString message = QString::fromUtf8(e.what());
     const qsizetype crlf = message.indexOf(QStringLiteral("\r\n"));
     if (crlf >= 0) message.remove(crlf, 2);
-    r.error_text = message + QStringLiteral(" (Last processed file: ") + Quoted(task_.LastProcessedFile.get()) +
-                   QStringLiteral(" Next file to process: ") + Quoted(task_.NextFileToProcess.get()) +
-                   QLatin1Char(')');
+    r.error_text = message + QStringLiteral(" (Last processed file: ") +
+                   Quoted(task_.LastProcessedFile.get()) + QStringLiteral(" Next file to process: ") +
+                   Quoted(task_.NextFileToProcess.get()) + QLatin1Char(')');
     r.made = false;
     r.count = 0;
   }
@@ -328,8 +339,8 @@ void TZipThread::Delivery(TRunResult& r) {
     target.folder = *folders[k];
     target.name = AdditionalArchivePath(task_, k + 2, run_.archive_ext, now);
     target.prefix = k == 0 ? task_.FileMsk2_Prefix : (k == 1 ? task_.FileMsk3_Prefix : task_.FileMsk4_Prefix);
-    target.date_template =
-        k == 0 ? task_.FileMsk2_ArhDateFormat : (k == 1 ? task_.FileMsk3_ArhDateFormat : task_.FileMsk4_ArhDateFormat);
+    target.date_template = k == 0 ? task_.FileMsk2_ArhDateFormat
+                                  : (k == 1 ? task_.FileMsk3_ArhDateFormat : task_.FileMsk4_ArhDateFormat);
     target.kind = k == 0 ? task_.WhatDeep2 : (k == 1 ? task_.WhatDeep3 : task_.WhatDeep4);
     target.depth = k == 0 ? task_.Deep2 : (k == 1 ? task_.Deep3 : task_.Deep4);
     const QString target_folder = FolderOf(target.name);
@@ -343,7 +354,8 @@ void TZipThread::Delivery(TRunResult& r) {
       ok = false;
     }
     if (!ok) {
-      if (error.isEmpty()) error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+      if (error.isEmpty())
+        error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
       r.error_text = error;
       r.made = false;
       r.count = 0;
@@ -419,7 +431,11 @@ void TRunEngine::WaitForWorkers() {
 void TRunEngine::RequestRefresh(TArhRecord& task) {
   TArhRecord* t = &task;
   QMetaObject::invokeMethod(
-      this, [this, t] { if (tasks_.IndexOf(t) >= 0) tasks_.RefreshTask(*t); }, Qt::QueuedConnection);
+      this,
+      [this, t] {
+        if (tasks_.IndexOf(t) >= 0) tasks_.RefreshTask(*t);
+      },
+      Qt::QueuedConnection);
 }
 
 void TRunEngine::CompleteRun(const TRunResult& result) {
@@ -428,7 +444,8 @@ void TRunEngine::CompleteRun(const TRunResult& result) {
     TaskRunFinished(result);
     return;
   }
-  QMetaObject::invokeMethod(this, [this, &result] { TaskRunFinished(result); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, &result] { TaskRunFinished(result); }, Qt::BlockingQueuedConnection);
 }
 
 void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
@@ -451,7 +468,8 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
     }
     case 2:
       task.NextArh = task.NextArh + task.RepeatMin / 1440.0;
-      AddToLog(kLogInfo, task.Number, QStringLiteral("Задание будет повторено через %1 минут").arg(task.RepeatMin));
+      AddToLog(kLogInfo, task.Number,
+               QStringLiteral("Задание будет повторено через %1 минут").arg(task.RepeatMin));
       break;
     default:
       break;
@@ -494,15 +512,16 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
     t.LastArh = r.start_time;
     success = true;
   } else {
-    success = r.made && (r.count > 0 || (t.UseInnerZip && (t.SkipIfArchiveBitNotSet ||
-                                                           (!t.IfArhiveExistDeleteOld &&
-                                                            (t.IfArhiveExistAction == 0 || t.IfArhiveExistAction == 2)))));
+    success = r.made && (r.count > 0 ||
+                         (t.UseInnerZip && (t.SkipIfArchiveBitNotSet ||
+                                            (!t.IfArhiveExistDeleteOld &&
+                                             (t.IfArhiveExistAction == 0 || t.IfArhiveExistAction == 2)))));
     if (success) {
       t.LastArh = r.start_time;
       if (t.UseInnerZip) {
         last_line = AddToLog(kLogInfo, t.Number,
-                             QStringLiteral("Задание выполнено ( %1 добавлено)").arg(r.count) + QStringLiteral(" (") +
-                                 DescribeFile(r.archive_name) + QLatin1Char(')'));
+                             QStringLiteral("Задание выполнено ( %1 добавлено)").arg(r.count) +
+                                 QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
       } else {
         last_line = AddToLog(
             kLogInfo, t.Number,
@@ -512,19 +531,22 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
                 QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
       }
       if (r.count == 0)
-        last_line = AddToLog(kLogWarning, t.Number,
-                             QStringLiteral("Задание считается выполненным, так как в опциях стоит обновить если файл "
-                                            "существует или использовать архивный бит. В данном случае возможен "
-                                            "вариант - 0 файлов добавлено"));
+        last_line = AddToLog(
+            kLogWarning, t.Number,
+            QStringLiteral("Задание считается выполненным, так как в опциях стоит обновить если файл "
+                           "существует или использовать архивный бит. В данном случае возможен "
+                           "вариант - 0 файлов добавлено"));
     } else {
       t.WasError = true;
       if (r.made)
-        last_line = AddToLog(kLogError, t.Number, QStringLiteral("Ошибка при выполнении задания нет файлов для архивации."));
-      else if (t.DialOk)
         last_line = AddToLog(kLogError, t.Number,
-                             QStringLiteral("Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                                            "архиве...") +
-                                 QLatin1Char('[') + r.error_text + QLatin1Char(']'));
+                             QStringLiteral("Ошибка при выполнении задания нет файлов для архивации."));
+      else if (t.DialOk)
+        last_line = AddToLog(
+            kLogError, t.Number,
+            QStringLiteral("Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                           "архиве...") +
+                QLatin1Char('[') + r.error_text + QLatin1Char(']'));
     }
   }
   if (services_.NotifyRunEnd) services_.NotifyRunEnd(!success, last_line, r.archive_name, t);

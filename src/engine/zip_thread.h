@@ -11,9 +11,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <condition_variable>
 #include <mutex>
 
 #include "core/moment.h"
@@ -38,7 +38,8 @@ struct TRunServices {
   std::function<bool(TArhRecord&, const QString& archive, const QString& ext, TMoment when, QString* error)>
       UploadFile;
   // Main thread: the e-mail and network reports after a run.
-  std::function<void(bool failed, const QString& last_line, const QString& archive, TArhRecord&)> NotifyRunEnd;
+  std::function<void(bool failed, const QString& last_line, const QString& archive, TArhRecord&)>
+      NotifyRunEnd;
   // Worker thread: the busy-file prompt for a source another program writes
   // (a TBusyChoice). Empty: the task's PSDefaultAction.
   TBusyFilePrompt BusyFilePrompt;

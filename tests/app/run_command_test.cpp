@@ -2,11 +2,10 @@
 // trees in a private home folder; the archives are checked with unzip and
 // Python's zipfile, the outcome with the log, the exit code and the task
 // file the run leaves behind.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,8 @@ bool Contains(const std::string& s, const std::string& part) { return s.find(par
 
 // A section of the task file: the keys a small packing task needs, with
 // `extra` added or overriding.
-std::string Section(int number, const std::string& source, const std::string& target, const TKeys& extra = {}) {
+std::string Section(int number, const std::string& source, const std::string& target,
+                    const TKeys& extra = {}) {
   TKeys keys = {
       {"Description", "Тест"},
       {"Target", target + "/"},
@@ -63,14 +63,15 @@ platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
 // Entry name -> contents, read by Python's zipfile (which also checks every
 // CRC); empty with the reason in *error when the archive does not read.
 std::map<std::string, std::string> ZipContents(const std::string& archive, std::string* error) {
-  const auto r = Tool({"/usr/bin/python3", "-c",
-                       "import sys, zipfile\n"
-                       "z = zipfile.ZipFile(sys.argv[1])\n"
-                       "bad = z.testzip()\n"
-                       "assert bad is None, bad\n"
-                       "for i in z.infolist():\n"
-                       "    if not i.is_dir(): sys.stdout.write(i.filename + '\\t' + z.read(i).hex() + '\\n')\n",
-                       archive});
+  const auto r =
+      Tool({"/usr/bin/python3", "-c",
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "bad = z.testzip()\n"
+            "assert bad is None, bad\n"
+            "for i in z.infolist():\n"
+            "    if not i.is_dir(): sys.stdout.write(i.filename + '\\t' + z.read(i).hex() + '\\n')\n",
+            archive});
   std::map<std::string, std::string> out;
   if (r.exit_code != 0) {
     *error = r.err;
@@ -80,7 +81,8 @@ std::map<std::string, std::string> ZipContents(const std::string& archive, std::
   for (std::string line; std::getline(in, line);) {
     const auto tab = line.find('\t');
     std::string bytes;
-    for (size_t i = tab + 1; i + 1 < line.size(); i += 2) bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    for (size_t i = tab + 1; i + 1 < line.size(); i += 2)
+      bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
     out[line.substr(0, tab)] = bytes;
   }
   return out;
@@ -156,7 +158,7 @@ TEST(RunCommand, PacksTheSourcesIntoTheDatedArchiveAndBooksTheRun) {
   // Every log line is echoed on standard output as it is logged.
   for (const char* line : {"[1001][I] Начало выполнения задания \n",
                            "[1001][I] Архивация будет производиться - файлы для архивации имеются\n",
-                           "[1001][I] Задание выполнено ( 3 добавлено) (" })
+                           "[1001][I] Задание выполнено ( 3 добавлено) ("})
     EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
   EXPECT_TRUE(Contains(r.out, "Задание выполнено ( 3 добавлено) (" + f.archive + " ")) << r.out;
   EXPECT_TRUE(Contains(f.home.Log(), "[1001][I] Задание выполнено ( 3 добавлено)")) << f.home.Log();
@@ -174,10 +176,8 @@ TEST(RunCommand, ExitCodeSaysWhetherEveryRunSucceeded) {
     std::vector<std::string> numbers;
     int exit_code;
   } cases[] = {
-      {"one good run", {"1001"}, 0},
-      {"good and failing run", {"1001", "1002"}, 1},
-      {"failing run", {"1002"}, 1},
-      {"the same task twice", {"1001", "1001"}, 0},
+      {"one good run", {"1001"}, 0},         {"good and failing run", {"1001", "1002"}, 1},
+      {"failing run", {"1002"}, 1},          {"the same task twice", {"1001", "1001"}, 0},
       {"unknown task", {"1001", "4711"}, 2},
   };
   for (const auto& c : cases) {
@@ -189,7 +189,8 @@ TEST(RunCommand, ExitCodeSaysWhetherEveryRunSucceeded) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out << r.err;
     if (c.exit_code == 2) {
       EXPECT_TRUE(Contains(r.err, "4711")) << c.name << ": " << r.err;
-      EXPECT_FALSE(Contains(r.out, "Начало выполнения задания")) << c.name << ": nothing runs after a bad number";
+      EXPECT_FALSE(Contains(r.out, "Начало выполнения задания"))
+          << c.name << ": nothing runs after a bad number";
     }
   }
 }
@@ -215,7 +216,10 @@ TEST(RunCommand, NoPackingRunsOnlyThePrograms) {
   TRunFixture f;
   const std::string marker = f.home.dir().File("after-ran");
   f.Tasks(Section(1001, f.src, f.out,
-                  {{"ExecuteZip", "0"}, {"AfterRun", "/usr/bin/touch"}, {"AfterRunParam", marker}, {"Target2", f.out + "2/"}}));
+                  {{"ExecuteZip", "0"},
+                   {"AfterRun", "/usr/bin/touch"},
+                   {"AfterRunParam", marker},
+                   {"Target2", f.out + "2/"}}));
   const auto r = f.Run({"1001"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено (без архивации)")) << r.out;
@@ -236,8 +240,9 @@ TEST(Incremental, ArchiveAttributePacksOnlyChangedFilesAndNothingChangedIsASucce
   f.Put("a.txt", "alpha");
   f.Put("b.txt", "beta");
   f.Put("sub/c.txt", "gamma");
-  f.Tasks(Section(1001, f.src, f.out,
-                  {{"SkipIfArchiveBitNotSet", "1"}, {"ResetArchiveBitOnZip", "1"}, {"IfArhiveExistDeleteOld", "1"}}));
+  f.Tasks(Section(
+      1001, f.src, f.out,
+      {{"SkipIfArchiveBitNotSet", "1"}, {"ResetArchiveBitOnZip", "1"}, {"IfArhiveExistDeleteOld", "1"}}));
   std::string why;
   auto r = f.Run({"1001"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -258,20 +263,24 @@ TEST(Incremental, ArchiveAttributePacksOnlyChangedFilesAndNothingChangedIsASucce
   r = f.Run({"1001"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_FALSE(fs::exists(f.archive));
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Архивация не будет производиться - нет файлов для архивации\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "[1001][E] Архивация не будет производиться - нет файлов для архивации\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено ( 0 добавлено) (")) << r.out;
-  EXPECT_TRUE(Contains(r.out,
-                       "[1001][W] Задание считается выполненным, так как в опциях стоит обновить если файл существует "
-                       "или использовать архивный бит. В данном случае возможен вариант - 0 файлов добавлено"))
+  EXPECT_TRUE(Contains(
+      r.out,
+      "[1001][W] Задание считается выполненным, так как в опциях стоит обновить если файл существует "
+      "или использовать архивный бит. В данном случае возможен вариант - 0 файлов добавлено"))
       << r.out;
   EXPECT_EQ(TaskKey(f.home, 1001, "WasError"), "0");
 
   // With only the skip flag (the attribute is never cleared) the same
   // situation is a failure: the files were never packed as far as it knows.
-  f.Tasks(Section(1001, f.src, f.out, {{"SkipIfArchiveBitNotSet", "1"}, {"FileSourceMask", f.src + "/none*.*"}}));
+  f.Tasks(
+      Section(1001, f.src, f.out, {{"SkipIfArchiveBitNotSet", "1"}, {"FileSourceMask", f.src + "/none*.*"}}));
   r = f.Run({"1001"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и архиве...["))
+  EXPECT_TRUE(Contains(
+      r.out, "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и архиве...["))
       << r.out;
 }
 
@@ -282,13 +291,16 @@ TEST(ExistingArchive, UpdateReplaceAndFreshenEachDoWhatTheySay) {
     const char* warning;
     std::map<std::string, std::string> expected;
   } cases[] = {
-      {"update", "0",
+      {"update",
+       "0",
        "будут добавлены новые файлы и обновлены старые если менялись (Update)",
        {{"a.txt", "alpha 2"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}},
-      {"replace", "1",
+      {"replace",
+       "1",
        "будут добавлены новые файлы и обновлены все старые даже если не менялись (Replace)",
        {{"a.txt", "alpha 2"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}},
-      {"freshen", "2",
+      {"freshen",
+       "2",
        "будут обновлены старые файлы новые добавляться не будут (Refresh)",
        {{"a.txt", "alpha 2"}, {"b.txt", "beta"}}},
   };
@@ -298,7 +310,8 @@ TEST(ExistingArchive, UpdateReplaceAndFreshenEachDoWhatTheySay) {
     f.Put("b.txt", "beta");
     Age(f.src + "/a.txt", 60);
     Age(f.src + "/b.txt", 60);
-    f.Tasks(Section(1001, f.src, f.out, {{"IfArhiveExistDeleteOld", "0"}, {"IfArhiveExistAction", c.action}}));
+    f.Tasks(
+        Section(1001, f.src, f.out, {{"IfArhiveExistDeleteOld", "0"}, {"IfArhiveExistAction", c.action}}));
     ASSERT_EQ(f.Run({"1001"}).exit_code, 0) << c.name;
     const auto first_size = fs::file_size(f.archive);
 
@@ -306,7 +319,10 @@ TEST(ExistingArchive, UpdateReplaceAndFreshenEachDoWhatTheySay) {
     f.Put("c.txt", "gamma");
     const auto r = f.Run({"1001"});
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out;
-    EXPECT_TRUE(Contains(r.out, "[1001][W] Файл архива (" + f.archive + " " + std::to_string(first_size) + "b ")) << c.name << "\n" << r.out;
+    EXPECT_TRUE(
+        Contains(r.out, "[1001][W] Файл архива (" + f.archive + " " + std::to_string(first_size) + "b "))
+        << c.name << "\n"
+        << r.out;
     EXPECT_TRUE(Contains(r.out, c.warning)) << c.name << "\n" << r.out;
     std::string why;
     EXPECT_TRUE(UnzipTests(f.archive, &why)) << c.name << ": " << why;
@@ -333,14 +349,15 @@ TEST(ExistingArchive, DeleteOldMakesANewArchive) {
 TEST(Conditions, UnmetConditionSkipsPackingButRunsTheAfterProgram) {
   struct Case {
     const char* name;
-    const char* if_exists;      // relative to the test folder, "" for none
+    const char* if_exists;  // relative to the test folder, "" for none
     const char* if_not_exists;
     bool met;
     const char* error;
   } cases[] = {
       {"flag present, lock absent", "flag", "lock", true, ""},
       {"flag mask matches", "fl*g", "", true, ""},
-      {"flag missing", "nothing*.x", "", false, "Условие не выполнено: Файл %D/nothing*.x не существует. Задание не будет выполняться"},
+      {"flag missing", "nothing*.x", "", false,
+       "Условие не выполнено: Файл %D/nothing*.x не существует. Задание не будет выполняться"},
       {"lock present", "", "flag", false, "Условие не выполнено: Файл (%D/flag 4b "},
   };
   for (const auto& c : cases) {
@@ -353,8 +370,10 @@ TEST(Conditions, UnmetConditionSkipsPackingButRunsTheAfterProgram) {
     f.Put("a.txt", "alpha");
     f.home.dir().Write("flag", "flag");
     const std::string before = dir + "/before-ran", after = dir + "/after-ran";
-    TKeys keys = {{"BeforeRun", "/usr/bin/touch"}, {"BeforeRunParam", before},
-                  {"AfterRun", "/usr/bin/touch"},  {"AfterRunParam", after}};
+    TKeys keys = {{"BeforeRun", "/usr/bin/touch"},
+                  {"BeforeRunParam", before},
+                  {"AfterRun", "/usr/bin/touch"},
+                  {"AfterRunParam", after}};
     if (*c.if_exists) keys.emplace_back("RunIfExists", dir + "/" + c.if_exists);
     if (*c.if_not_exists) keys.emplace_back("RunIfNotExists", dir + "/" + c.if_not_exists);
     f.Tasks(Section(1001, f.src, f.out, keys));
@@ -365,11 +384,15 @@ TEST(Conditions, UnmetConditionSkipsPackingButRunsTheAfterProgram) {
     EXPECT_TRUE(fs::exists(after)) << c.name << ": the after-program runs in any case";
     if (!c.met) {
       EXPECT_TRUE(Contains(r.out, "[1001][E] " + expand(c.error))) << c.name << "\n" << r.out;
-      EXPECT_TRUE(Contains(r.out, "[1001][E] Условия исполнения задания не выполнены. Задание не будет выполняться"))
+      EXPECT_TRUE(
+          Contains(r.out, "[1001][E] Условия исполнения задания не выполнены. Задание не будет выполняться"))
           << c.name;
-      EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                                  "архиве...[]\n"))
-          << c.name << "\n" << r.out;
+      EXPECT_TRUE(
+          Contains(r.out,
+                   "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                   "архиве...[]\n"))
+          << c.name << "\n"
+          << r.out;
     }
   }
 }
@@ -379,7 +402,9 @@ TEST(Programs, BeforeAndAfterProgramsGetTheirTokensAsSingleArguments) {
   f.Put("a.txt", "alpha");
   const std::string dir = f.home.dir().path();
   // The script writes each argument on a line of its own, and its folder.
-  f.home.dir().Write("args.sh", "#!/bin/sh\nout=$1; shift\npwd > \"$out\"\nfor a in \"$@\"; do echo \"<$a>\" >> \"$out\"; done\n");
+  f.home.dir().Write(
+      "args.sh",
+      "#!/bin/sh\nout=$1; shift\npwd > \"$out\"\nfor a in \"$@\"; do echo \"<$a>\" >> \"$out\"; done\n");
   fs::permissions(dir + "/args.sh", fs::perms::owner_all);
   fs::create_directories(dir + "/work dir");
   f.home.dir().Write("home/Zembrel.ini", "[Options]\nTempPath=" + dir + "/tmp\n");
@@ -393,10 +418,12 @@ TEST(Programs, BeforeAndAfterProgramsGetTheirTokensAsSingleArguments) {
                    {"AfterRunParam", dir + "/after.txt [Description]"}}));
   const auto r = f.Run({"1001"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(f.home.dir().Read("before.txt"), dir + "/work dir\n<" + f.archive + ">\n<1001>\n<two words; rm -rf />\n<Docs_>\n<" +
-                                                 dir + "/tmp>\n<x;y>\n<$HOME>\n");
+  EXPECT_EQ(f.home.dir().Read("before.txt"), dir + "/work dir\n<" + f.archive +
+                                                 ">\n<1001>\n<two words; rm -rf />\n<Docs_>\n<" + dir +
+                                                 "/tmp>\n<x;y>\n<$HOME>\n");
   // An unquoted value with blanks is still one argument.
-  EXPECT_TRUE(Contains(f.home.dir().Read("after.txt"), "\n<two words; rm -rf />\n")) << f.home.dir().Read("after.txt");
+  EXPECT_TRUE(Contains(f.home.dir().Read("after.txt"), "\n<two words; rm -rf />\n"))
+      << f.home.dir().Read("after.txt");
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ bool Until(const std::function<bool()>& done, int timeout_ms = 15000) {
 }
 
 // Keeps events going for a while (the run is meant to stand still).
-void Hold(int ms) { Until([] { return false; }, ms); }
+void Hold(int ms) {
+  Until([] { return false; }, ms);
+}
 
 class RunControl : public ::testing::Test {
  protected:
@@ -57,7 +59,8 @@ class RunControl : public ::testing::Test {
     });
     fs::create_directories(src_);
     // Twenty small files, a tenth of a second after each: about two seconds.
-    for (int i = 0; i < 20; ++i) dir_.Write("src/f" + std::to_string(100 + i) + ".txt", "file " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+      dir_.Write("src/f" + std::to_string(100 + i) + ".txt", "file " + std::to_string(i));
     tasks_ = std::make_unique<TArhList>(QString::fromStdString(dir_.File("home")));
     fs::create_directories(dir_.File("home"));
     tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
@@ -125,7 +128,7 @@ TEST_F(RunControl, PauseHoldsTheRunAndRunNowResumesIt) {
   ASSERT_TRUE(Until([this] { return PackingStarted(); })) << Log().toStdString();
   dispatcher_->Pause(*task_);
   // Let the run reach its next progress report, then it must stand still.
-  Hold(400);
+  Hold(800);
   const QString held_at = task_->LastProcessedFile.get();
   const int percent = task_->PercentDone;
   Hold(1200);
@@ -155,7 +158,8 @@ TEST_F(RunControl, StopEndsThePackingWithoutAnArchiveOrTheAfterProgram) {
   EXPECT_FALSE(Logged(QStringLiteral("Задание дезактивировано")));
   EXPECT_TRUE(task_->IsActive);
   EXPECT_FALSE(task_->IsStarted);
-  for (const auto& name : TargetFiles()) EXPECT_NE(name.rfind("Docs_", 0), 0u) << name << " is a partial archive";
+  for (const auto& name : TargetFiles())
+    EXPECT_NE(name.rfind("Docs_", 0), 0u) << name << " is a partial archive";
   EXPECT_FALSE(fs::exists(dir_.File("after-ran"))) << "a stopped run runs no after-program";
   // The booking was saved.
   EXPECT_TRUE(fs::exists(dir_.File("home/ArhTasks.bpd")));

@@ -3,12 +3,11 @@
 // (no worker left behind). A kill in the middle of packing leaves no partial
 // archive under the final name; the next run removes the leftover.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,11 +30,18 @@ bool Contains(const std::string& s, const std::string& part) { return s.find(par
 
 std::string Section(int number, const std::string& mask, const std::string& target, const TKeys& extra = {}) {
   std::string out = "[" + std::to_string(number) + "]\n";
-  const TKeys base = {{"Description", "Тест"},       {"Target", target + "/"},     {"FileMsk_Prefix", "Docs_"},
-                      {"FileMsk_ArhDateFormat", "yyyy_mm_dd"}, {"FileSourceMask", mask}, {"IsActive", "1"},
-                      {"ArhPeriod_BeginTime", "9:30:00"}, {"StoreFullPathOnCopy", "0"}, {"OemConvert", "0"}};
+  const TKeys base = {{"Description", "Тест"},
+                      {"Target", target + "/"},
+                      {"FileMsk_Prefix", "Docs_"},
+                      {"FileMsk_ArhDateFormat", "yyyy_mm_dd"},
+                      {"FileSourceMask", mask},
+                      {"IsActive", "1"},
+                      {"ArhPeriod_BeginTime", "9:30:00"},
+                      {"StoreFullPathOnCopy", "0"},
+                      {"OemConvert", "0"}};
   for (const auto& [k, v] : base)
-    if (std::none_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == k; })) out += k + "=" + v + "\n";
+    if (std::none_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == k; }))
+      out += k + "=" + v + "\n";
   for (const auto& [k, v] : extra) out += k + "=" + v + "\n";
   return out;
 }
@@ -49,8 +55,9 @@ platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
 // unzip -t and Python's zipfile both read the archive without a fault.
 bool ArchiveReads(const std::string& archive, std::string* why) {
   const auto u = Tool({"unzip", "-tqq", archive});
-  const auto p = Tool({"/usr/bin/python3", "-c",
-                       "import sys, zipfile\nassert zipfile.ZipFile(sys.argv[1]).testzip() is None", archive});
+  const auto p =
+      Tool({"/usr/bin/python3", "-c",
+            "import sys, zipfile\nassert zipfile.ZipFile(sys.argv[1]).testzip() is None", archive});
   *why = u.out + u.err + p.err;
   return u.exit_code == 0 && p.exit_code == 0;
 }
@@ -114,15 +121,16 @@ struct TRunFixture {
 TEST(RunFaults, BadSourcesAndTargetsFailWithAClearLine) {
   struct Case {
     const char* name;
-    std::string mask;     // %S: the source folder, %D: the test folder
+    std::string mask;  // %S: the source folder, %D: the test folder
     std::string exclude;
     std::string target;
-    const char* line;     // expected in the log, %S / %D expanded
+    const char* line;  // expected in the log, %S / %D expanded
   } cases[] = {
       {"missing source folder", "%D/missing/*.*", "", "%D/out",
        "[W] Папка недоступна, её файлы не будут найдены: %D/missing/"},
       {"invalid include mask", "%S/[a.txt", "", "%D/out",
-       "[E] Ошибка при выполнении задания возможно некорректные данные о источнике и архиве...['%S/[a.txt' is an "
+       "[E] Ошибка при выполнении задания возможно некорректные данные о источнике и архиве...['%S/[a.txt' "
+       "is an "
        "invalid mask at ("},
       {"invalid exclude mask", "%S/*.*", "*[z", "%D/out", "is an invalid mask at ("},
       {"target below a file", "%S/*.*", "", "%S/a.txt/sub", "Not a directory"},
@@ -204,8 +212,9 @@ TEST(RunFaults, FullTargetDiskFailsAndLeavesNoArchive) {
   f.Tasks(Section(1001, f.src + "/*.*", f.out, {{"CompressMetod", "0"}}));
   const auto r = f.Run();
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                              "архиве...[Not enough room to write archive"))
+  EXPECT_TRUE(Contains(r.out,
+                       "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                       "архиве...[Not enough room to write archive"))
       << r.out;
   EXPECT_TRUE(Listing(f.out).empty()) << "no archive and no temporary file on the full disk";
   f.ExpectTaskFileIntact("full disk");
@@ -227,7 +236,8 @@ TEST(RunFaults, ProgramThatCannotStartOrNeverEndsDoesNotHoldTheRun) {
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_LT(took, std::chrono::seconds(20)) << "the run must not wait the program's minute";
-  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении команды " + f.home.dir().File("no-such-program")))
+  EXPECT_TRUE(
+      Contains(r.out, "[1001][E] Ошибка при выполнении команды " + f.home.dir().File("no-such-program")))
       << r.out;
   EXPECT_TRUE(fs::exists(f.archive));
   // Whatever the program does now, it is no longer ours to wait for; end it
@@ -270,7 +280,8 @@ TEST(RunFaults, TreeDeeperThanThePathLimitIsBackedUpOrReported) {
   const auto names = Names(f.archive);
   EXPECT_TRUE(std::count(names.begin(), names.end(), "top.txt"));
   const bool packed = std::count(names.begin(), names.end(), deep) == 1;
-  const bool reported = Contains(r.out, "[1001][W] Файл " + f.src + "/" + deep + " не найден или не может быть открыт");
+  const bool reported =
+      Contains(r.out, "[1001][W] Файл " + f.src + "/" + deep + " не найден или не может быть открыт");
   EXPECT_TRUE(packed || reported) << "the deep file vanished without a word";
 }
 
@@ -309,8 +320,10 @@ TEST(RunFaults, FileThatShrinksOrGrowsWhileReadStillGivesAValidArchive) {
     std::string why;
     EXPECT_TRUE(ArchiveReads(f.archive, &why)) << c.name << ": " << why;
     if (c.shrink) {
-      EXPECT_TRUE(Contains(p->output(), "[1001][W] Amount read of uncompressed file is less than originally reported "
-                                        "file size[" + f.src + "/big.bin]"))
+      EXPECT_TRUE(Contains(p->output(),
+                           "[1001][W] Amount read of uncompressed file is less than originally reported "
+                           "file size[" +
+                               f.src + "/big.bin]"))
           << p->output();
     }
   }

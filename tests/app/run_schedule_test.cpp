@@ -1,9 +1,8 @@
 // `zembrel service` end to end: the tick starts due tasks on time, chained
 // tasks follow the outcome they are set for, and a failing automatic run
 // applies its error action, as the task file shows afterwards.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,11 +140,13 @@ TEST(Schedule, ChainedTasksFollowTheOutcomeTheyAreSetFor) {
     home->dir().Write("src/a.txt", "alpha");
     const std::string src = home->dir().File("src");
     const std::string first_src = c.first_succeeds ? src : home->dir().File("missing");
-    std::string tasks = Section(1001, With(PackingKeys(*home, "First_", first_src), {{"ArhPeriod_PeriodID", "4"}}));
+    std::string tasks =
+        Section(1001, With(PackingKeys(*home, "First_", first_src), {{"ArhPeriod_PeriodID", "4"}}));
     const std::pair<int, const char*> followers[] = {{1002, "1"}, {1003, "2"}, {1004, "0"}};
     for (const auto& [number, kind] : followers)
-      tasks += Section(number, With(PackingKeys(*home, "F" + std::to_string(number) + "_", src),
-                                    {{"ArhPeriod_PeriodID", "6"}, {"ExecuteAfter", "1001"}, {"ExecuteAfterKind", kind}}));
+      tasks += Section(
+          number, With(PackingKeys(*home, "F" + std::to_string(number) + "_", src),
+                       {{"ArhPeriod_PeriodID", "6"}, {"ExecuteAfter", "1001"}, {"ExecuteAfterKind", kind}}));
     home->dir().Write("home/ArhTasks.bpd", tasks);
     auto service = std::make_unique<TService>(*home);
     ASSERT_TRUE(service->started());
@@ -156,15 +157,20 @@ TEST(Schedule, ChainedTasksFollowTheOutcomeTheyAreSetFor) {
     TProgramHome& home = *running[i].home;
     for (int n : c.followers)
       EXPECT_TRUE(home.WaitForLog("[" + std::to_string(n) + "][I] Задание выполнено ( 1 добавлено)", 15000))
-          << c.name << " " << n << "\n" << home.Log();
+          << c.name << " " << n << "\n"
+          << home.Log();
     EXPECT_TRUE(running[i].service->End()) << c.name;
     const std::string log = home.Log();
-    EXPECT_FALSE(Contains(log, "[" + std::to_string(c.never) + "][I] Начало выполнения задания")) << c.name << "\n" << log;
+    EXPECT_FALSE(Contains(log, "[" + std::to_string(c.never) + "][I] Начало выполнения задания"))
+        << c.name << "\n"
+        << log;
     // The followers start only after their leader has been booked.
-    const auto booked = log.find(c.first_succeeds ? "[1001][I] Задание выполнено" : "[1001][E] Ошибка при выполнении");
+    const auto booked =
+        log.find(c.first_succeeds ? "[1001][I] Задание выполнено" : "[1001][E] Ошибка при выполнении");
     ASSERT_NE(booked, std::string::npos) << c.name << "\n" << log;
     for (int n : c.followers) {
-      EXPECT_GT(log.find("[" + std::to_string(n) + "][I] Начало выполнения задания"), booked) << c.name << " " << n;
+      EXPECT_GT(log.find("[" + std::to_string(n) + "][I] Начало выполнения задания"), booked)
+          << c.name << " " << n;
       EXPECT_TRUE(UnzipTests(ArchiveOf(home, "F" + std::to_string(n) + "_"))) << c.name << " " << n;
       // Planned once by the chain, then nothing until the leader runs again.
       EXPECT_EQ(TaskKey(home, n, "IsStarted"), "0") << c.name << " " << n;
@@ -256,7 +262,9 @@ TEST(Schedule, ExitRulesEndTheServiceWhenNothingIsLeftToDo) {
       {"no active task", "ExitIfNoTasks", Section(1001, {{"IsActive", "0"}}),
        ": Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"},
       {"nothing today", "ExitIfTodayNoTasks",
-       Section(1001, {{"IsActive", "1"}, {"ArhPeriod_PeriodID", "0"}, {"ArhPeriod_BeginTime", "9:30:00"},
+       Section(1001, {{"IsActive", "1"},
+                      {"ArhPeriod_PeriodID", "0"},
+                      {"ArhPeriod_BeginTime", "9:30:00"},
                       {"LastArh", "05.01.2026 9:30:00"}}),
        ": Сегодня нет заданий (следующее задание 06.01.2026 9:30:00) программа выгружена"},
   };
