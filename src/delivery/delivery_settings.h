@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zem {
 
@@ -19,6 +20,15 @@ struct TDeliverySettings {
   // Programs, found on PATH unless given with a folder.
   QString nmcli_program = QStringLiteral("nmcli");
   QString smbclient_program = QStringLiteral("smbclient");
+  // Network messages: arguments put before smbclient's -M, one argument
+  // each, e.g. {"-I", "192.168.0.5", "-p", "1139"} to reach a host that name
+  // resolution does not find.
+  QStringList smbclient_arguments;
+  // Code page the message text is converted to on the wire (Samba's "dos
+  // charset"; receivers of Cyrillic text expect CP1251). Empty: whatever
+  // smbclient's own smb.conf says, whose default CP850 has no Cyrillic, so
+  // such text then arrives garbled.
+  QString smbclient_dos_charset;
   // Test hook: upload speed limit in bytes per second, 0 = none.
   long long max_send_speed = 0;
 };

@@ -11,7 +11,12 @@ void NetSendMessage(const QString& user, bool failed, const QString& text) {
   const TDeliverySettings settings = DeliverySettings();
   // -N: never ask for a password, standard input carries the text. The
   // addressee is the value of -M, one argument, so it cannot add options.
-  std::vector<std::string> argv = {settings.smbclient_program.toStdString(), "-N", "-M", user.toStdString()};
+  std::vector<std::string> argv = {settings.smbclient_program.toStdString(), "-N"};
+  for (const QString& a : settings.smbclient_arguments) argv.push_back(a.toStdString());
+  if (!settings.smbclient_dos_charset.isEmpty())
+    argv.push_back("--option=dos charset=" + settings.smbclient_dos_charset.toStdString());
+  argv.push_back("-M");
+  argv.push_back(user.toStdString());
   platform::TProcessOptions options;
   options.input = text.toStdString();
   // Not waited for: the process object lets it run on and reaps it.

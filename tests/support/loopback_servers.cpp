@@ -2,15 +2,19 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 namespace zem::test {
 
@@ -121,5 +125,190 @@ std::vector<TReceivedMail> TSmtpServer::Messages() const {
   }
   return mails;
 }
+
+namespace {
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// Process group of pid from /proc/<pid>/stat (the fifth field; the command
+// name before it is in parentheses and may hold blanks), or 0.
+int ProcessGroupOf(const std::string& pid, char* state = nullptr) {
+  const std::string stat = ReadText("/proc/" + pid + "/stat");
+  const size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close_paren + 1));
+  std::string st;
+  int ppid = 0, group = 0;
+  rest >> st >> ppid >> group;
+  if (state) *state = st.empty() ? '?' : st[0];
+  return group;
+}
+
+}  // namespace
+
+TSambaServer::TSambaServer() = default;
+
+TSambaServer::~TSambaServer() { Stop(); }
+
+std::string TSambaServer::Program() {
+  const platform::TRunOutcome found = platform::RunToEnd({"sh", "-c", "command -v smbd"}, {}, 10000);
+  if (found.exit_code == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+  // root's PATH may lack the sbin folders.
+  return platform::PathExists("/usr/sbin/smbd") ? "/usr/sbin/smbd" : "";
+}
+
+int TSambaServer::pid() const { return process_ ? process_->pid() : -1; }
+
+bool TSambaServer::Start(std::string* error) {
+  Stop();
+  const std::string smbd = Program();
+  if (smbd.empty()) {
+    *error = "smbd is not installed";
+    return false;
+  }
+  dir_ = std::make_unique<TTempDir>();
+  const std::string d = dir_->path();
+  // smbd creates and hands on each message as the guest user (nobody): it
+  // must reach the folder, write its scratch file and move it to the inbox.
+  chmod(d.c_str(), 0711);
+  for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "binddns", "tmp", "inbox"})
+    platform::CreateFolders(d + "/" + sub);
+  chmod((d + "/tmp").c_str(), 01777);
+  chmod((d + "/inbox").c_str(), 0777);
+  const std::string conf = d + "/smb.conf";
+  // A port picked by the OS may be taken again before smbd binds it: retry.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int port = ClosedPort();
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"server role", "standalone server"},
+        {"netbios name", "ZEMBRELTEST"},
+        {"interfaces", "127.0.0.1"},
+        {"bind interfaces only", "yes"},
+        {"smb ports", std::to_string(port)},
+        {"disable netbios", "no"},
+        {"server min protocol", "NT1"},
+        {"dos charset", "CP1251"},
+        {"unix charset", "UTF-8"},
+        {"load printers", "no"},
+        {"printcap name", "/dev/null"},
+        {"disable spoolss", "yes"},
+        {"private dir", d + "/private"},
+        {"lock directory", d + "/lock"},
+        {"state directory", d + "/state"},
+        {"cache directory", d + "/cache"},
+        {"pid directory", d + "/pid"},
+        {"ncalrpc dir", d + "/ncalrpc"},
+        {"binddns dir", d + "/binddns"},
+        {"passdb backend", "tdbsam:" + d + "/private/passdb.tdb"},
+        {"log file", d + "/smbd.log"},
+        {"log level", "3"},  // logs each message's sender and addressee
+        {"max log size", "0"},
+        // Run by smbd through /bin/sh; %s is the scratch file it wrote in
+        // $TMPDIR. A rename keeps a message from being read half-written.
+        {"message command", "mv -- %s \"" + d + "/inbox/\""},
+    };
+    std::string text = "[global]\n";
+    for (const auto& [key, value] : settings) text += key + " = " + value + "\n";
+    if (!platform::WriteFileDurably(conf, text).ok()) {
+      *error = "cannot write " + conf;
+      return false;
+    }
+    process_ = std::make_unique<platform::TProcess>();
+    platform::TProcessOptions options;
+    options.output = platform::TChildOutput::kCapture;
+    options.environment = {"TMPDIR=" + d + "/tmp"};
+    const platform::Status s =
+        process_->Start({smbd, "--foreground", "--no-process-group", "-s", conf}, options);
+    if (!s.ok()) {
+      *error = s.message();
+      process_.reset();
+      return false;
+    }
+    group_ = ProcessGroupOf(std::to_string(process_->pid()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && !process_->Finished()) {
+      if (Accepts(port)) {
+        port_ = port;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool ended = process_->Finished();
+    *error = "smbd did not start: " + process_->error_output() + process_->output() + Log();
+    process_->Stop(2000);
+    process_.reset();
+    if (!ended) return false;  // hung rather than lost the port race
+  }
+  return false;
+}
+
+void TSambaServer::Stop() {
+  if (process_) {
+    if (!process_->Finished()) process_->Stop(2000);
+    process_.reset();
+    // The main smbd is reaped; its helpers got the same signal and may
+    // still be on their way out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!RunningProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  port_ = 0;
+}
+
+std::vector<std::string> TSambaServer::Messages() const {
+  std::vector<std::pair<std::filesystem::file_time_type, std::string>> files;
+  if (!dir_) return {};
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir_->path() + "/inbox", ec))
+    files.emplace_back(e.last_write_time(ec), e.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> texts;
+  for (const auto& f : files) texts.push_back(ReadText(f.second));
+  return texts;
+}
+
+std::vector<std::string> TSambaServer::Recipients() const {
+  std::vector<std::string> names;
+  std::istringstream log(Log());
+  const std::string start = "SMBsendstrt (from ";
+  for (std::string line; std::getline(log, line);) {
+    const size_t at = line.find(start);
+    if (at == std::string::npos || line.empty() || line.back() != ')') continue;
+    const std::string both = line.substr(at + start.size(), line.size() - 1 - at - start.size());
+    const size_t to = both.find(" to ");  // the sender, a user name, has no blanks
+    if (to != std::string::npos) names.push_back(both.substr(to + 4));
+  }
+  return names;
+}
+
+std::vector<int> TSambaServer::RunningProcesses() const {
+  std::vector<int> left;
+  const std::string conf = dir_ ? dir_->path() + "/smb.conf" : std::string();
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    char state = '?';
+    const int group = ProcessGroupOf(name, &state);
+    // A zombie has ended; only its reaping by init is left.
+    if (state == 'Z' || state == 'X') continue;
+    const std::string cmdline = ReadText("/proc/" + name + "/cmdline");
+    if ((group_ > 0 && group == group_) || (!conf.empty() && cmdline.find(conf) != std::string::npos))
+      left.push_back(std::stoi(name));
+  }
+  return left;
+}
+
+std::string TSambaServer::Log() const { return dir_ ? ReadText(dir_->path() + "/smbd.log") : std::string(); }
 
 }  // namespace zem::test

@@ -13,6 +13,8 @@ class TProcess;
 
 namespace zem::test {
 
+class TTempDir;
+
 // Path of a script in tests/support/servers.
 std::string ServerScript(const std::string& name);
 
@@ -67,6 +69,47 @@ class TSmtpServer : public TLoopbackServer {
 
  private:
   std::string maildir_;
+};
+
+// A Samba smbd on 127.0.0.1 at a free port that receives pop-up messages
+// (the protocol of "smbclient -M"): SMB1 and NetBIOS on, DOS code page
+// CP1251, everything it writes (configuration, state, log, messages) in a
+// temporary folder of its own. Needs root and Debian's samba; smbd runs as a
+// plain process and is stopped with its whole process group.
+class TSambaServer {
+ public:
+  TSambaServer();
+  ~TSambaServer();  // stops the server
+  TSambaServer(const TSambaServer&) = delete;
+  TSambaServer& operator=(const TSambaServer&) = delete;
+
+  // Where smbd is, or "" when it is not installed.
+  static std::string Program();
+  // Starts smbd and waits (up to 10 s) until it accepts connections. False
+  // with the reason (and the end of smbd's log) otherwise.
+  bool Start(std::string* error);
+  void Stop();
+  int port() const { return port_; }
+  int pid() const;
+  // Texts of the messages received so far, as smbd stores them: converted
+  // from the DOS code page to UTF-8, each "\r\n" of the wire made "\n".
+  // Oldest first.
+  std::vector<std::string> Messages() const;
+  // The addressees of the messages received so far, as smbd read them off
+  // the wire (from its log), oldest first.
+  std::vector<std::string> Recipients() const;
+  // Processes of this server still running: its process group, and
+  // anything whose command line names its configuration. Empty once
+  // stopped.
+  std::vector<int> RunningProcesses() const;
+  // smbd's log, for failure messages.
+  std::string Log() const;
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<platform::TProcess> process_;
+  int port_ = 0;
+  int group_ = 0;  // process group of the last smbd, kept for the leak check
 };
 
 }  // namespace zem::test
