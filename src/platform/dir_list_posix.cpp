@@ -64,8 +64,14 @@ bool DescribeAt(int dirfd, const char* name, TDirEntry* e) {
 
 Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
   entries->clear();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return Status::FromErrno(folder, errno);
+  const int fd = OpenPathFd(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return Status::FromErrno(folder, errno);
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    const int err = errno;
+    close(fd);
+    return Status::FromErrno(folder, err);
+  }
   errno = 0;
   while (struct dirent* d = readdir(dir)) {
     const char* n = d->d_name;
@@ -81,21 +87,50 @@ Status ListFolder(const std::string& folder, std::vector<TDirEntry>* entries) {
 }
 
 Status StatPath(const std::string& path, TDirEntry* entry) {
+  if (IsOverlongPath(path)) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return Status::Error(ENAMETOOLONG, path + ": name too long");
+    const int parent = OpenPathFd(path.substr(0, slash), O_PATH | O_DIRECTORY);
+    if (parent < 0) return Status::FromErrno(path, errno);
+    const bool ok = DescribeAt(parent, path.c_str() + slash + 1, entry);
+    const int err = errno;
+    close(parent);
+    if (!ok) return Status::FromErrno(path, err);
+    return Status::Ok();
+  }
   if (!DescribeAt(AT_FDCWD, path.c_str(), entry)) return Status::FromErrno(path, errno);
   return Status::Ok();
 }
 
 bool HasArchiveAttribute(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return true;
   char buf[64];
-  const ssize_t n = getxattr(path.c_str(), kArchivedAttr, buf, sizeof buf);
+  ssize_t n = -1;
+  if (IsOverlongPath(path)) {
+    const int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return true;
+    if (fstat(fd, &st) == 0) n = fgetxattr(fd, kArchivedAttr, buf, sizeof buf);
+    close(fd);
+  } else {
+    if (stat(path.c_str(), &st) != 0) return true;
+    n = getxattr(path.c_str(), kArchivedAttr, buf, sizeof buf);
+  }
   if (n <= 0) return true;
   return std::string(buf, static_cast<size_t>(n)) != Record(st);
 }
 
 Status ClearArchiveAttribute(const std::string& path) {
   struct stat st;
+  if (IsOverlongPath(path)) {
+    const int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return Status::FromErrno(path, errno);
+    Status s;
+    if (fstat(fd, &st) != 0) s = Status::FromErrno(path, errno);
+    const std::string rec = s.ok() ? Record(st) : std::string();
+    if (s.ok() && fsetxattr(fd, kArchivedAttr, rec.data(), rec.size(), 0) != 0) s = Status::FromErrno(path, errno);
+    close(fd);
+    return s;
+  }
   if (stat(path.c_str(), &st) != 0) return Status::FromErrno(path, errno);
   const std::string rec = Record(st);
   if (setxattr(path.c_str(), kArchivedAttr, rec.data(), rec.size(), 0) != 0) return Status::FromErrno(path, errno);
@@ -118,16 +153,9 @@ bool IsOpenForWriting(const std::string& path) {
     sigaction(SIGIO, nullptr, &old);
     if (old.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
   });
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    // A link is probed at its target.
-    const int fd2 = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd2 < 0) return false;
-    const bool busy = fcntl(fd2, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
-    if (!busy) fcntl(fd2, F_SETLEASE, F_UNLCK);
-    close(fd2);
-    return busy;
-  }
+  // A link is probed at its target.
+  const int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
   const bool busy = fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
   if (!busy) fcntl(fd, F_SETLEASE, F_UNLCK);
   close(fd);

@@ -46,7 +46,7 @@ Status TReadFile::Open(const std::string& path) {
   path_ = path;
   // O_NONBLOCK keeps a FIFO that slipped through from blocking the open; it
   // is refused just below and has no effect on regular files.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return Status::FromErrno("open " + path, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {

@@ -46,6 +46,12 @@ std::chrono::system_clock::time_point Now();
 void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock);
 
 // ---- Files -----------------------------------------------------------------
+// open(2) that also reaches paths longer than the system's path limit, by
+// opening them folder by folder; -1 with errno set on failure.
+int OpenPathFd(const std::string& path, int flags, unsigned mode = 0);
+// True when a path is too long for the plain calls and needs OpenPathFd.
+bool IsOverlongPath(const std::string& path);
+
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 Status ReadWholeFile(const std::string& path, std::string* contents);

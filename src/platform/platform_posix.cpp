@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,6 +54,38 @@ void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clo
 }
 
 // ---- Files -----------------------------------------------------------------
+bool IsOverlongPath(const std::string& path) { return path.size() >= PATH_MAX; }
+
+int OpenPathFd(const std::string& path, int flags, unsigned mode) {
+  if (!IsOverlongPath(path)) return open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  // Folder by folder from the root (or the current folder for a relative
+  // path); every component is short even when the whole path is not.
+  int dir = path[0] == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+  if (path[0] == '/' && dir < 0) return -1;
+  size_t pos = path.find_first_not_of('/');
+  for (;;) {
+    const size_t next = path.find('/', pos);
+    const std::string part = path.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    const size_t after = next == std::string::npos ? std::string::npos : path.find_first_not_of('/', next);
+    if (after == std::string::npos) {
+      const int fd = openat(dir, part.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+      const int err = errno;
+      if (dir != AT_FDCWD) close(dir);
+      errno = err;
+      return fd;
+    }
+    const int child = openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int err = errno;
+    if (dir != AT_FDCWD) close(dir);
+    if (child < 0) {
+      errno = err;
+      return -1;
+    }
+    dir = child;
+    pos = after;
+  }
+}
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;

@@ -275,9 +275,16 @@ TEST(RunFaults, TreeDeeperThanThePathLimitIsBackedUpOrReported) {
   f.Tasks(Section(1001, f.src + "/*.*", f.out));
   const auto r = f.Run();
   EXPECT_EQ(r.exit_code, 0) << r.out.substr(0, 4000);
-  std::string why;
-  EXPECT_TRUE(ArchiveReads(f.archive, &why)) << why;
-  const auto names = Names(f.archive);
+  // Info-ZIP cuts names longer than its own limit (and says so with a
+  // warning), so the entry names are read with Python's zipfile here.
+  const auto py = Tool({"/usr/bin/python3", "-c",
+                        "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                        "print('\\n'.join(z.namelist()))",
+                        f.archive});
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  std::vector<std::string> names;
+  std::istringstream in(py.out);
+  for (std::string line; std::getline(in, line);) names.push_back(line);
   EXPECT_TRUE(std::count(names.begin(), names.end(), "top.txt"));
   const bool packed = std::count(names.begin(), names.end(), deep) == 1;
   const bool reported =
