@@ -26,9 +26,8 @@ struct TDeliverySettings {
   QStringList smbclient_arguments;
   // Code page the message text is converted to on the wire (Samba's "dos
   // charset"; receivers of Cyrillic text expect CP1251). Empty: whatever
-  // smbclient's own smb.conf says, whose default CP850 has no Cyrillic, so
-  // such text then arrives garbled.
-  QString smbclient_dos_charset;
+  // smbclient's own smb.conf says, whose default CP850 has no Cyrillic.
+  QString smbclient_dos_charset = QStringLiteral("CP1251");
   // Test hook: upload speed limit in bytes per second, 0 = none.
   long long max_send_speed = 0;
 };

@@ -68,7 +68,7 @@ TEST_F(NetMessageTest, SendsTextOnStandardInputWithoutShell) {
   NetSendMessage(QStringLiteral("-c; touch pwned"), true, text);
   const auto calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].first, "-N\n-M\n-c; touch pwned\n");
+  EXPECT_EQ(calls[0].first, "-N\n--option=dos charset=CP1251\n-M\n-c; touch pwned\n");
   EXPECT_EQ(calls[0].second, text.toStdString());
   EXPECT_FALSE(platform::PathExists("pwned"));
 }
@@ -85,7 +85,7 @@ TEST_F(NetMessageTest, EndOfRunMessageFollowsNsWhen) {
   const auto calls = Calls(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(Calls(1).size(), 1u);
-  EXPECT_EQ(calls[0].first, "-N\n-M\nOFFICE-PC\n");
+  EXPECT_EQ(calls[0].first, "-N\n--option=dos charset=CP1251\n-M\nOFFICE-PC\n");
   EXPECT_EQ(calls[0].second, "ZEMBREL NOTIFICATION:05.02.2005 10:00:00:[1001][E] fail");
 }
 
@@ -97,7 +97,7 @@ TEST_F(NetMessageTest, NoticeBeforeRunSendsTaskText) {
   SendNoticeMessage(task);
   const auto calls = Calls(1);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].first, "-N\n-M\nboss\n");
+  EXPECT_EQ(calls[0].first, "-N\n--option=dos charset=CP1251\n-M\nboss\n");
   EXPECT_EQ(calls[0].second, task.NB_NetSend_Str.toStdString());
 }
 
