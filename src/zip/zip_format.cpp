@@ -186,9 +186,14 @@ bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t positi
   c->cd_size = c->end.cd_size;
   c->cd_offset = c->end.cd_offset;
   int64_t cd_end = position;  // the central directory ends where the next record starts
-  uint8_t loc[TZip64Locator::kFixedSize];
-  if (position >= static_cast<int64_t>(TZip64Locator::kFixedSize) &&
-      ReadExact(src, position - 20, loc, sizeof loc) && Get32(loc) == kZip64LocatorSig) {
+  // A ZIP64 locator right before the end record. Its signature can also be
+  // the last bytes of a file name or comment; such a fake one is ignored
+  // unless the end record itself says its values live in ZIP64 records.
+  auto try_zip64 = [&]() -> bool {
+    uint8_t loc[TZip64Locator::kFixedSize];
+    if (position < static_cast<int64_t>(TZip64Locator::kFixedSize) ||
+        !ReadExact(src, position - 20, loc, sizeof loc) || Get32(loc) != kZip64LocatorSig)
+      return false;
     uint64_t rec_offset = Get64(loc + 8);
     uint32_t total_disks = Get32(loc + 16);
     if (Get32(loc + 4) != 0 || total_disks > 1) return false;
@@ -206,25 +211,30 @@ bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t positi
       at = expected;
     }
     if (at < 0 || at + static_cast<int64_t>(sizeof r64) > position - 20) return false;
+    TZip64EndRecord e64;
+    e64.record_size = Get64(r64 + 4);
+    e64.version_made_by = Get16(r64 + 12);
+    e64.version_needed = Get16(r64 + 14);
+    e64.this_disk = Get32(r64 + 16);
+    e64.cd_disk = Get32(r64 + 20);
+    e64.entries_this_disk = Get64(r64 + 24);
+    e64.entries_total = Get64(r64 + 32);
+    e64.cd_size = Get64(r64 + 40);
+    e64.cd_offset = Get64(r64 + 48);
+    if (e64.this_disk != 0 || e64.cd_disk != 0 || e64.entries_this_disk != e64.entries_total) return false;
     c->zip64 = true;
     c->zip64_position = at;
-    c->end64.record_size = Get64(r64 + 4);
-    c->end64.version_made_by = Get16(r64 + 12);
-    c->end64.version_needed = Get16(r64 + 14);
-    c->end64.this_disk = Get32(r64 + 16);
-    c->end64.cd_disk = Get32(r64 + 20);
-    c->end64.entries_this_disk = Get64(r64 + 24);
-    c->end64.entries_total = Get64(r64 + 32);
-    c->end64.cd_size = Get64(r64 + 40);
-    c->end64.cd_offset = Get64(r64 + 48);
-    if (c->end64.this_disk != 0 || c->end64.cd_disk != 0 ||
-        c->end64.entries_this_disk != c->end64.entries_total)
-      return false;
-    if (c->end.entries_total == kMax16) c->entries = c->end64.entries_total;
-    if (c->end.cd_size == kMax32) c->cd_size = c->end64.cd_size;
-    if (c->end.cd_offset == kMax32) c->cd_offset = c->end64.cd_offset;
+    c->end64 = e64;
+    if (c->end.entries_total == kMax16) c->entries = e64.entries_total;
+    if (c->end.cd_size == kMax32) c->cd_size = e64.cd_size;
+    if (c->end.cd_offset == kMax32) c->cd_offset = e64.cd_offset;
     cd_end = at;
-  } else {
+    return true;
+  };
+  if (!try_zip64()) {
+    const bool needs_zip64 = c->end.entries_total == kMax16 || c->end.entries_this_disk == kMax16 ||
+                             c->end.cd_size == kMax32 || c->end.cd_offset == kMax32;
+    if (needs_zip64) return false;
     if (c->end.this_disk > 999 || c->end.cd_disk > 999) return false;
     if (c->end.this_disk != 0 || c->end.cd_disk != 0 ||
         c->end.entries_this_disk != c->end.entries_total)

@@ -164,6 +164,27 @@ TEST_F(ZipUpdateTest, EncryptedEntriesAreKeptAndNewOnesAdded) {
                       tmp_.path(), "pw");
 }
 
+// A name that ends in the bytes of a ZIP64 locator sits right before the end
+// record; the reader must not take it for a real one and refuse its own
+// archive.
+TEST_F(ZipUpdateTest, NameEndingInALocatorSignatureStillUpdates) {
+  const std::string odd = std::string("xPK\x06\x07") + "AAAABBBBBBBBCCCC";
+  tmp_.Write("odd/" + odd, "data");
+  const std::string archive = tmp_.File("odd.zip");
+  {
+    TArhVCLZip z;
+    SetUpWriter(z, archive, TZipAction::zaUpdate);
+    z.SourceFolders = {tmp_.File("odd") + "/"};
+    z.FilesList = {tmp_.File("odd/" + odd)};
+    EXPECT_EQ(z.Zip(), 1);
+  }
+  TArhVCLZip z;
+  SetUpWriter(z, archive, TZipAction::zaUpdate);
+  z.FilesList = {tmp_.File("src/b.txt")};
+  EXPECT_EQ(z.Zip(), 1);
+  EXPECT_EQ(RunCommand({"unzip", "-tqq", archive}).exit_code, 0);
+}
+
 // Damaged archives: a clear exception, the old bytes untouched, no leftovers.
 TEST_F(ZipUpdateTest, DamagedArchivesAreRefusedAndLeftAsTheyWere) {
   const std::string good = test::ReadFileBytes(MakeInfoZipArchive("good.zip"));
