@@ -339,6 +339,7 @@ struct TVCLZip::TRun {
   TSortedZip by_insert{TZipSortMode::ByNone};
   std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
   std::vector<uint8_t> buf;
+  std::unique_ptr<TDeflateStage> deflate;  // reused from entry to entry
 };
 
 void TVCLZip::CheckCancel() {
@@ -652,10 +653,12 @@ bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
       crypt = std::make_unique<TCryptStage>(&counter, keys);
       below = crypt.get();
     }
-    std::unique_ptr<TDeflateStage> deflate;
     if (!stored) {
-      deflate = std::make_unique<TDeflateStage>(below, PackLevel);
-      below = deflate.get();
+      if (run.deflate)
+        run.deflate->Reset(below);
+      else
+        run.deflate = std::make_unique<TDeflateStage>(below, PackLevel);
+      below = run.deflate.get();
     }
     TCrcStage crc_stage(below);
     for (;;) {

@@ -154,6 +154,16 @@ TDeflateStage::TDeflateStage(TZipStage* next, int level) : next_(next), out_(kOu
   if (!init_ok_) error_ = Status::Error(kDeflateFailed, "deflate: cannot start the encoder");
 }
 
+void TDeflateStage::Reset(TZipStage* next) {
+  next_ = next;
+  closed_ = false;
+  if (!init_ok_) return;
+  if (deflateReset(&zs_) == Z_OK)
+    error_ = Status::Ok();
+  else
+    error_ = Status::Error(kDeflateFailed, "deflate: cannot restart the encoder");
+}
+
 TDeflateStage::~TDeflateStage() {
   if (init_ok_) deflateEnd(&zs_);
 }

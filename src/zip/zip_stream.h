@@ -117,6 +117,10 @@ class TDeflateStage : public TZipStage {
   static constexpr size_t kOutBlock = 65535;
   TDeflateStage(TZipStage* next, int level);
   ~TDeflateStage() override;
+  // Starts a new stream into next with the same level. The encoder's state
+  // (a few hundred KB) is kept, so many small entries do not pay for it
+  // again each time.
+  void Reset(TZipStage* next);
   platform::Status Write(const uint8_t* data, size_t n) override;
   platform::Status Close() override;
 
