@@ -163,8 +163,9 @@ TEST_F(ZipBenchTest, UpdateReplaceAndFreshenCountWhatTheyWrite) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(c.count) + "\n");
     EXPECT_EQ(Names(Entries(copy)), c.names);
-    if (c.names.count("new.txt") == 0)
+    if (c.names.count("new.txt") == 0) {
       EXPECT_NE(r.err.find("skipped (srNoFileToFreshen): " + Src() + "new.txt"), std::string::npos) << r.err;
+    }
     auto p = RunCommand({"unzip", "-p", copy, "sub/b.dat"});
     EXPECT_EQ(p.output, "changed");
   }
