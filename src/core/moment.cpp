@@ -141,7 +141,12 @@ std::chrono::system_clock::time_point TimePointFromMoment(TMoment m) {
   tm.tm_min = mi;
   tm.tm_sec = s;
   tm.tm_isdst = -1;
-  const time_t t = mktime(&tm);
+  time_t t = mktime(&tm);
+  // The clock counts nanoseconds in 64 bits (about the years 1678 to 2262);
+  // a moment outside that is held at the edge instead of overflowing.
+  constexpr time_t kLimit = 9'000'000'000;  // seconds, within the clock's range
+  if (t > kLimit) t = kLimit;
+  if (t < -kLimit) t = -kLimit;
   return std::chrono::system_clock::from_time_t(t) + std::chrono::milliseconds(ms);
 }
 

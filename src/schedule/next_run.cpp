@@ -472,6 +472,8 @@ TMoment FirstValidLocalMoment(TMoment m) {
   using std::chrono::milliseconds;
   const Ms wall = ToMs(m);
   if (wall <= kFirstMs || wall >= kLastMs) return m;
+  // Beyond what the system clock can count no time zone rule is known.
+  if (m >= EncodeDate(2200, 1, 1) || m < EncodeDate(1700, 1, 1)) return m;
   const auto tp = TimePointFromMoment(m);
   if (MsFromTimePoint(tp) == wall) return m;
   // m lies in a gap. Near a gap local time rises with real time, so the
