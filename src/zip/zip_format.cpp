@@ -116,7 +116,8 @@ std::string StripZip64Extra(const std::string& extra) {
     if (id != kZip64ExtraId) out.append(extra, pos, 4 + len);
     pos += 4 + len;
   }
-  if (pos < extra.size()) out.append(extra, pos, std::string::npos);
+  // Bytes after the last whole block are not a block: kept, they would run
+  // into a ZIP64 block appended after them and break the entry for readers.
   return out;
 }
 
