@@ -8,7 +8,7 @@
 
 namespace zem::platform {
 
-// Moves a file or folder to the freedesktop trash (Trash specification 1.0):
+// Moves a file or folder to the freedesktop.org trash (Trash 1.0):
 // the home trash $XDG_DATA_HOME/Trash (default ~/.local/share/Trash) when the
 // path is on the same file system, else $topdir/.Trash/$uid or
 // $topdir/.Trash-$uid of its mount. Writes the .trashinfo record first, so a
