@@ -5,8 +5,27 @@
 
 namespace zem {
 
-const char kScrambleKey[41] = "Zembrel-backup-scheduler-stored-key-2004";
-const unsigned char kScrambleMask = 0x5A;
+namespace {
+constexpr char kDefaultScrambleKey[41] = "Zembrel-backup-scheduler-stored-key-2004";
+constexpr unsigned char kDefaultScrambleMask = 0x5A;
+}  // namespace
+
+const QByteArray& ScrambleKey() {
+  static const QByteArray key = [] {
+    const QByteArray set = qgetenv("ZEMBREL_SCRAMBLE_KEY");
+    return set.size() >= 40 ? set.left(40) : QByteArray(kDefaultScrambleKey, 40);
+  }();
+  return key;
+}
+
+unsigned char ScrambleMask() {
+  static const unsigned char mask = [] {
+    bool ok = false;
+    const int set = qEnvironmentVariableIntValue("ZEMBREL_SCRAMBLE_MASK", &ok);
+    return ok && set >= 0 && set <= 255 ? static_cast<unsigned char>(set) : kDefaultScrambleMask;
+  }();
+  return mask;
+}
 
 QByteArray ToSingleByte(const QString& s) {
   QStringEncoder enc("windows-1251");
@@ -48,7 +67,7 @@ QByteArray FromLetterHex(const QString& letters) {
 
 QByteArray ChainScramble(QByteArray b) {
   for (int i = 1; i <= 40 && i <= b.size(); ++i) {
-    b[i - 1] = static_cast<char>(b[i - 1] ^ kScrambleKey[i - 1]);
+    b[i - 1] = static_cast<char>(b[i - 1] ^ ScrambleKey()[i - 1]);
     if (i > 1) b[i - 1] = static_cast<char>(b[i - 1] ^ b[i - 2]);
   }
   return b;
@@ -58,19 +77,19 @@ QByteArray ChainUnscramble(QByteArray b) {
   for (int i = 40; i >= 1; --i) {
     if (i > b.size()) continue;
     if (i > 1) b[i - 1] = static_cast<char>(b[i - 1] ^ b[i - 2]);
-    b[i - 1] = static_cast<char>(b[i - 1] ^ kScrambleKey[i - 1]);
+    b[i - 1] = static_cast<char>(b[i - 1] ^ ScrambleKey()[i - 1]);
   }
   return b;
 }
 
 QByteArray MaskScramble(QByteArray b) {
-  for (auto& c : b) c = static_cast<char>(c ^ kScrambleMask);
+  for (auto& c : b) c = static_cast<char>(c ^ ScrambleMask());
   return b;
 }
 
 QByteArray SimpleScramble(QByteArray b) {
   for (qsizetype i = 0; i < b.size(); ++i)
-    b[i] = static_cast<char>(b[i] ^ kScrambleMask ^ static_cast<unsigned char>((i + 1) & 0xFF));
+    b[i] = static_cast<char>(b[i] ^ ScrambleMask() ^ static_cast<unsigned char>((i + 1) & 0xFF));
   return b;
 }
 

@@ -31,7 +31,12 @@ QByteArray SimpleScramble(QByteArray bytes);
 QString ScrambleLetters(const QString& plain);
 QString UnscrambleLetters(const QString& stored);
 
-extern const char kScrambleKey[41];
-extern const unsigned char kScrambleMask;
+// The scramble key (40 single-byte characters) and the one-byte mask. They
+// are settings of the installation: ZEMBREL_SCRAMBLE_KEY (at least 40
+// characters; the first 40 are used) and ZEMBREL_SCRAMBLE_MASK (0..255)
+// replace the built-in values, which every installation shares unless set.
+// Both sides of a file must use the same values.
+const QByteArray& ScrambleKey();
+unsigned char ScrambleMask();
 
 }  // namespace zem
