@@ -22,9 +22,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // A section of the task file: the keys a small packing task needs, with
 // `extra` added or overriding.
@@ -52,12 +49,6 @@ std::string Section(int number, const std::string& source, const std::string& ta
   std::string out = "[" + std::to_string(number) + "]\n";
   for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
   return out;
-}
-
-platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(argv, o, 30000);
 }
 
 // Entry name -> contents, read by Python's zipfile (which also checks every

@@ -24,9 +24,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::string Section(int number, const std::string& mask, const std::string& target, const TKeys& extra = {}) {
   std::string out = "[" + std::to_string(number) + "]\n";
@@ -44,12 +41,6 @@ std::string Section(int number, const std::string& mask, const std::string& targ
       out += k + "=" + v + "\n";
   for (const auto& [k, v] : extra) out += k + "=" + v + "\n";
   return out;
-}
-
-platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(argv, o, 30000);
 }
 
 // unzip -t and Python's zipfile both read the archive without a fault.

@@ -18,15 +18,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::string Section(int number, const TKeys& keys) {
-  std::string out = "[" + std::to_string(number) + "]\n";
-  for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
-  return out;
-}
 
 // A packing task: its own prefix, the given source folder, into out/.
 TKeys PackingKeys(const TProgramHome& home, const std::string& prefix, const std::string& source) {
@@ -98,7 +89,7 @@ TEST(Schedule, ServiceRunsADailyTaskOnTimeAndPlansTheNextDay) {
   home.dir().Write("src/a.txt", "alpha");
   home.AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 09:29:58");
   home.dir().Write("home/ArhTasks.bpd",
-                   Section(1001, With(PackingKeys(home, "Daily_", home.dir().File("src")),
+                   TaskSection(1001, With(PackingKeys(home, "Daily_", home.dir().File("src")),
                                       {{"ArhPeriod_PeriodID", "0"},
                                        {"ArhPeriod_BeginTime", "9:30:00"},
                                        {"LastArh", "04.01.2026 9:30:00"}})));
@@ -141,10 +132,10 @@ TEST(Schedule, ChainedTasksFollowTheOutcomeTheyAreSetFor) {
     const std::string src = home->dir().File("src");
     const std::string first_src = c.first_succeeds ? src : home->dir().File("missing");
     std::string tasks =
-        Section(1001, With(PackingKeys(*home, "First_", first_src), {{"ArhPeriod_PeriodID", "4"}}));
+        TaskSection(1001, With(PackingKeys(*home, "First_", first_src), {{"ArhPeriod_PeriodID", "4"}}));
     const std::pair<int, const char*> followers[] = {{1002, "1"}, {1003, "2"}, {1004, "0"}};
     for (const auto& [number, kind] : followers)
-      tasks += Section(
+      tasks += TaskSection(
           number, With(PackingKeys(*home, "F" + std::to_string(number) + "_", src),
                        {{"ArhPeriod_PeriodID", "6"}, {"ExecuteAfter", "1001"}, {"ExecuteAfterKind", kind}}));
     home->dir().Write("home/ArhTasks.bpd", tasks);
@@ -182,8 +173,8 @@ TEST(Schedule, ChainedTasksFollowTheOutcomeTheyAreSetFor) {
   home.dir().Write("src/a.txt", "alpha");
   const std::string src = home.dir().File("src");
   home.dir().Write("home/ArhTasks.bpd",
-                   Section(1001, With(PackingKeys(home, "First_", src), {{"ArhPeriod_PeriodID", "4"}})) +
-                       Section(1002, With(PackingKeys(home, "F1002_", src),
+                   TaskSection(1001, With(PackingKeys(home, "First_", src), {{"ArhPeriod_PeriodID", "4"}})) +
+                       TaskSection(1002, With(PackingKeys(home, "F1002_", src),
                                           {{"ArhPeriod_PeriodID", "6"}, {"ExecuteAfter", "1001"}})));
   const auto r = home.Run({"run", "1001"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -214,7 +205,7 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
     auto home = std::make_unique<TProgramHome>();
     home->AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 09:29:59");
     home->dir().Write("home/ArhTasks.bpd",
-                      Section(1001, With(PackingKeys(*home, "Daily_", home->dir().File("missing")),
+                      TaskSection(1001, With(PackingKeys(*home, "Daily_", home->dir().File("missing")),
                                          {{"ArhPeriod_PeriodID", "0"},
                                           {"ArhPeriod_BeginTime", "9:30:00"},
                                           {"LastArh", "04.01.2026 9:30:00"},
@@ -240,7 +231,7 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
   TProgramHome home;
   home.AddEnvironment("ZEMBREL_FAKE_NOW=2026-01-05 08:00:00");
   home.dir().Write("home/ArhTasks.bpd",
-                   Section(1001, With(PackingKeys(home, "Daily_", home.dir().File("missing")),
+                   TaskSection(1001, With(PackingKeys(home, "Daily_", home.dir().File("missing")),
                                       {{"ArhPeriod_PeriodID", "0"},
                                        {"ArhPeriod_BeginTime", "9:30:00"},
                                        {"LastArh", "04.01.2026 9:30:00"},
@@ -259,10 +250,10 @@ TEST(Schedule, ExitRulesEndTheServiceWhenNothingIsLeftToDo) {
     std::string tasks;
     const char* line;
   } cases[] = {
-      {"no active task", "ExitIfNoTasks", Section(1001, {{"IsActive", "0"}}),
+      {"no active task", "ExitIfNoTasks", TaskSection(1001, {{"IsActive", "0"}}),
        ": Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"},
       {"nothing today", "ExitIfTodayNoTasks",
-       Section(1001, {{"IsActive", "1"},
+       TaskSection(1001, {{"IsActive", "1"},
                       {"ArhPeriod_PeriodID", "0"},
                       {"ArhPeriod_BeginTime", "9:30:00"},
                       {"LastArh", "05.01.2026 9:30:00"}}),

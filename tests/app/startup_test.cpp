@@ -13,8 +13,6 @@
 namespace zem::test {
 namespace {
 
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 const char kTwoTasks[] =
     "[1001]\n"
     "Description=Документы\n"

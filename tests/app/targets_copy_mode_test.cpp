@@ -16,17 +16,8 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // A task section; tasks are inactive so only `run` starts them.
-std::string Section(int number, const TKeys& keys) {
-  std::string s = "[" + std::to_string(number) + "]\nIsActive=0\nArhPeriod_PeriodID=0\n";
-  for (const auto& [k, v] : keys) s += k + "=" + v + "\n";
-  return s;
-}
-
 // Sets a key, replacing an earlier value of it.
 void Set(TKeys* keys, const std::string& key, const std::string& value) {
   for (auto& kv : *keys)
@@ -35,13 +26,6 @@ void Set(TKeys* keys, const std::string& key, const std::string& value) {
       return;
     }
   keys->push_back({key, value});
-}
-
-void Touch(const std::string& path, const std::string& when) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  const auto r = platform::RunToEnd({"touch", "-d", when, path}, o, 10000);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
 fs::file_time_type MTime(const std::string& path) { return fs::last_write_time(path); }
@@ -95,9 +79,9 @@ TEST_F(TargetsCopyModeTest, EachLayoutAndTheFolderCopyToAFurtherTarget) {
   Set(&tree, "Target2", home_.dir().File("t2"));
   Set(&tree, "FileMsk2_Prefix", "Copy2_");
   Set(&tree, "FileMsk2_ArhDateFormat", "yyyy_mm_dd");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, CopyTask("Flat_", false, false)) +
-                                             Section(1002, tree) +
-                                             Section(1003, CopyTask("Full_", true, true)));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, CopyTask("Flat_", false, false)) +
+                                             ManualTaskSection(1002, tree) +
+                                             ManualTaskSection(1003, CopyTask("Full_", true, true)));
   const auto r = home_.Run({"run", "1001", "1002", "1003"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
@@ -145,7 +129,7 @@ TEST_F(TargetsCopyModeTest, LaterRunsCopyOnlyWhatChanged) {
   TKeys freshen = update;
   Set(&freshen, "FileMsk_Prefix", "Fresh_");
   Set(&freshen, "IfArhiveExistAction", "2");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, update) + Section(1002, freshen));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, update) + ManualTaskSection(1002, freshen));
 
   auto r = home_.Run({"run", "1001", "1002"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -196,7 +180,7 @@ TEST_F(TargetsCopyModeTest, SourcesAreDeletedOnlyAfterTheirCompleteCopy) {
   TKeys task = CopyTask("Del_", true, false);
   Set(&task, "DeleteFileAfterZip", "1");
   Set(&task, "IfArhiveExistDeleteOld", "0");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, task));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, task));
   // A file where the copy needs the folder Sub: nothing below it can be
   // written.
   home_.dir().Write("out/Del_2026_03_31/Sub", "in the way");

@@ -20,9 +20,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // A task section; inactive unless the schedule keys say otherwise, so only
 // `run` starts it.
@@ -31,12 +28,6 @@ std::string Section(int number, const TKeys& keys,
   std::string s = "[" + std::to_string(number) + "]\n" + schedule;
   for (const auto& [k, v] : keys) s += k + "=" + v + "\n";
   return s;
-}
-
-platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(argv, o, 60000);
 }
 
 // The list files of a run are gone afterwards.

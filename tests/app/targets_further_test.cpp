@@ -20,33 +20,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::string Section(int number, const TKeys& keys) {
-  std::string s = "[" + std::to_string(number) + "]\nIsActive=0\nArhPeriod_PeriodID=0\n";
-  for (const auto& [k, v] : keys) s += k + "=" + v + "\n";
-  return s;
-}
-
-platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(argv, o, 60000);
-}
-
-void Touch(const std::string& path, const std::string& when) {
-  const auto r = Tool({"touch", "-d", when, path});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
@@ -124,7 +97,7 @@ TEST_F(TargetsFurtherTest, ReadOnlySecondTargetFailsTheRunTheOthersStillGetTheir
                          {"Deep4", "1"},
                          {"WhatDeep4", "0"}};
   task.insert(task.end(), further.begin(), further.end());
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, task));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, task));
 
   const auto r =
       RunWithMounts(home_, "mount --bind " + Q(ro) + " " + Q(ro) + " && mount -o remount,bind,ro " + Q(ro),
@@ -149,11 +122,11 @@ TEST_F(TargetsFurtherTest, ReadOnlySecondTargetFailsTheRunTheOthersStillGetTheir
       << r.out;
 
   // The read-only target is as it was: no temporary copy, the old copy whole.
-  EXPECT_EQ(Names(ro), std::vector<std::string>{"T3_2026_03_31.zip"});
+  EXPECT_EQ(SortedNames(ro), std::vector<std::string>{"T3_2026_03_31.zip"});
   EXPECT_EQ(home_.dir().Read("ro/T3_2026_03_31.zip"), "the copy of an earlier run");
   // The fourth target was rotated after its copy, the main folder after all.
-  EXPECT_EQ(Names(t4), std::vector<std::string>{"T4_2026_03_31.zip"});
-  EXPECT_EQ(Names(main_),
+  EXPECT_EQ(SortedNames(t4), std::vector<std::string>{"T4_2026_03_31.zip"});
+  EXPECT_EQ(SortedNames(main_),
             (std::vector<std::string>{"Docs_2026_03_28.zip", "Docs_2026_03_31.zip", "keep.txt"}));
   EXPECT_TRUE(
       Contains(r.out, "[1001][W] Файл удален " + main_ + "/Docs_2026_03_25.zip(25.03.2026 12:00:00)\n"))
@@ -175,7 +148,7 @@ TEST_F(TargetsFurtherTest, FullTargetKeepsTheOldCopyOfTheSameName) {
                          {"FileMsk2_Prefix", "T2_"},
                          {"FileMsk2_ArhDateFormat", "yyyy_mm"}};
   task.insert(task.end(), further.begin(), further.end());
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, task));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, task));
 
   const auto r = RunWithMounts(home_,
                                "mount -t tmpfs -o size=64k zembrel-test " + Q(t2) +
@@ -186,7 +159,7 @@ TEST_F(TargetsFurtherTest, FullTargetKeepsTheOldCopyOfTheSameName) {
   EXPECT_EQ(Tool({"unzip", "-t", main_ + "/Docs_2026_03_31.zip"}).exit_code, 0);
   EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при копировании архива в директорию \"" + t2 + "\""))
       << r.out;
-  EXPECT_EQ(Names(snapshot), std::vector<std::string>{"T2_2026_03.zip"}) << "no temporary copy may be left";
+  EXPECT_EQ(SortedNames(snapshot), std::vector<std::string>{"T2_2026_03.zip"}) << "no temporary copy may be left";
   EXPECT_EQ(home_.dir().Read("snapshot/T2_2026_03.zip"), "copy of an earlier run");
 }
 

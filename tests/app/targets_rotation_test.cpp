@@ -19,28 +19,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TKeys = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::string Section(int number, const TKeys& keys) {
-  std::string s = "[" + std::to_string(number) + "]\nIsActive=0\nArhPeriod_PeriodID=0\n";
-  for (const auto& [k, v] : keys) s += k + "=" + v + "\n";
-  return s;
-}
-
-platform::TRunOutcome Tool(const std::vector<std::string>& argv) {
-  platform::TProcessOptions o;
-  o.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(argv, o, 60000);
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class TargetsRotationTest : public ::testing::Test {
  protected:
@@ -96,13 +74,13 @@ TEST_F(TargetsRotationTest, ByCountDaysAndMonthsOnlyInsideTheSeries) {
   Old("months/Docs_2026_02_28a.zip", "2026-02-28 11:00:00");
   Old("months/Docs_2026_02_28b.zip", "2026-02-28 13:00:00");
   Old("months/Docs_2026_03_01.zip", "2026-03-01 12:00:00");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("count", 0, 3)) +
-                                             Section(1002, PackTask("days", 1, 7)) +
-                                             Section(1003, PackTask("months", 2, 1)));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, PackTask("count", 0, 3)) +
+                                             ManualTaskSection(1002, PackTask("days", 1, 7)) +
+                                             ManualTaskSection(1003, PackTask("months", 2, 1)));
   const auto r = home_.Run({"run", "1001", "1002", "1003"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  EXPECT_EQ(Names(home_.dir().File("count")),
+  EXPECT_EQ(SortedNames(home_.dir().File("count")),
             (std::vector<std::string>{"Docs_2026_01_01.7z", "Docs_2026_03_29.zip", "Docs_2026_03_30.zip",
                                       "Docs_2026_03_31.zip", "Other_2026_01_01.zip", "sub"}));
   EXPECT_TRUE(fs::exists(home_.dir().File("count/sub/Docs_2026_01_01.zip")));
@@ -113,12 +91,12 @@ TEST_F(TargetsRotationTest, ByCountDaysAndMonthsOnlyInsideTheSeries) {
   ASSERT_NE(p26, std::string::npos) << r.out;
   EXPECT_TRUE(p28 < p27 && p27 < p26) << r.out;
 
-  EXPECT_EQ(Names(home_.dir().File("days")),
+  EXPECT_EQ(SortedNames(home_.dir().File("days")),
             (std::vector<std::string>{"Docs_2026_03_24b.zip", "Docs_2026_03_30.zip", "Docs_2026_03_31.zip",
                                       "notes.txt"}));
   EXPECT_TRUE(Contains(r.out, Removed("days/Docs_2026_03_24a.zip", "24.03.2026 11:00:00", false))) << r.out;
 
-  EXPECT_EQ(Names(home_.dir().File("months")),
+  EXPECT_EQ(SortedNames(home_.dir().File("months")),
             (std::vector<std::string>{"Docs_2026_02_28b.zip", "Docs_2026_03_01.zip", "Docs_2026_03_31.zip"}));
   // Nothing went to the trash.
   EXPECT_FALSE(fs::exists(home_.dir().File("xdg-data/Trash/files")) &&
@@ -136,10 +114,10 @@ TEST_F(TargetsRotationTest, ThousandsOfOldArchives) {
   ASSERT_EQ(Tool(touch).exit_code, 0);
   Old("many/Docs_young.zip", "2026-03-30 12:00:00");
   Old("many/keep.txt", "2020-01-01 12:00:00");
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("many", 1, 7)));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, PackTask("many", 1, 7)));
   const auto r = home_.Run({"run", "1001"}, 300000);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Names(home_.dir().File("many")),
+  EXPECT_EQ(SortedNames(home_.dir().File("many")),
             (std::vector<std::string>{"Docs_2026_03_31.zip", "Docs_young.zip", "keep.txt"}));
   size_t lines = 0;
   for (size_t at = r.out.find("[W] Файл удален "); at != std::string::npos;
@@ -161,12 +139,12 @@ TEST_F(TargetsRotationTest, IntoTheTrash) {
   TKeys copy = PackTask("copies", 0, 1);
   copy[1].second = "Copy_";
   copy.push_back({"ArchiveOrCopy", "1"});
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, PackTask("main", 0, 1)) + Section(1002, copy));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, PackTask("main", 0, 1)) + ManualTaskSection(1002, copy));
   const auto r = home_.Run({"run", "1001", "1002"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  EXPECT_EQ(Names(home_.dir().File("main")), (std::vector<std::string>{"Docs_2026_03_31.zip", "keep.txt"}));
-  EXPECT_EQ(Names(home_.dir().File("copies")), std::vector<std::string>{"Copy_2026_03_31"});
+  EXPECT_EQ(SortedNames(home_.dir().File("main")), (std::vector<std::string>{"Docs_2026_03_31.zip", "keep.txt"}));
+  EXPECT_EQ(SortedNames(home_.dir().File("copies")), std::vector<std::string>{"Copy_2026_03_31"});
   EXPECT_TRUE(Contains(r.out, Removed("main/Docs_2026_03_30.zip", "30.03.2026 12:00:00", true))) << r.out;
   EXPECT_TRUE(Contains(r.out, Removed("main/Docs_2026_03_29.zip", "29.03.2026 12:00:00", true))) << r.out;
   EXPECT_TRUE(Contains(r.out, Removed("copies/Copy_2026_03_30", "30.03.2026 12:00:00", true))) << r.out;
@@ -197,7 +175,7 @@ TEST_F(TargetsRotationTest, TemplateWithSubfoldersThatDoNotExistYet) {
   Old("rot/Docs_2026/02/27.zip", "2026-02-27 12:00:00");
   TKeys rot = PackTask("rot", 0, 2);
   rot[2].second = "yyyy\\mm\\dd";
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, fresh) + Section(1002, rot));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, fresh) + ManualTaskSection(1002, rot));
   const auto r = home_.Run({"run", "1001", "1002"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
@@ -205,9 +183,9 @@ TEST_F(TargetsRotationTest, TemplateWithSubfoldersThatDoNotExistYet) {
     const auto t = Tool({"unzip", "-t", home_.dir().File(archive)});
     EXPECT_EQ(t.exit_code, 0) << archive << ": " << t.out << t.err << r.out;
   }
-  EXPECT_EQ(Names(home_.dir().File("rot/Docs_2026/03")),
+  EXPECT_EQ(SortedNames(home_.dir().File("rot/Docs_2026/03")),
             (std::vector<std::string>{"30.zip", "31.zip", "notes.txt"}));
-  EXPECT_EQ(Names(home_.dir().File("rot/Docs_2026/02")), std::vector<std::string>{"27.zip"});
+  EXPECT_EQ(SortedNames(home_.dir().File("rot/Docs_2026/02")), std::vector<std::string>{"27.zip"});
 }
 
 TEST_F(TargetsRotationTest, CopyModeFolderWithReadOnlyEntriesAndAnOutwardLinkAsAnOrdinaryUser) {
@@ -224,7 +202,7 @@ TEST_F(TargetsRotationTest, CopyModeFolderWithReadOnlyEntriesAndAnOutwardLinkAsA
   TKeys copy = PackTask("copies", 0, 1);
   copy[1].second = "Copy_";
   copy.push_back({"ArchiveOrCopy", "1"});
-  home_.dir().Write("home/ArhTasks.bpd", Section(1001, copy));
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, copy));
 
   // Everything belongs to nobody, who runs the program.
   ASSERT_EQ(Tool({"chown", "-R", "nobody:nogroup", home_.dir().path()}).exit_code, 0);
@@ -238,7 +216,7 @@ TEST_F(TargetsRotationTest, CopyModeFolderWithReadOnlyEntriesAndAnOutwardLinkAsA
   const auto r = Tool(argv);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
-  EXPECT_EQ(Names(home_.dir().File("copies")),
+  EXPECT_EQ(SortedNames(home_.dir().File("copies")),
             (std::vector<std::string>{"Copy_2026_03_31", "Other_2026_03_01"}));
   EXPECT_TRUE(Contains(r.out, Removed("copies/Copy_2026_03_01", "01.03.2026 12:00:00", false))) << r.out;
   EXPECT_EQ(home_.dir().Read("outside/precious.txt"), "must stay");

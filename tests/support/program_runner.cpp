@@ -1,5 +1,8 @@
 #include "support/program_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -7,6 +10,38 @@
 namespace zem::test {
 
 std::string ZembrelExecutable() { return std::string(ZEMBREL_BINARY_DIR) + "/zembrel"; }
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+platform::TRunOutcome Tool(const std::vector<std::string>& argv, int timeout_ms) {
+  platform::TProcessOptions o;
+  o.output = platform::TChildOutput::kCapture;
+  return platform::RunToEnd(argv, o, timeout_ms);
+}
+
+void Touch(const std::string& path, const std::string& when) {
+  const auto r = Tool({"touch", "-d", when, path}, 10000);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+std::vector<std::string> SortedNames(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string TaskSection(int number, const TKeys& keys) {
+  std::string out = "[" + std::to_string(number) + "]\n";
+  for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
+  return out;
+}
+
+std::string ManualTaskSection(int number, const TKeys& keys) {
+  TKeys all = {{"IsActive", "0"}, {"ArhPeriod_PeriodID", "0"}};
+  all.insert(all.end(), keys.begin(), keys.end());
+  return TaskSection(number, all);
+}
 
 TProgramHome::TProgramHome() {
   home_ = dir_.File("home");

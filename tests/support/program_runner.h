@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,20 @@
 namespace zem::test {
 
 std::string ZembrelExecutable();
+
+using TKeys = std::vector<std::pair<std::string, std::string>>;
+
+bool Contains(const std::string& s, const std::string& part);
+// Runs a tool to its end with its output captured.
+platform::TRunOutcome Tool(const std::vector<std::string>& argv, int timeout_ms = 60000);
+// touch -d WHEN PATH (a failure fails the test).
+void Touch(const std::string& path, const std::string& when);
+// The names in a folder, sorted.
+std::vector<std::string> SortedNames(const std::string& folder);
+// A task section "[N]" with the keys in order.
+std::string TaskSection(int number, const TKeys& keys);
+// The same for a task that is only run by hand: inactive, kind 0.
+std::string ManualTaskSection(int number, const TKeys& keys);
 
 class TProgramHome {
  public:
