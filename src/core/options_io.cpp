@@ -1,5 +1,7 @@
 #include "core/options_io.h"
 
+#include <cerrno>
+
 #include "core/scramble.h"
 
 namespace zem {
@@ -41,6 +43,14 @@ void ReadWindowState(const TIniFile& ini, TWindowState* w) {
       {"G10", &TWindowState::G10},
   };
   for (const Key& k : kKeys) w->*k.field = ini.ReadInteger(sec, QString::fromLatin1(k.name), -1);
+}
+
+// The in-memory copy of a file that could not be read at start is empty:
+// writing it back would replace every option the file holds.
+platform::Status RefuseUnreadFile(const TIniFile& ini) {
+  return platform::Status::Error(EIO, "the options file " + ini.path().toStdString() +
+                                          " could not be read at start and is left as it is: " +
+                                          ini.error().toStdString());
 }
 
 bool IsPlainIniValue(const QString& s) {
@@ -154,6 +164,7 @@ bool ReadShowLogo(const QString& path) {
 
 platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
                               const std::function<void()>& between_logs_and_temp) {
+  if (!ini->error().isEmpty()) return RefuseUnreadFile(*ini);
   auto text = [&](const char* key, const QString& v) { ini->WriteString(kOpt, QString::fromLatin1(key), v); };
   auto flag = [&](const char* key, bool v) { ini->WriteBool(kOpt, QString::fromLatin1(key), v); };
   auto num = [&](const char* key, int v) { ini->WriteInteger(kOpt, QString::fromLatin1(key), v); };
@@ -200,6 +211,7 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
 }
 
 platform::Status WriteSortOptions(TIniFile* ini, const TOptions& o) {
+  if (!ini->error().isEmpty()) return RefuseUnreadFile(*ini);
   ini->WriteBool(kOpt, QStringLiteral("Sort"), o.Sort);
   ini->WriteInteger(kOpt, QStringLiteral("Col"), o.Col);
   ini->WriteBool(kOpt, QStringLiteral("Sup"), o.SUP);
@@ -207,6 +219,7 @@ platform::Status WriteSortOptions(TIniFile* ini, const TOptions& o) {
 }
 
 platform::Status SaveWindowState(TIniFile* ini, const TWindowState& w) {
+  if (!ini->error().isEmpty()) return RefuseUnreadFile(*ini);
   const QString sec = QString::fromLatin1(kWindowStateSection);
   const std::pair<const char*, int> values[] = {
       {"Left", w.Left},   {"Top", w.Top},   {"Height", w.Height}, {"Width", w.Width},

@@ -5,7 +5,9 @@
 // everything else over the built-in defaults (with the window state and the
 // checks of the compression and priority values), and the grid's sort keys
 // once the tasks are loaded. Each write replaces the file durably; the file
-// is created 0600 because it may hold the SMTP password.
+// is created 0600 because it may hold the SMTP password. An options object
+// whose file existed but could not be read (TIniFile::error()) writes
+// nothing: the writes return an error and the file keeps its options.
 #pragma once
 
 #include <QString>

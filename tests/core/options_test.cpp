@@ -1,5 +1,10 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "core/options_io.h"
 #include "core/scramble.h"
@@ -184,6 +189,40 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The password is not in the file in clear.
   EXPECT_EQ(dir.Read("Zembrel.ini").find("Secret"), std::string::npos);
+}
+
+// A file the program may replace but not read (root's 0600 file in a folder
+// the user can write): the empty copy read at start must not be written over
+// it. Needs root, to run the reading part as nobody.
+TEST(Options, AFileUnreadableAtStartIsNeverOverwritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop privileges";
+  test::TTempDir dir;
+  const std::string original = "[Options]\nSMTPHost=mail.example.org\nMaxLog=7\n";
+  dir.Write("Zembrel.ini", original);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  ASSERT_EQ(chmod(dir.File("Zembrel.ini").c_str(), 0600), 0);
+  const QString path = QString::fromStdString(dir.File("Zembrel.ini"));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // nobody / nogroup, as setpriv --reuid=nobody --regid=nogroup --clear-groups
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(3);
+    TIniFile ini;
+    if (ini.Open(path)) _exit(4);  // it must not be readable for this test
+    TOptions o;
+    ReadOptions(ini, &o);
+    o.WindowState.Left = 5;
+    const bool wrote = SaveWindowState(&ini, o.WindowState).ok() || WriteSortOptions(&ini, o).ok() ||
+                       WriteOptions(&ini, o).ok();
+    _exit(wrote ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a write reported success; 3: no privilege drop; 4: file was readable";
+  EXPECT_EQ(dir.Read("Zembrel.ini"), original);
 }
 
 TEST(Options, PopUpPasswordKeepsStoredFormAndSurvivesAwkwardValues) {
