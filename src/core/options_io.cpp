@@ -48,9 +48,9 @@ void ReadWindowState(const TIniFile& ini, TWindowState* w) {
 // The in-memory copy of a file that could not be read at start is empty:
 // writing it back would replace every option the file holds.
 platform::Status RefuseUnreadFile(const TIniFile& ini) {
-  return platform::Status::Error(EIO, "the options file " + ini.path().toStdString() +
-                                          " could not be read at start and is left as it is: " +
-                                          ini.error().toStdString());
+  return platform::Status::Error(
+      EIO, "the options file " + ini.path().toStdString() +
+               " could not be read at start and is left as it is: " + ini.error().toStdString());
 }
 
 bool IsPlainIniValue(const QString& s) {

@@ -186,6 +186,61 @@ TEST(Startup, ServiceModeOutlivesHangUp) {
   EXPECT_TRUE(Contains(home.Log(), "Успешное завершение программы, при завершении работы Windows"));
 }
 
+// The grid's sort keys are read after the tasks and order the list; "Sup" is
+// the spelling the program writes, SUP (reverse) is on by default.
+TEST(Startup, SortKeysOrderTheTaskListAtStart) {
+  const std::string tasks = "[1001]\nDescription=b\n[1002]\nDescription=a\n[1003]\nDescription=c\n";
+  struct Case {
+    const char* name;
+    const char* options;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"unsorted", "Col=3\nSUP=0\n", {"1001", "1002", "1003"}},
+      {"sorted, reverse by default", "Sort=1\nCol=3\n", {"1003", "1001", "1002"}},
+      {"sorted upwards", "Sort=1\nCol=3\nSup=0\n", {"1002", "1001", "1003"}},
+  };
+  for (const Case& c : cases) {
+    TProgramHome home;
+    home.dir().Write("home/ArhTasks.bpd", tasks);
+    home.dir().Write("home/Zembrel.ini", std::string("[Options]\n") + c.options);
+    const auto r = home.Run({"list"});
+    ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    std::vector<std::string> numbers;
+    for (size_t at = r.out.find('\n'); at != std::string::npos && at + 1 < r.out.size();
+         at = r.out.find('\n', at + 1))
+      numbers.push_back(r.out.substr(at + 1, 4));
+    EXPECT_EQ(numbers, c.order) << c.name << ":\n" << r.out;
+  }
+}
+
+// The start-up entry follows RunOnStartUp at every start (only an exact "1"
+// turns it on); the read-only list leaves it alone.
+TEST(Startup, StartUpEntryFollowsTheOptionAtEveryStart) {
+  TProgramHome home;
+  const std::string entry = home.dir().File("xdg-config/autostart/Zembrel.desktop");
+  auto start_and_end = [&] {
+    auto p = home.Start({});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(home.WaitForLog("Чтение файла заданий")) << home.Log() << p->error_output();
+    kill(p->pid(), SIGTERM);
+    ASSERT_TRUE(p->Wait(10000));
+    std::filesystem::remove(home.dir().File("home/Zembrel.log"));
+  };
+  home.dir().Write("home/Zembrel.ini", "[Options]\nRunOnStartUp=1\n");
+  ASSERT_EQ(home.Run({"list"}).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+
+  start_and_end();
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  const std::string text = home.dir().Read("xdg-config/autostart/Zembrel.desktop");
+  EXPECT_TRUE(Contains(text, "Exec=\"" + std::filesystem::canonical(ZembrelExecutable()).string() + "\""))
+      << text;
+
+  home.dir().Write("home/Zembrel.ini", "[Options]\nRunOnStartUp=true\n");
+  start_and_end();
+  EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
 TEST(Startup, OldTaskFileIsConvertedOnceThenTheNewFileLoads) {
   TProgramHome home;
   // One 1.7 record: a text field of length 3 at offset 1384 (Description).

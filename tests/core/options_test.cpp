@@ -207,7 +207,8 @@ TEST(Options, AFileUnreadableAtStartIsNeverOverwritten) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // nobody / nogroup, as setpriv --reuid=nobody --regid=nogroup --clear-groups
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
       _exit(3);
     TIniFile ini;
     if (ini.Open(path)) _exit(4);  // it must not be readable for this test
@@ -221,7 +222,8 @@ TEST(Options, AFileUnreadableAtStartIsNeverOverwritten) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a write reported success; 3: no privilege drop; 4: file was readable";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: a write reported success; 3: no privilege drop; 4: file was readable";
   EXPECT_EQ(dir.Read("Zembrel.ini"), original);
 }
 
