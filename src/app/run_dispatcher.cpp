@@ -13,6 +13,10 @@ TRunDispatcher::TRunDispatcher(TArhList& tasks, TOptions& options, QObject* pare
     : QObject(parent), tasks_(tasks), options_(options) {
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &TRunDispatcher::Timer1Timer);
+  // The tray animation runs while any task is started.
+  connect(this, &TRunDispatcher::RunFinished, this, [this] {
+    if (!AnyStarted()) emit RunningChanged(false);
+  });
 }
 
 void TRunDispatcher::StartTimer() { timer_.start(); }
@@ -24,28 +28,18 @@ bool TRunDispatcher::AnyStarted() const {
   return false;
 }
 
-void TRunDispatcher::Timer1Timer() {
-  if (sampler_) {
-    sampler_->SampleLoad();
-    status_text_ = QStringLiteral(" Cpu Usage [") + QString::number(sampler_->LoadPercent()) + QStringLiteral("%]");
-  }
-  timer_.stop();
-  const int count = tasks_.Count();
-  bool no_work = count > 0;
-  bool today_free = count > 0;
-  TMoment nearest = 0;
-  const TMoment now = NowMoment();
+void TRunDispatcher::WalkTasks(TMoment now, bool* no_work, bool* today_free, TMoment* nearest) {
   // Starting a task can process events that change the list; walk by index
   // and re-check the bound.
   for (int i = 0; i < tasks_.Count(); ++i) {
     TArhRecord& t = *tasks_.Item(i);
     if (t.IsStarted || t.IsEdited) {
-      no_work = false;
-      today_free = false;
+      *no_work = false;
+      *today_free = false;
     }
-    if (t.IsActive && t.NextArh != 0) no_work = false;
+    if (t.IsActive && t.NextArh != 0) *no_work = false;
     if (!t.IsActive || t.IsStarted || t.IsEdited) continue;
-    if (t.NextArh != 0 && (nearest == 0 || t.NextArh < nearest)) nearest = t.NextArh;
+    if (t.NextArh != 0 && (*nearest == 0 || t.NextArh < *nearest)) *nearest = t.NextArh;
     if (t.NextArh != 0 && !t.NB_AlreadyShow && now >= t.NextArh - t.NoticeBeforPeriod / 86400.0) {
       if (t.NB_NETSEND && notices_.NetSend) notices_.NetSend(t.NB_NetSend_User, t.NB_NetSend_Str, t.Number);
       if (t.NB_ShowWindow && notices_.ShowNotice)
@@ -59,11 +53,40 @@ void TRunDispatcher::Timer1Timer() {
       StartTask(t, NowMoment());
     }
   }
+}
+
+void TRunDispatcher::Timer1Timer() {
+  if (sampler_) {
+    try {
+      sampler_->SampleLoad();
+      status_text_ =
+          QStringLiteral(" Cpu Usage [") + QString::number(sampler_->LoadPercent()) + QStringLiteral("%]");
+    } catch (...) {
+      // The status text keeps its last value.
+    }
+  }
+  timer_.stop();
+  const int count = tasks_.Count();
+  bool no_work = count > 0;
+  bool today_free = count > 0;
+  TMoment nearest = 0;
+  const TMoment now = NowMoment();
+  // A failure part-way ends the walk, but the exit rules are still judged
+  // and the timer comes on again, so the next tick runs normally.
+  try {
+    WalkTasks(now, &no_work, &today_free, &nearest);
+  } catch (const std::exception& e) {
+    AddToLog(kLogError, 0, QString::fromUtf8(e.what()));
+  } catch (...) {
+    AddToLog(kLogError, 0, QStringLiteral("Ошибка при запуске заданий по расписанию"));
+  }
   const bool hidden = !window_visible_ || !window_visible_();
   auto& flags = ProgramFlags();
   if (options_.ExitIfNoTasks && no_work && !flags.editing && hidden) {
-    AddToLog(kLogInfo, 0,
-             QStringLiteral("Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
+    AddToLog(
+        kLogInfo, 0,
+        QStringLiteral(
+            "Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
     emit ExitRequested();
     return;
   }
@@ -73,7 +96,8 @@ void TRunDispatcher::Timer1Timer() {
       AddToLog(kLogInfo, 0, QStringLiteral("Сегодня нет заданий  программа выгружена"));
     else
       AddToLog(kLogInfo, 0,
-               QStringLiteral("Сегодня нет заданий (следующее задание %1) программа выгружена").arg(DateTimeToStr(nearest)));
+               QStringLiteral("Сегодня нет заданий (следующее задание %1) программа выгружена")
+                   .arg(DateTimeToStr(nearest)));
     emit ExitRequested();
     return;
   }
@@ -134,8 +158,16 @@ void TRunDispatcher::Pause(TArhRecord& task) {
 }
 
 void TRunDispatcher::RunAll(TWhich which) {
-  const bool was_active = timer_.isActive();
-  timer_.stop();
+  // The timer is off for the whole operation and on again at its end, also
+  // when a start fails part-way.
+  struct TTimerOff {
+    QTimer& timer;
+    const bool was_active = timer.isActive();
+    explicit TTimerOff(QTimer& t) : timer(t) { timer.stop(); }
+    ~TTimerOff() {
+      if (was_active) timer.start();
+    }
+  } timer_off(timer_);
   for (int i = 0; i < tasks_.Count(); ++i) {
     TArhRecord& t = *tasks_.Item(i);
     if (t.IsStarted || t.IsEdited) continue;
@@ -145,7 +177,6 @@ void TRunDispatcher::RunAll(TWhich which) {
     StartTask(t, NowMoment());
     tasks_.RefreshTask(t);
   }
-  if (was_active) timer_.start();
 }
 
 }  // namespace zem

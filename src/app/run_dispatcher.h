@@ -74,6 +74,10 @@ class TRunDispatcher : public QObject {
   void RunFinished(TArhRecord* task, bool success);
 
  private:
+  // The task loop of a tick: notices, starts and the working values of the
+  // exit rules.
+  void WalkTasks(TMoment now, bool* no_work, bool* today_free, TMoment* nearest);
+
   TArhList& tasks_;
   TOptions& options_;
   TCpuUsageThread* sampler_ = nullptr;
