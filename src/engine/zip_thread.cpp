@@ -38,6 +38,17 @@ void ConnectShareOf(const TArhRecord& task, const QString& path) {
 
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
+// The message of the exception being handled.
+QString CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Неизвестная ошибка");
+  }
+}
+
 // One run on its own thread.
 class TZipThread {
  public:
@@ -49,7 +60,8 @@ class TZipThread {
  private:
   void PackingStep(TRunResult& r);
   void Delivery(TRunResult& r);
-  void RunProgram(bool before);
+  TProgramRun ProgramOf(bool before);
+  void ConnectProgramShare(const TProgramRun& p);
   void TotalPercentDone(int percent);
   void EndZip(const QString& file);
   void Throttle(int ms);
@@ -123,10 +135,10 @@ TBusyAnswer TZipThread::BusyFile(const QString& file) {
   return answer;
 }
 
-void TZipThread::RunProgram(bool before) {
+TProgramRun TZipThread::ProgramOf(bool before) {
   TProgramRun p;
   p.command = before ? task_.BeforeRun : task_.AfterRun;
-  if (p.command.isEmpty()) return;
+  if (p.command.isEmpty()) return p;
   p.parameters = before ? task_.BeforeRunParam : task_.AfterRunParam;
   p.folder = before ? task_.BeforeRunDir : task_.AfterRunDir;
   p.tokens = RunTokensOf(task_, run_.zip_name, options_.TempPath);
@@ -135,10 +147,14 @@ void TZipThread::RunProgram(bool before) {
   p.window = before ? task_.BeforeRunWindow : task_.AfterRunWindow;
   p.before = before;
   p.redraw = [this] { engine_.RequestRefresh(task_); };
-  // The program's folder may be on a share that is not connected yet.
+  return p;
+}
+
+// The program's folder may be on a share that is not connected yet.
+void TZipThread::ConnectProgramShare(const TProgramRun& p) {
+  if (p.command.isEmpty()) return;
   const QString program = ProgramPath(p);
   if (program.contains(QLatin1Char('/')) && !PathExists(FolderOf(program))) ConnectShareOf(task_, program);
-  RunExternalProgram(p, task_);
 }
 
 void TZipThread::Run() {
@@ -146,79 +162,106 @@ void TZipThread::Run() {
   const TRunServices& services = engine_.Services();
   if (options_.EnableSound && services.Beep) services.Beep();
 
-  conditions_met_ = RunConditionsMet(task_);
-  task_.DialOk = true;
-  if (task_.CheckDial && conditions_met_) {
-    if (services.DialUp) {
-      task_.DialOk = services.DialUp(task_);
-    } else {
-      AddToLog(kLogError, task_.Number,
-               QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
-      task_.DialOk = false;
-    }
-  }
-
-  run_.archive_ext = QStringLiteral(".zip");
-  task_.WasError = false;
-  const bool copy_mode = task_.ArchiveOrCopy == 1;
-  if (copy_mode) {
-    run_.archive_ext.clear();
-    task_.SendZip = false;
-    task_.UseInnerZip = true;
-  }
-  const bool external = !task_.UseInnerZip && task_.ExecuteZip && task_.ArchiveOrCopy == 0;
-  if (external) {
-    ext_info_ = LoadExtArhInfo(task_.UseExtArh, task_.Number, engine_.Tasks().HomeFolder());
-    run_.archive_ext = QLatin1Char('.') + ext_info_.Ext;
-  }
-
   TRunResult r;
   r.task = &task_;
   r.start_time = start_time_;
+  // Whatever fails below, the run is still booked: a task left marked
+  // started would never run again.
   bool escaped = false;
+  bool copy_mode = false;
+  bool external = false;
+  task_.DialOk = true;
   try {
-    run_.zip_name = MainArchivePath(task_, run_.archive_ext, NowMoment());
-    run_.task = &task_;
-    run_.options = &options_;
-    run_.percent_done = [this](int p) { TotalPercentDone(p); };
-    run_.end_zip = [this](const QString& f) { EndZip(f); };
-    run_.busy_file = [this](const QString& f) { return BusyFile(f); };
-    {
-      const TWriterSourceLists lists = WriterSourceLists(task_, /*builtInWriter=*/!external && !copy_mode);
-      run_.files_list = lists.FilesList;
-      run_.source_folders = lists.SourceFolders;
-      run_.exclude_list = lists.ExcludeList;
+    conditions_met_ = RunConditionsMet(task_);
+    if (task_.CheckDial && conditions_met_) {
+      if (services.DialUp) {
+        task_.DialOk = services.DialUp(task_);
+      } else {
+        AddToLog(kLogError, task_.Number,
+                 QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
+        task_.DialOk = false;
+      }
     }
-    task_.NextFileToProcess = QString();
-    task_.LastProcessedFile = QString();
-    if (task_.DeleteFileAfterZip)
-      AddToLog(kLogWarning, task_.Number,
-               QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
-    if (!conditions_met_) {
-      AddToLog(kLogError, task_.Number,
-               QStringLiteral("Условия исполнения задания не выполнены. Задание не будет выполняться"));
-    } else if (!task_.DialOk) {
-      AddToLog(kLogError, task_.Number, QStringLiteral("Соединение не выполненно. Задание будет прервано"));
-      conditions_met_ = false;
-    } else {
-      RunProgram(/*before=*/true);
-      RetestSourceShares(task_);
-      const QString target = task_.Target;
-      if (task_.ExecuteZip && !target.isEmpty() && !PathExists(target) && !ForceFolder(target))
-        ConnectShareOf(task_, target);
-      PackingStep(r);
+
+    run_.archive_ext = QStringLiteral(".zip");
+    task_.WasError = false;
+    copy_mode = task_.ArchiveOrCopy == 1;
+    if (copy_mode) {
+      run_.archive_ext.clear();
+      task_.SendZip = false;
+      task_.UseInnerZip = true;
     }
-  } catch (const std::exception& e) {
-    // An error outside the packing step: the run still completes below.
+    external = !task_.UseInnerZip && task_.ExecuteZip && task_.ArchiveOrCopy == 0;
+    if (external) {
+      ext_info_ = LoadExtArhInfo(task_.UseExtArh, task_.Number, engine_.Tasks().HomeFolder());
+      run_.archive_ext = QLatin1Char('.') + ext_info_.Ext;
+    }
+  } catch (...) {
     escaped = true;
-    AddToLog(kLogError, task_.Number, QString::fromUtf8(e.what()));
+    AddToLog(kLogError, task_.Number, CurrentErrorText());
+  }
+
+  try {
+    if (!escaped) {
+      run_.zip_name = MainArchivePath(task_, run_.archive_ext, NowMoment());
+      run_.task = &task_;
+      run_.options = &options_;
+      run_.percent_done = [this](int p) { TotalPercentDone(p); };
+      run_.end_zip = [this](const QString& f) { EndZip(f); };
+      run_.busy_file = [this](const QString& f) { return BusyFile(f); };
+      {
+        const TWriterSourceLists lists = WriterSourceLists(task_, /*builtInWriter=*/!external && !copy_mode);
+        run_.files_list = lists.FilesList;
+        run_.source_folders = lists.SourceFolders;
+        run_.exclude_list = lists.ExcludeList;
+      }
+      task_.NextFileToProcess = QString();
+      task_.LastProcessedFile = QString();
+      if (task_.DeleteFileAfterZip)
+        AddToLog(kLogWarning, task_.Number,
+                 QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
+      // The before-program's share is connected whether or not the run goes on.
+      const TProgramRun before = ProgramOf(/*before=*/true);
+      ConnectProgramShare(before);
+      if (!conditions_met_) {
+        AddToLog(kLogError, task_.Number,
+                 QStringLiteral("Условия исполнения задания не выполнены. Задание не будет выполняться"));
+      } else if (!task_.DialOk) {
+        AddToLog(kLogError, task_.Number, QStringLiteral("Соединение не выполненно. Задание будет прервано"));
+        conditions_met_ = false;
+      } else {
+        RunExternalProgram(before, task_);
+        RetestSourceShares(task_);
+        const QString target = task_.Target;
+        if (task_.ExecuteZip && !target.isEmpty() && !PathExists(target) && !ForceFolder(target))
+          ConnectShareOf(task_, target);
+        PackingStep(r);
+      }
+    }
+  } catch (...) {
+    // An error outside the packing step, or one of a kind the packing step
+    // does not take: the run still completes below.
+    escaped = true;
+    AddToLog(kLogError, task_.Number, CurrentErrorText());
     r.made = false;
     r.count = 0;
   }
 
-  if (r.made && r.count > 0) Delivery(r);
+  try {
+    if (r.made && r.count > 0) Delivery(r);
+  } catch (...) {
+    AddToLog(kLogError, task_.Number, CurrentErrorText());
+  }
 
-  if (!task_.StopTask) RunProgram(/*before=*/false);
+  try {
+    if (!task_.StopTask) {
+      const TProgramRun after = ProgramOf(/*before=*/false);
+      ConnectProgramShare(after);
+      RunExternalProgram(after, task_);
+    }
+  } catch (...) {
+    AddToLog(kLogError, task_.Number, CurrentErrorText());
+  }
 
   r.archive_name = run_.zip_name;
   r.exit_code = run_.ext_exit_code;
@@ -350,8 +393,10 @@ void TZipThread::Delivery(TRunResult& r) {
     bool ok = false;
     try {
       ok = DeliverToFurtherTarget(ctx_, archive, run_.archive_ext, target, &error);
-    } catch (const std::exception&) {
+    } catch (...) {
       ok = false;
+      error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+      AddToLog(kLogError, task_.Number, error);
     }
     if (!ok) {
       if (error.isEmpty())
@@ -368,8 +413,11 @@ void TZipThread::Delivery(TRunResult& r) {
     if (engine_.Services().UploadFile) {
       try {
         ok = engine_.Services().UploadFile(task_, archive, run_.archive_ext, now, &error);
-      } catch (const std::exception&) {
+      } catch (...) {
+        // The step logs its own failures; one that raised has not.
         ok = false;
+        error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
+        AddToLog(kLogError, task_.Number, error);
       }
     } else {
       error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt) +
