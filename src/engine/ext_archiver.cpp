@@ -1,5 +1,6 @@
 #include "engine/ext_archiver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <vector>
 
@@ -153,7 +154,14 @@ bool WriteList(const QString& path, const QStringList& items) {
 
 QString ExtArhFilePath(const QString& folder, const QString& name) {
   const QString base = folder.isEmpty() ? QString::fromStdString(platform::HomeFolder()) : folder;
-  return base + QLatin1Char('/') + name + QStringLiteral(".EMC");
+  const QString exact = base + QLatin1Char('/') + name + QStringLiteral(".EMC");
+  if (platform::PathExists(exact.toStdString())) return exact;
+  // The list of definitions ignores letter case (as the Windows program's
+  // file system did), so "rar.emc" is found under the name "rar" too.
+  const QDir dir(base);
+  for (const QString& file : dir.entryList({name + QStringLiteral(".EMC")}, QDir::Files))
+    if (file.compare(name + QStringLiteral(".EMC"), Qt::CaseInsensitive) == 0) return base + QLatin1Char('/') + file;
+  return exact;
 }
 
 TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder) {

@@ -17,15 +17,24 @@ std::string AutostartFilePath() {
 }
 
 namespace {
-// Desktop-entry Exec quoting: the path in double quotes, with the characters
-// that are special inside them escaped.
+// Desktop-entry Exec quoting: the path in double quotes with the double
+// quote, backquote, dollar and backslash escaped by a backslash; the value
+// is itself a string whose backslashes are escaped once more, and a percent
+// sign would start a field code, so it is doubled.
 std::string QuoteExec(const std::string& path) {
-  std::string out = "\"";
+  std::string quoted = "\"";
   for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += '\\';
+    if (c == '%') out += '%';
     out += c;
   }
-  return out + "\"";
+  return out;
 }
 }  // namespace
 

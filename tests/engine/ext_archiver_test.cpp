@@ -121,6 +121,10 @@ TEST_F(ExtArchiverTest, DefinitionFilesMissingEmptyNotIniAndQuoted) {
   EXPECT_EQ(q.ParamStr, " [ArhCommand] ");
   EXPECT_EQ(q.IncludeSw, "@[IncludeFilesList]");
   EXPECT_EQ(log_.size(), 2);
+
+  // The list of definitions ignores letter case; so does the lookup.
+  dir_.Write("emc/lower.emc", "[Options]\next=\"7z\"\n");
+  EXPECT_EQ(LoadExtArhInfo("lower", 7, folder).Ext, "7z");
 }
 
 // Real archivers from Debian, described by definitions as a user writes them.
