@@ -394,6 +394,9 @@ void TZipThread::Delivery(TRunResult& r) {
     try {
       ok = DeliverToFurtherTarget(ctx_, archive, run_.archive_ext, target, &error);
     } catch (...) {
+      // A copy that raised has not cleaned up after itself.
+      const QString partial = TemporaryCopyName(target.name);
+      if (PathExists(partial)) DeletePath(partial);
       ok = false;
       error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
       AddToLog(kLogError, task_.Number, error);

@@ -182,6 +182,8 @@ TEST(RunPipeline, ADeliveryStepThatRaisesIsLoggedAndFailsTheRun) {
       {"a further target",
        [](TRig& rig, TArhRecord& t) {
          t.Target2 = Q(rig.dir.File("t2") + "/");
+         t.FileMsk2_Prefix = QStringLiteral("Copy_");
+         t.FileMsk2_ArhDateFormat = QStringLiteral("yyyy_mm_dd");
          t.StopOnPercent = 1;
          t.StopOnlyCPULoad = true;
          t.StopCPUPercent = 0;
@@ -221,8 +223,11 @@ TEST(RunPipeline, ADeliveryStepThatRaisesIsLoggedAndFailsTheRun) {
     const QString error = c.error(rig);
     EXPECT_TRUE(rig.Logged(QStringLiteral("[1001][E] ") + error)) << rig.Log();
     EXPECT_TRUE(rig.Logged(kJudgedFailed + error + QLatin1Char(']'))) << rig.Log();
-    // The archive itself stays.
+    // The archive itself stays, and no half-made copy is left behind.
     EXPECT_EQ(rig.Archives().size(), 1u);
+    const std::string t2 = rig.dir.File("t2");
+    if (fs::exists(t2))
+      for (const auto& e : fs::directory_iterator(t2)) ADD_FAILURE() << "left in Target2: " << e.path();
   }
 }
 
