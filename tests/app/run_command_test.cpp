@@ -94,21 +94,6 @@ std::vector<std::string> Listing(const std::string& folder) {
   return names;
 }
 
-// A value of the task file, as the program saved it.
-std::string TaskKey(const TProgramHome& home, int number, const std::string& key) {
-  std::istringstream in(home.dir().Read("home/ArhTasks.bpd"));
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      inside = line == "[" + std::to_string(number) + "]";
-      continue;
-    }
-    if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<missing>";
-}
-
 // One home with a source tree and a target folder, and the day fixed so
 // archive names are known.
 struct TRunFixture {

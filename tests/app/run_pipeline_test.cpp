@@ -22,6 +22,7 @@
 #include "engine/zip_thread.h"
 #include "platform/network_share.h"
 #include "schedule/next_run.h"
+#include "support/event_loop.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_list.h"
 
@@ -29,25 +30,6 @@ namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QCoreApplication* App() {
-  static int argc = 1;
-  static char name[] = "run_pipeline_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-  return app ? app : QCoreApplication::instance();
-}
-
-// Processes events until done() or the deadline; true when done.
-bool Until(const std::function<bool()>& done, int timeout_ms = 15000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

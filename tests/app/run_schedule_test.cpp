@@ -34,20 +34,6 @@ TKeys With(TKeys keys, const TKeys& more) {
   return keys;
 }
 
-std::string TaskKey(const TProgramHome& home, int number, const std::string& key) {
-  std::istringstream in(home.dir().Read("home/ArhTasks.bpd"));
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      inside = line == "[" + std::to_string(number) + "]";
-      continue;
-    }
-    if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return "<missing>";
-}
-
 bool UnzipTests(const std::string& archive) {
   platform::TProcessOptions o;
   o.output = platform::TChildOutput::kCapture;

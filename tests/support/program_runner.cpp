@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace zem::test {
@@ -35,6 +36,20 @@ std::string TaskSection(int number, const TKeys& keys) {
   std::string out = "[" + std::to_string(number) + "]\n";
   for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
   return out;
+}
+
+std::string TaskKey(const TProgramHome& home, int number, const std::string& key) {
+  std::istringstream in(home.dir().Read("home/ArhTasks.bpd"));
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inside = line == "[" + std::to_string(number) + "]";
+      continue;
+    }
+    if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "<missing>";
 }
 
 std::string ManualTaskSection(int number, const TKeys& keys) {

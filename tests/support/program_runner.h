@@ -28,6 +28,10 @@ std::string TaskSection(int number, const TKeys& keys);
 // The same for a task that is only run by hand: inactive, kind 0.
 std::string ManualTaskSection(int number, const TKeys& keys);
 
+class TProgramHome;
+// A value of the home's task file as the program saved it, or "<missing>".
+std::string TaskKey(const TProgramHome& home, int number, const std::string& key);
+
 class TProgramHome {
  public:
   TProgramHome();
