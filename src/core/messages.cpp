@@ -1,7 +1,5 @@
 #include "core/messages.h"
 
-#include <mutex>
-
 #include "core/log.h"
 
 namespace zem {

@@ -167,7 +167,7 @@ void TZipThread::Run() {
   r.start_time = start_time_;
   // Whatever fails below, the run is still booked: a task left marked
   // started would never run again.
-  bool escaped = false;
+  bool escaped = false;  // the preparation failed: nothing is packed
   bool copy_mode = false;
   bool external = false;
   task_.DialOk = true;
@@ -241,7 +241,6 @@ void TZipThread::Run() {
   } catch (...) {
     // An error outside the packing step, or one of a kind the packing step
     // does not take: the run still completes below.
-    escaped = true;
     AddToLog(kLogError, task_.Number, CurrentErrorText());
     r.made = false;
     r.count = 0;
@@ -273,7 +272,6 @@ void TZipThread::Run() {
 
   if (dial) services.HangUp(*dial);
   if (options_.EnableSound && services.Beep) services.Beep();
-  (void)escaped;
 }
 
 void TZipThread::PackingStep(TRunResult& r) {
