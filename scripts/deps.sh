@@ -12,6 +12,9 @@ packages=(
   python3 python3-pyftpdlib python3-aiosmtpd
   xvfb xauth tzdata util-linux attr acl
   samba smbclient smbnetfs fuse3 iproute2
+  qt6-translations-l10n qt6-l10n-tools qt6-svg-dev
+  openbox trayer xdotool x11-utils imagemagick
+  libdeflate-dev libisal-dev pigz
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/command_line.h"
-#include "app/run_dispatcher.h"
-#include "app/session_signals.h"
-#include "app/single_instance.h"
-#include "app/zembrel_app.h"
+#include "appcore/command_line.h"
+#include "appcore/run_dispatcher.h"
+#include "appcore/session_signals.h"
+#include "appcore/single_instance.h"
+#include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
 #include "engine/grid_text.h"

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/run_dispatcher.h"
+#include "appcore/run_dispatcher.h"
 #include "core/log.h"
 #include "core/options.h"
 #include "engine/zip_thread.h"

@@ -1,4 +1,4 @@
-#include "app/zembrel_app.h"
+#include "appcore/zembrel_app.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <cstdio>
 
-#include "app/run_dispatcher.h"
+#include "appcore/run_dispatcher.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/options_io.h"

@@ -1,4 +1,4 @@
-#include "app/session_signals.h"
+#include "appcore/session_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

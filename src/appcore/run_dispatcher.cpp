@@ -1,4 +1,4 @@
-#include "app/run_dispatcher.h"
+#include "appcore/run_dispatcher.h"
 
 #include <QCoreApplication>
 

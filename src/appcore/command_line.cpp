@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "appcore/command_line.h"
 
 namespace zem {
 
