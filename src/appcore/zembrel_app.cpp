@@ -91,6 +91,7 @@ TZembrelApp::~TZembrelApp() {
 
 TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   auto& flags = ProgramFlags();
+  if (hooks_.message_presenter) SetMessagePresenter(hooks_.message_presenter);
   flags.service_mode = service_;
   flags.tray_toggling = false;
 
@@ -180,8 +181,10 @@ void TZembrelApp::WireRuns() {
   };
   TCpuUsageThread* sampler = sampler_.get();
   services.CpuLoad = [sampler] { return sampler->LoadPercent(); };
+  services.BusyFilePrompt = hooks_.busy_file_prompt;
   // Without a desktop the beep is the terminal's bell, when there is one.
-  services.Beep = [] {
+  if (hooks_.beep) services.Beep = hooks_.beep;
+  else services.Beep = [] {
     if (isatty(STDERR_FILENO)) {
       std::fputc('\a', stderr);
       std::fflush(stderr);
@@ -193,10 +196,13 @@ void TZembrelApp::WireRuns() {
   TNoticeServices notices;
   notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
   // Headless there is no pop-up: the notice goes to the log instead.
-  notices.ShowNotice = [](TMoment, const QString&, const QString& text, int task) {
-    AddToLog(kLogInfo, task, text);
-  };
+  if (hooks_.show_notice) notices.ShowNotice = hooks_.show_notice;
+  else
+    notices.ShowNotice = [](TMoment, const QString&, const QString& text, int task) {
+      AddToLog(kLogInfo, task, text);
+    };
   dispatcher_->SetNotices(std::move(notices));
+  if (hooks_.window_visible) dispatcher_->SetWindowVisible(hooks_.window_visible);
 }
 
 void TZembrelApp::SaveWindowStateQuietly() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "appcore/desktop_hooks.h"
 #include "core/ini_file.h"
 #include "core/options.h"
 #include "tasks/arh_list.h"
@@ -36,6 +37,11 @@ class TZembrelApp : public QObject {
   // no start-up entry, no conversion.
   TZembrelApp(QString home, bool service, bool write_files, QObject* parent = nullptr);
   ~TZembrelApp() override;
+
+  // The desktop's parts; given before FormCreate, since loading the tasks can
+  // already ask a question. Without them the core runs headless.
+  void SetDesktopHooks(TDesktopHooks hooks) { hooks_ = std::move(hooks); }
+  const TDesktopHooks& DesktopHooks() const { return hooks_; }
 
   // The main window's creation work, headless. Does not switch the timer on
   // when start_timer is false (the command line runs tasks itself).
@@ -65,6 +71,7 @@ class TZembrelApp : public QObject {
   void WireRuns();
 
   QString home_;
+  TDesktopHooks hooks_;
   bool service_;
   bool write_files_;
   TOptions options_;

@@ -1,2 +1,0 @@
-// The desktop interface: main window, dialogs, models and the tray.
-#pragma once
