@@ -1,0 +1,10 @@
+// Nothing yet: the desktop runs without tray, busy-file box or notices.
+#include "ui/tray/desktop_parts.h"
+
+namespace zem {
+
+void InstallDesktopHooks(TZembrelApp&, TDesktopHooks&) {}
+
+void InstallTray(QMainWindow&, TZembrelApp&) {}
+
+}  // namespace zem
