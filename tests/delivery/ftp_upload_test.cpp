@@ -361,6 +361,68 @@ TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   EXPECT_EQ(tmp_.Read("server/Docs_d.zip"), contents);
 }
 
+// A store the server refuses: the step's line carries the server's reply.
+TEST_F(FtpUploadTest, RefusedStoreGivesTheServersReply) {
+  TFtpServerOptions no_store;
+  no_store.perm = "elradfmMT";
+  StartServer(no_store);
+  TArhRecord task = Task();
+  QString run_error;
+  EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(Archive("x.zip", "data")), task, QStringLiteral(".zip"),
+                               QStringLiteral("d"), &run_error));
+  EXPECT_TRUE(run_error.endsWith(QStringLiteral("[Not enough privileges.]"))) << run_error.toStdString();
+  EXPECT_TRUE(Names(root_).empty());
+}
+
+// An account that may store but not rename: every file of a tree and a
+// file replacing an older copy end under their final names, no temporary
+// copy is left, and the refusal is one warning of the session.
+TEST_F(FtpUploadTest, RenameRefusedStoresUnderTheFinalName) {
+  TFtpServerOptions no_rename;
+  no_rename.perm = "elradmwMT";
+  StartServer(no_rename);
+  tmp_.Write("copy/a.txt", "alpha");
+  tmp_.Write("copy/sub/b.txt", "beta");
+  TArhRecord task = Task();
+  task.ArchiveOrCopy = 1;
+  QString error;
+  ASSERT_TRUE(
+      UploadFile(QString::fromStdString(tmp_.File("copy")), task, QString(), QStringLiteral("t"), &error))
+      << error.toStdString() << log_.All().toStdString();
+  EXPECT_EQ(tmp_.Read("server/Docs_t/a.txt"), "alpha");
+  EXPECT_EQ(tmp_.Read("server/Docs_t/sub/b.txt"), "beta");
+  EXPECT_EQ(Names(root_ + "/Docs_t"), (std::vector<std::string>{"a.txt", "sub"}));
+  EXPECT_EQ(Names(root_ + "/Docs_t/sub"), (std::vector<std::string>{"b.txt"}));
+  EXPECT_EQ(log_.Matching(QStringLiteral("[W] ")).size(), 1) << log_.All().toStdString();
+  EXPECT_EQ(log_.Matching(QStringLiteral("[1001][W] Сервер FTP не разрешает переименование (")).size(), 1);
+
+  tmp_.Write("server/Docs_f.zip", "older copy");
+  TArhRecord file_task = Task();
+  ASSERT_TRUE(UploadFile(QString::fromStdString(Archive("f.zip", "newer copy")), file_task,
+                         QStringLiteral(".zip"), QStringLiteral("f"), &error))
+      << error.toStdString();
+  EXPECT_EQ(tmp_.Read("server/Docs_f.zip"), "newer copy");
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Docs_f.zip", "Docs_t"}));
+}
+
+// A password whose key is missing is not sent as an empty one: the upload
+// fails before any connection, naming the key file.
+TEST_F(FtpUploadTest, PasswordThatDidNotDecryptFailsNamingTheKeyFile) {
+  StartServer();
+  setenv("XDG_DATA_HOME", tmp_.File("data").c_str(), 1);
+  TArhRecord task = Task();
+  task.PassTxt = QString();
+  task.PassTxtKept = QStringLiteral("ZEMPW1:c2VhbGVkIHdpdGggYW5vdGhlciBrZXkgb2YgYW5vdGhlciB1c2Vy");
+  QString run_error;
+  EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(Archive("x.zip", "data")), task, QStringLiteral(".zip"),
+                               QStringLiteral("d"), &run_error));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(run_error.contains(QString::fromStdString(tmp_.File("data/zembrel/key"))))
+      << run_error.toStdString();
+  EXPECT_FALSE(log_.All().contains(QStringLiteral("Успешное подключение")));
+  EXPECT_TRUE(Names(root_).empty());
+}
+
 TEST(FtpMaskMatchTest, Table) {
   struct TCase {
     const char* mask;
