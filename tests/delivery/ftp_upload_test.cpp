@@ -306,32 +306,58 @@ TEST_F(FtpUploadTest, StopAbortsSlowUpload) {
   EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("Upload: ")));
 }
 
-// A pause holds the transfer; it finishes once the pause is lifted.
+// A pause holds the transfer; it finishes once the pause is lifted. The
+// bytes the server has received show it: they stop growing during the pause.
 TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   StartServer();
   TDeliverySettings saved = DeliverySettings();
   TDeliverySettings s = saved;
   s.stall_timeout_s = 2;  // shorter than the pause: the pause must not count as a stall
-  s.max_send_speed = 256 * 1024;
+  s.max_send_speed = 512 * 1024;
   SetDeliverySettings(s);
   TArhRecord task = Task();
-  const std::string contents(1024 * 1024, 'p');
+  const std::string contents(2 * 1024 * 1024, 'p');
   const std::string local = Archive("p.zip", contents);
-  std::thread pauser([&task] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string partial = root_ + "/Docs_d.zip.~tm";
+  auto received = [&] {
+    std::error_code ec;
+    const auto n = fs::file_size(partial, ec);
+    return ec ? std::uintmax_t{0} : n;
+  };
+  // Stands for the time it takes to send 512 KiB at full speed: long enough
+  // for an unpaused transfer to move on visibly.
+  auto unchanged_for = [&](int ms) {
+    const auto before = received();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (received() != before) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+  std::uintmax_t held_at = 0;
+  bool held = false;
+  std::thread pauser([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received() < 256 * 1024 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     task.PauseTask = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // What was in flight still arrives; then nothing may.
+    while (!unchanged_for(300) && std::chrono::steady_clock::now() < limit) {
+    }
+    held_at = received();
+    held = unchanged_for(1000);
     task.PauseTask = false;
   });
   QString error;
-  const auto start = std::chrono::steady_clock::now();
   const bool ok =
       UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
-  const auto took = std::chrono::steady_clock::now() - start;
   pauser.join();
   SetDeliverySettings(saved);
   EXPECT_TRUE(ok) << error.toStdString();
-  EXPECT_GE(took, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(held) << "the transfer went on during the pause";
+  EXPECT_GT(held_at, 0u);
+  EXPECT_LT(held_at, contents.size()) << "the pause came too late to show anything";
   EXPECT_EQ(tmp_.Read("server/Docs_d.zip"), contents);
 }
 
