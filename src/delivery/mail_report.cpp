@@ -316,7 +316,8 @@ bool SendReportOnHelper(const QString& archive_path, TArhRecord& task, bool fail
     QString error;
     bool sent = false;
     try {
-      sent = SendReportWith(job->archive_path, job->task, job->failed, job->options, job->message, &error, progress);
+      sent = SendReportWith(job->archive_path, job->task, job->failed, job->options, job->message, &error,
+                            progress);
     } catch (...) {
       sent = false;
     }
@@ -373,8 +374,9 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
       // thread serves its events until it is done.
       const bool on_main_thread =
           QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-      const bool sent = on_main_thread ? SendReportOnHelper(archive_path, task, failed, options, message, &error)
-                                       : SendReport(archive_path, task, failed, options, message, &error);
+      const bool sent = on_main_thread
+                            ? SendReportOnHelper(archive_path, task, failed, options, message, &error)
+                            : SendReport(archive_path, task, failed, options, message, &error);
       if (sent)
         AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение отсылки E-mail на: ") + address);
       else

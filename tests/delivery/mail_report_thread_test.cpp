@@ -83,7 +83,8 @@ TEST(MailReportThread, TheMainThreadServesEventsWhileTheReportWaits) {
   EXPECT_TRUE(shown_ftp_text.isEmpty()) << "the mail's progress belongs in the mail text";
   EXPECT_EQ(log.Matching(QStringLiteral("Начало отсылки E-mail")).size(), 1) << log.All().toStdString();
   ASSERT_EQ(log.Matching(QStringLiteral("Ошибка отсылки E-mail")).size(), 1) << log.All().toStdString();
-  EXPECT_TRUE(log.Matching(QStringLiteral("Ошибка отсылки E-mail"))[0].contains(QStringLiteral("Operation aborted")))
+  EXPECT_TRUE(
+      log.Matching(QStringLiteral("Ошибка отсылки E-mail"))[0].contains(QStringLiteral("Operation aborted")))
       << log.All().toStdString();
 }
 
