@@ -52,6 +52,10 @@ class TZembrelApp : public QObject {
   TRunDispatcher& Dispatcher() { return *dispatcher_; }
   TRunEngine& Engine() { return *engine_; }
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
+  // Lists the definition files of the home folder again (after one was saved).
+  void RefreshExternalArchivers();
+  // The options file object every write of Zembrel.ini goes through.
+  TIniFile& OptionsFile() { return options_file_; }
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
 
