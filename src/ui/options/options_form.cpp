@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +75,9 @@ TFormOptions::TFormOptions(TZembrelApp& app, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   pages_ = Named(new QTabWidget(this), "PageControl1");
+  // Every page's tab stays in sight: the dialog is as wide as the tabs.
+  pages_->setUsesScrollButtons(false);
+  pages_->setElideMode(Qt::ElideNone);
   pages_->addTab(BuildArchivePage(), tr("Параметры архивации"));
   pages_->addTab(BuildLogPage(), tr("Лог"));
   pages_->addTab(BuildGeneralPage(), tr("Общие параметры"));
