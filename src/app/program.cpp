@@ -129,13 +129,10 @@ int StartScheduler(const TCommandLine& cl) {
       [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   instance.Listen();
   const int code = QCoreApplication::exec();
+  // Runs still active are stopped and waited for, so no worker outlives the
+  // task records it uses.
+  app.Engine().StopAndJoinWorkers();
   ShutdownLog();
-  // Running workers end with the process, as the program always did; do not
-  // let static destructors pull their task records away under them.
-  if (app.Dispatcher().AnyStarted() || app.Engine().RunningWorkers() > 0) {
-    std::fflush(nullptr);
-    _exit(code);
-  }
   return code;
 }
 
