@@ -54,8 +54,6 @@ class TZembrelApp : public QObject {
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
   // Lists the definition files of the home folder again (after one was saved).
   void RefreshExternalArchivers();
-  // The options file object every write of Zembrel.ini goes through.
-  TIniFile& OptionsFile() { return options_file_; }
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
   // The open options file (the grid's sort keys and the window state are
