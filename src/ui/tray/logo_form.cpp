@@ -13,7 +13,7 @@
 namespace zem {
 namespace {
 
-constexpr int kWidth = 360;
+constexpr int kWidth = 420;
 constexpr int kHeight = 170;
 constexpr int kPicture = 96;
 
@@ -52,12 +52,15 @@ void TLogoForm::paintEvent(QPaintEvent*) {
   name.setBold(true);
   p.setFont(name);
   p.setPen(QColor(0x1d, 0x3f, 0x66));
-  p.drawText(texts.adjusted(0, 8, 0, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Zembrel"));
+  p.drawText(texts, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Zembrel"));
   QFont small = font();
-  small.setPointSizeF(small.pointSizeF() * 1.2);
   p.setFont(small);
   p.setPen(QColor(0x33, 0x33, 0x33));
-  p.drawText(texts.adjusted(0, 0, 0, -12), Qt::AlignLeft | Qt::AlignBottom, VersionText());
+  p.drawText(texts, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+             tr("Архивация файлов по расписанию"));
+  small.setPointSizeF(small.pointSizeF() * 1.2);
+  p.setFont(small);
+  p.drawText(texts, Qt::AlignLeft | Qt::AlignBottom, VersionText());
 }
 
 void ShowLogoFor(int ms) {

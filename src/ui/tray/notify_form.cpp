@@ -37,6 +37,7 @@ TNotifyForm::TNotifyForm(TMoment closing, const QString& shown, const QString& t
   Memo1->setReadOnly(true);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setFocusPolicy(Qt::NoFocus);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText(text);
   QFont bold = Memo1->font();
   bold.setBold(true);
