@@ -54,6 +54,12 @@ class TZembrelApp : public QObject {
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
+  // The open options file (the grid's sort keys and the window state are
+  // written into it); the folder watches (null before FormCreate).
+  TIniFile& OptionsFile() { return options_file_; }
+  TWaitingBox* Watches() { return watches_.get(); }
+  // false for the read-only command line.
+  bool WritesFiles() const { return write_files_; }
 
   // The orderly end of the Exit command: save the window state, release the
   // sampler and the folder watches, log the end.
