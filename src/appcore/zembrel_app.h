@@ -52,6 +52,8 @@ class TZembrelApp : public QObject {
   TRunDispatcher& Dispatcher() { return *dispatcher_; }
   TRunEngine& Engine() { return *engine_; }
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
+  // Lists the definition files of the home folder again (after one was saved).
+  void RefreshExternalArchivers();
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
   // The open options file (the grid's sort keys and the window state are

@@ -11,6 +11,7 @@
 #include "delivery/delivery_settings.h"
 #include "delivery/mail_message.h"
 #include "delivery/net_message.h"
+#include "delivery/smtp_send.h"
 #include "platform/platform.h"
 #include "tasks/arh_record.h"
 
@@ -78,7 +79,7 @@ void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
     OnReply(data, size);
     return;
   }
-  if (type != CURLINFO_HEADER_OUT || connected_logged_) return;
+  if (type != CURLINFO_HEADER_OUT || connected_logged_ || !task_) return;
   if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
     connected_logged_ = true;
     AddToLog(kLogInfo, task_number, QStringLiteral("Успешное подключение SMTP"));
@@ -277,6 +278,21 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
     }
   }
   if (task.SendNet && ReportWanted(task.NS_When, failed)) NetSendMessage(task.NetSend_user, failed, message);
+}
+
+bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text) {
+  TZembrelSMTP smtp(nullptr);
+  smtp.Host = server.host;
+  smtp.Port = server.port;
+  smtp.Username = server.user;
+  smtp.Password = server.password;
+  try {
+    smtp.Send(message);
+    return true;
+  } catch (const std::exception& e) {
+    *error_text = QString::fromUtf8(e.what());
+    return false;
+  }
 }
 
 }  // namespace zem
