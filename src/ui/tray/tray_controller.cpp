@@ -19,10 +19,15 @@ namespace {
 
 constexpr int kFrameMs = 500;
 
-// Cleared on every way out of the double-click routine.
-struct TTogglingScope {
-  TTogglingScope() { ProgramFlags().tray_toggling = true; }
-  ~TTogglingScope() { ProgramFlags().tray_toggling = false; }
+// The tray toggling flag for the length of a scope, on every way out
+// (nested scopes leave it as the outer one set it).
+class TTogglingScope {
+ public:
+  TTogglingScope() : was_(ProgramFlags().tray_toggling.exchange(true)) {}
+  ~TTogglingScope() { ProgramFlags().tray_toggling = was_; }
+
+ private:
+  bool was_;
 };
 
 }  // namespace
@@ -32,7 +37,7 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   setObjectName(QStringLiteral("TrayController"));
   ops_.visible = [this] { return window_.isVisible(); };
   ops_.show = [this] {
-    if (!CheckTrayPassword(app_.Options().PopUpPassword)) return;
+    if (!ShowGate()) return;
     if (window_.isMinimized()) window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
     window_.show();
     window_.raise();
@@ -45,6 +50,10 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   icon_.setToolTip(QStringLiteral("Zembrel "));
   menu_.setObjectName(QStringLiteral("TrayMenu"));
   BuildMenu();
+  // An item's action runs after the menu has closed; the unlock lasts
+  // until then.
+  connect(&menu_, &QMenu::aboutToHide, this,
+          [this] { QTimer::singleShot(0, this, [this] { menu_unlocked_ = menu_.isVisible(); }); });
   // The menu is never handed to the tray host: a StatusNotifier host would
   // show it without asking the password. We open it ourselves.
   connect(&icon_, &QSystemTrayIcon::activated, this, &TTrayController::OnActivated);
@@ -101,11 +110,20 @@ void TTrayController::DoubleClick() {
 
 bool TTrayController::PasswordAllows() {
   if (ops_.visible()) return true;
+  TTogglingScope toggling;
+  return CheckTrayPassword(app_.Options().PopUpPassword);
+}
+
+bool TTrayController::ShowGate() {
+  // The menu was opened with the password: its "show" needs no second one.
+  if (menu_unlocked_) return true;
+  TTogglingScope toggling;
   return CheckTrayPassword(app_.Options().PopUpPassword);
 }
 
 void TTrayController::PopUpMenu(const QPoint& pos) {
   if (menu_.isVisible() || !PasswordAllows()) return;
+  menu_unlocked_ = true;
   menu_.popup(pos);
 }
 

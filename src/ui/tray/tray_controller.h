@@ -51,8 +51,11 @@ class TTrayController : public QObject {
   void DoubleClick();
 
   // The tray password, when the window is hidden and one is set: true when
-  // the menu (or the window) may be revealed.
+  // the menu may be opened.
   bool PasswordAllows();
+  // Asked before the hidden window is shown, from the tray, the menu or a
+  // second start: the password, unless the open menu was unlocked with it.
+  bool ShowGate();
   // Asks the password when it has to, then opens the menu at pos.
   void PopUpMenu(const QPoint& pos);
 
@@ -76,6 +79,7 @@ class TTrayController : public QObject {
   QMenu menu_;
   QTimer animation_;
   int frame_ = 0;
+  bool menu_unlocked_ = false;
 };
 
 }  // namespace zem
