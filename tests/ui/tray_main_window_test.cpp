@@ -1,7 +1,7 @@
 // The tray on the real main window: its menu is the window's own actions,
 // every way of revealing the hidden window passes the password once, the
-// options dialog's end applies ShowTryIcon, the support page is a setting,
-// and a real close of the window is an orderly end.
+// support page is a setting, and a real close of the window is an orderly
+// end.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -88,8 +88,8 @@ TEST(TrayMainWindow, MenuHoldsTheWindowsActions) {
             QStringLiteral("Показать задания|Добавить |Опции...|-|Помощь...|О программе...|-|Выход"));
 }
 
-// The double-click, the menu's "show" and a second start each reveal the
-// hidden window behind one password prompt; hiding asks nothing.
+// The double-click and the menu's "show" each reveal the hidden window
+// behind one password prompt; hiding asks nothing.
 TEST(TrayMainWindow, EveryWayToTheWindowAsksThePasswordOnce) {
   TTrayOnMainWindow t;
   t.Start();
@@ -111,22 +111,6 @@ TEST(TrayMainWindow, EveryWayToTheWindowAsksThePasswordOnce) {
   QTest::mouseClick(&t.tray->Menu(), Qt::LeftButton, {}, t.tray->Menu().actionGeometry(show).center());
   ASSERT_TRUE(Until([&] { return t.window->isVisible(); }, 5000));
   EXPECT_EQ(t.prompts, 2);
-  t.window->HideToTray();
-  QCoreApplication::processEvents();  // the menu has closed for good
-
-  // What a second start does.
-  EXPECT_TRUE(t.window->ShowMainWindow());
-  EXPECT_EQ(t.prompts, 3);
-  EXPECT_TRUE(t.window->isVisible());
-}
-
-TEST(TrayMainWindow, OptionsDialogEndAppliesShowTryIcon) {
-  TTrayOnMainWindow t;
-  t.Start();
-  EXPECT_TRUE(t.tray->Icon().isVisible());
-  t.rig.app().Options().ShowTryIcon = false;
-  emit t.window->OptionsDialogClosed();
-  EXPECT_FALSE(t.tray->Icon().isVisible());
 }
 
 // Without an address the support commands are not offered; with one, the

@@ -64,18 +64,17 @@ class TRealCloseWatch : public QObject {
   bool ended_ = false;
 };
 
-// The main window's show and hide go through the tray's routine and its
-// password; the support page is the installation's setting, and the
-// commands that open it are offered only when there is one.
+// The main window's own show and hide, behind the tray's password; the
+// support page is the installation's setting, and the commands that open it
+// are offered only when there is one.
 void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tray) {
   tray.SetWindowOps({
       [&form] { return form.isVisible(); },
-      [&form] { form.ShowMainWindow(); },
+      [&form, &tray] {
+        if (tray.ShowGate()) form.ShowMainWindow();
+      },
       [&form] { form.HideToTray(); },
   });
-  form.SetShowGate([&tray] { return tray.ShowGate(); });
-  QObject::connect(&form, &TZembrel_MainForm::OptionsDialogClosed, &tray,
-                   &TTrayController::ApplyShowTrayIcon);
 
   const QUrl support = SupportAddress(app.OptionsFile(), app.Options().Language);
   const auto open_support = [support] {

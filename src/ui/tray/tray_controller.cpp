@@ -50,10 +50,6 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   icon_.setToolTip(QStringLiteral("Zembrel "));
   menu_.setObjectName(QStringLiteral("TrayMenu"));
   BuildMenu();
-  // An item's action runs after the menu has closed; the unlock lasts
-  // until then.
-  connect(&menu_, &QMenu::aboutToHide, this,
-          [this] { QTimer::singleShot(0, this, [this] { menu_unlocked_ = menu_.isVisible(); }); });
   // The menu is never handed to the tray host: a StatusNotifier host would
   // show it without asking the password. We open it ourselves.
   connect(&icon_, &QSystemTrayIcon::activated, this, &TTrayController::OnActivated);
@@ -115,15 +111,12 @@ bool TTrayController::PasswordAllows() {
 }
 
 bool TTrayController::ShowGate() {
-  // The menu was opened with the password: its "show" needs no second one.
-  if (menu_unlocked_) return true;
   TTogglingScope toggling;
   return CheckTrayPassword(app_.Options().PopUpPassword);
 }
 
 void TTrayController::PopUpMenu(const QPoint& pos) {
   if (menu_.isVisible() || !PasswordAllows()) return;
-  menu_unlocked_ = true;
   menu_.popup(pos);
 }
 

@@ -53,8 +53,9 @@ class TTrayController : public QObject {
   // The tray password, when the window is hidden and one is set: true when
   // the menu may be opened.
   bool PasswordAllows();
-  // Asked before the hidden window is shown, from the tray, the menu or a
-  // second start: the password, unless the open menu was unlocked with it.
+  // Asked before the double-click routine shows the hidden window: the
+  // password, when one is set. (The menu's "show" item needs none: the
+  // menu itself opened behind it.)
   bool ShowGate();
   // Asks the password when it has to, then opens the menu at pos.
   void PopUpMenu(const QPoint& pos);
@@ -79,7 +80,6 @@ class TTrayController : public QObject {
   QMenu menu_;
   QTimer animation_;
   int frame_ = 0;
-  bool menu_unlocked_ = false;
 };
 
 }  // namespace zem
