@@ -31,16 +31,21 @@
 namespace zem {
 namespace {
 
-// Names of the external archiver definitions: every *.EMC file of the folder
-// (letter case ignored, as the Windows program found them), without the
-// extension, in the order the system lists them.
-QStringList FindExternalArchivers(const QString& folder) {
+// Names of the external archiver definitions: every *.EMC file (letter case
+// ignored, as the Windows program found them), without the extension, in the
+// order the system lists them; the home folder's first, then those shipped
+// beside the program or in the installed data folder that the home folder
+// does not override.
+QStringList FindExternalArchivers(const QString& home) {
   QStringList names;
-  QDir dir(folder);
-  dir.setNameFilters({QStringLiteral("*.EMC")});
-  dir.setFilter(QDir::Files);
-  dir.setSorting(QDir::Unsorted);
-  for (const QFileInfo& fi : dir.entryInfoList()) names << fi.completeBaseName();
+  for (const std::string& folder : platform::ShippedFileFolders(home.toStdString())) {
+    QDir dir(QString::fromStdString(folder));
+    dir.setNameFilters({QStringLiteral("*.EMC")});
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Unsorted);
+    for (const QFileInfo& fi : dir.entryInfoList())
+      if (!names.contains(fi.completeBaseName(), Qt::CaseInsensitive)) names << fi.completeBaseName();
+  }
   return names;
 }
 
