@@ -151,11 +151,12 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   flags.chain_start = false;
   TCreateResult result = TCreateResult::kRunning;
   if (ShouldConvertOldTaskFile(home_)) {
-    if (write_files_) ConvertOldTaskFile(*tasks_, options_);
-    else
+    result = TCreateResult::kEnd;
+    if (!write_files_)
       AddToLog(kLogWarning, 0,
                QStringLiteral("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
-    result = TCreateResult::kEnd;
+    else if (ConvertOldTaskFile(*tasks_, options_) == TConvertResult::kFailed)
+      result = TCreateResult::kEndFailed;
   } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
     result = TCreateResult::kEndFailed;
   }
