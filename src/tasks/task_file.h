@@ -28,7 +28,8 @@ platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini);
 // read, or an integer outside its key's range (kept as it is), is logged as
 // a warning with the task number, the key and its line. Passwords in an old
 // form are emptied with a message box; a PassTxt that does not decrypt reads
-// empty with a warning in the log.
+// empty with a warning in the log, its stored form kept in PassTxtKept for
+// the next save.
 TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int number, const TOptions& options);
 
 // The stored keys whose value in ini's section of the record's number is not

@@ -88,7 +88,6 @@ std::vector<std::string> TProgramHome::Environment() const {
       "XDG_STATE_HOME=" + dir_.File("xdg-state"),
       "XDG_RUNTIME_DIR=" + dir_.File("xdg-runtime"),
       "TMPDIR=" + dir_.File("tmp"),
-      "QT_QPA_PLATFORM=offscreen",
   };
   if (zembrel_home_) env.push_back("ZEMBREL_HOME=" + home_);
   env.insert(env.end(), extra_.begin(), extra_.end());
@@ -96,7 +95,9 @@ std::vector<std::string> TProgramHome::Environment() const {
 }
 
 std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "ZEMBREL_HOME"};
+  // No display of any kind: these runs test the headless program.
+  std::vector<std::string> argv = {"env",         "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                   "-u",          "ZEMBREL_HOME"};
   for (const auto& e : Environment()) argv.push_back(e);
   argv.push_back(executable_);
   argv.insert(argv.end(), args.begin(), args.end());
