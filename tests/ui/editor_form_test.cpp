@@ -719,6 +719,7 @@ TEST_F(EditorFormTest, EachKindShowsExactlyItsGroups) {
   dlg.show();
   dlg.Pages()->setCurrentIndex(kPageSchedule);
   auto* kind = Find<QComboBox>(&dlg, QStringLiteral("ComboBox1"));
+  QApplication::processEvents();
   const QSize size = dlg.size();
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(k);
@@ -734,6 +735,7 @@ TEST_F(EditorFormTest, EachKindShowsExactlyItsGroups) {
     EXPECT_EQ(Find<QCheckBox>(&dlg, QStringLiteral("IsEnd"))->isEnabled(), k != 3);
     EXPECT_EQ(Find<QDateEdit>(&dlg, QStringLiteral("StartDate"))->isEnabled(), k != 3);
     // The groups keep their room, so the dialog does not jump.
+    QApplication::processEvents();
     EXPECT_EQ(dlg.size(), size);
   }
 }

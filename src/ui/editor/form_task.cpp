@@ -304,7 +304,6 @@ QWidget* TFormTask::BuildSourcePage() {
 QWidget* TFormTask::BuildSchedulePage() {
   QWidget* page = NewPage(kPageSchedule);
   auto* v = new QVBoxLayout(page);
-  auto* top = new QGridLayout;
   kind_ = NewCombo(QStringLiteral("ComboBox1"),
                    {tr("Ежедневно"), tr("Еженедельно"), tr("Ежемесячно"), tr("Однократно"),
                     tr("При загрузке"), tr("При загрузке (один раз X дней)"),
@@ -318,15 +317,21 @@ QWidget* TFormTask::BuildSchedulePage() {
   is_end_ = Check(page, "IsEnd", tr("Выполнять &задание до"), tr("Срок действия задания до указанной даты"));
   end_date_ = NewDateEdit(QStringLiteral("EndDate"), page);
   end_date_->setToolTip(tr("Срок действия задания до указанной даты"));
-  top->addWidget(kind_, 0, 0, 1, 2);
-  top->addWidget(Label(tr("&Начинать в"), begin_time_, page), 0, 2);
-  top->addWidget(begin_time_, 0, 3);
-  top->addWidget(Label(tr("Начать с дат&ы"), start_date_, page), 1, 0);
-  top->addWidget(start_date_, 1, 1);
-  top->addWidget(is_end_, 1, 2);
-  top->addWidget(end_date_, 1, 3);
-  top->setColumnStretch(4, 1);
+  auto* top = new QHBoxLayout;
+  top->addWidget(kind_);
+  top->addSpacing(12);
+  top->addWidget(Label(tr("&Начинать в"), begin_time_, page));
+  top->addWidget(begin_time_);
+  top->addStretch(1);
   v->addLayout(top);
+  auto* dates = new QHBoxLayout;
+  dates->addWidget(Label(tr("Начать с дат&ы"), start_date_, page));
+  dates->addWidget(start_date_);
+  dates->addSpacing(12);
+  dates->addWidget(is_end_);
+  dates->addWidget(end_date_);
+  dates->addStretch(1);
+  v->addLayout(dates);
 
   groups_ = new TScheduleGroups(page);
   v->addWidget(groups_);
@@ -382,6 +387,10 @@ QWidget* TFormTask::BuildSchedulePage() {
   auto* nl = new QHBoxLayout(if_not_arh_box_);
   if_not_arh_ =
       Radios(if_not_arh_box_, "IfNotArh", {tr("Выполнить немедленно"), tr("Выполнять по расписанию")}, nl);
+  // Hidden for the untimed kinds, it keeps its room so the dialog stays put.
+  QSizePolicy keep = if_not_arh_box_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  if_not_arh_box_->setSizePolicy(keep);
   nl->addStretch(1);
   v->addWidget(if_not_arh_box_);
   v->addStretch(1);

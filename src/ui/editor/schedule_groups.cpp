@@ -22,7 +22,10 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
   day_ = new QGroupBox(tr("Расписание по дням"), this);
   day_->setObjectName(QStringLiteral("GroupDay"));
   {
-    auto* l = new QHBoxLayout(day_);
+    auto* v = new QVBoxLayout(day_);
+    auto* l = new QHBoxLayout;
+    v->addLayout(l);
+    v->addStretch(1);
     auto* before = new QLabel(tr("Каждый"), day_);
     what_day_ = new TArrowSpin(1, 10000, day_);
     what_day_->setObjectName(QStringLiteral("WhatDay"));
@@ -53,6 +56,7 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
       w_[i]->setObjectName(QStringLiteral("W%1").arg(i + 1));
       l->addWidget(w_[i], 1 + i / 4, i % 4);
     }
+    l->setRowStretch(3, 1);
   }
   // "Расписание по месяцам"
   month_ = new QGroupBox(tr("Расписание по месяцам"), this);
@@ -75,12 +79,16 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
       m_[i]->setObjectName(QStringLiteral("M%1").arg(i + 1));
       l->addWidget(m_[i], 1 + i / 3, i % 3);
     }
+    l->setRowStretch(5, 1);
   }
   // "Однократно"
   once_ = new QGroupBox(tr("Однократно"), this);
   once_->setObjectName(QStringLiteral("GroupOnce"));
   {
-    auto* l = new QHBoxLayout(once_);
+    auto* v = new QVBoxLayout(once_);
+    auto* l = new QHBoxLayout;
+    v->addLayout(l);
+    v->addStretch(1);
     auto* label = new QLabel(tr("Выполнить"), once_);
     one_moment_ = NewDateEdit(QStringLiteral("OneMoment"), once_);
     one_moment_->setToolTip(tr("Выполнить задание однократно в данный день"));
@@ -93,7 +101,10 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
   delay_ = new QGroupBox(tr("Начать с задержкой"), this);
   delay_->setObjectName(QStringLiteral("GroupDelay"));
   {
-    auto* l = new QHBoxLayout(delay_);
+    auto* v = new QVBoxLayout(delay_);
+    auto* l = new QHBoxLayout;
+    v->addLayout(l);
+    v->addStretch(1);
     timeout_ = NewTimeEdit(QStringLiteral("ExecuteAfterTimeout"), delay_);
     l->addWidget(timeout_);
     l->addStretch(1);
@@ -116,6 +127,7 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
                                    after_);
     l->addWidget(execute_after_kind_, 1, 0, 1, 2);
     l->setColumnStretch(2, 1);
+    l->setRowStretch(2, 1);
   }
   // "При изменении в:"
   change_ = new QGroupBox(tr("При изменении в:"), this);
@@ -134,6 +146,7 @@ TScheduleGroups::TScheduleGroups(QWidget* parent) : QWidget(parent) {
       fn_[i]->setObjectName(names[i]);
       l->addWidget(fn_[i], i % 4, i / 4);
     }
+    l->setRowStretch(4, 1);
   }
 
   // A kind shows at most one group besides the delay; each side is a stack,
