@@ -93,7 +93,7 @@ void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
     OnReply(data, size);
     return;
   }
-  if (type != CURLINFO_HEADER_OUT || connected_logged_ || !task_) return;
+  if (type != CURLINFO_HEADER_OUT || connected_logged_ || !progress_) return;
   if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
     connected_logged_ = true;
     AddToLog(kLogInfo, task_number, QStringLiteral("Успешное подключение SMTP"));
