@@ -23,6 +23,7 @@
 #include "editor_test_util.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/form_task.h"
+#include "ui/main/openers.h"
 
 namespace zem {
 namespace {
@@ -985,10 +986,11 @@ TEST_F(EditorFormTest, StatisticsPageWithoutLines) {
 
 TEST_F(EditorFormTest, FolderButtonsOpenTheFoldersInTheControls) {
   QStringList opened;
-  SetOpenPathAnswer([&](TOpenKind kind, const QString& path) {
-    EXPECT_EQ(kind, TOpenKind::kExploreFolder);
+  const TOpeners saved = Openers();
+  Openers().explore = [&](const QString& path) {
     opened << path;
-  });
+    return true;
+  };
   TFormTask dlg(context_);
   dlg.SetRecord(BaseTask());
   dlg.show();
@@ -997,7 +999,7 @@ TEST_F(EditorFormTest, FolderButtonsOpenTheFoldersInTheControls) {
   Find<QPushButton>(&dlg, QStringLiteral("Button1"))->click();
   TBoxAnswerer boxes;
   Find<QPushButton>(&dlg, QStringLiteral("Button2"))->click();
-  SetOpenPathAnswer({});
+  Openers() = saved;
   EXPECT_EQ(opened, (QStringList{QStringLiteral("/backup"), QStringLiteral("/typed")}));
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Введите директорию архива")});
 }

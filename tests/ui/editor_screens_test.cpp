@@ -1,7 +1,7 @@
 // Every page of the task editor and every panel of the wizard, laid out as
 // the user sees them: no text cut off, no control over another, in Russian
 // and with texts a third longer (as translations may be). With
-// ZEMBREL_SCREENSHOTS set to a folder, each page is also saved there as a
+// ZEMBREL_SCREENSHOT_DIR set to a folder, each page is also saved there as a
 // picture (the X server test does this under a window manager).
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -94,7 +94,7 @@ std::string LayoutFaults(QWidget* window) {
 }
 
 void Save(QWidget* window, const QString& name) {
-  const QString folder = qEnvironmentVariable("ZEMBREL_SCREENSHOTS");
+  const QString folder = qEnvironmentVariable("ZEMBREL_SCREENSHOT_DIR");
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
   QApplication::processEvents();

@@ -1,26 +1,12 @@
 #include "ui/editor/editor_desktop.h"
 
-#include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
-#include <QPlainTextEdit>
-#include <QUrl>
-#include <QVBoxLayout>
-
-#include "core/ini_file.h"
 
 namespace zem {
 namespace {
 
 TFileDialogAnswer& FileAnswer() {
   static TFileDialogAnswer answer;
-  return answer;
-}
-
-TOpenPathAnswer& OpenAnswer() {
-  static TOpenPathAnswer answer;
   return answer;
 }
 
@@ -38,7 +24,6 @@ QString StarForStarDotStar(const QString& pattern) {
 }  // namespace
 
 void SetFileDialogAnswer(TFileDialogAnswer answer) { FileAnswer() = std::move(answer); }
-void SetOpenPathAnswer(TOpenPathAnswer answer) { OpenAnswer() = std::move(answer); }
 
 QString QtFileFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -65,31 +50,6 @@ QString AskFileName(QWidget* parent, const QString& caption, const QString& star
 
 QString AskFolder(QWidget* parent, const QString& caption, const QString& start_folder) {
   return Ask(parent, {TFileDialogRequest::TKind::kFolder, caption, start_folder, QString()});
-}
-
-void ExploreFolder(const QString& folder) {
-  if (OpenAnswer()) return OpenAnswer()(TOpenKind::kExploreFolder, folder);
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
-
-void OpenInTextEditor(QWidget* parent, const QString& file) {
-  if (OpenAnswer()) return OpenAnswer()(TOpenKind::kEditText, file);
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  auto* view = new QDialog(parent);
-  view->setAttribute(Qt::WA_DeleteOnClose);
-  view->setWindowTitle(file);
-  auto* layout = new QVBoxLayout(view);
-  auto* text = new QPlainTextEdit(DecodeFileText(f.readAll()), view);
-  text->setReadOnly(true);
-  text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  layout->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, view);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, view, &QDialog::close);
-  layout->addWidget(buttons);
-  view->resize(700, 500);
-  view->show();
 }
 
 }  // namespace zem

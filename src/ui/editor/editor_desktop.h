@@ -1,6 +1,6 @@
-// What the editor's windows ask of the desktop: file and folder dialogs,
-// opening a folder in the file manager and a file in a text editor. Each goes
-// through one replaceable answer, so tests can play the user's part.
+// The file and folder dialogs of the editor's windows, through one
+// replaceable answer, so tests can play the user's part. (Opening a folder or
+// a text file goes through the main window's openers.)
 #pragma once
 
 #include <QString>
@@ -31,16 +31,5 @@ QString QtFileFilter(const QString& filter);
 QString AskFileName(QWidget* parent, const QString& caption, const QString& start_folder,
                     const QString& filter);
 QString AskFolder(QWidget* parent, const QString& caption, const QString& start_folder);
-
-enum class TOpenKind { kExploreFolder, kEditText };
-using TOpenPathAnswer = std::function<void(TOpenKind kind, const QString& path)>;
-// An empty answer restores the desktop's own programs.
-void SetOpenPathAnswer(TOpenPathAnswer answer);
-
-// The folder in the desktop's file manager.
-void ExploreFolder(const QString& folder);
-// The file in the desktop's text editor; without one answering, a read-only
-// view of it.
-void OpenInTextEditor(QWidget* parent, const QString& file);
 
 }  // namespace zem

@@ -29,6 +29,7 @@
 #include "ui/editor/editor_widgets.h"
 #include "ui/editor/mask_edit_dialog.h"
 #include "ui/editor/schedule_groups.h"
+#include "ui/main/openers.h"
 
 namespace zem {
 namespace {
@@ -915,8 +916,9 @@ void TFormTask::Connect() {
     rows_[0].date_format->setEditText(QString());
     Preview();
   });
-  connect(before_.edit, &QPushButton::clicked, this, [this] { OpenInTextEditor(this, before_.run->text()); });
-  connect(after_.edit, &QPushButton::clicked, this, [this] { OpenInTextEditor(this, after_.run->text()); });
+  connect(before_.edit, &QPushButton::clicked, this,
+          [this] { Openers().notepad(before_.run->text(), this); });
+  connect(after_.edit, &QPushButton::clicked, this, [this] { Openers().notepad(after_.run->text(), this); });
   source_mask_->SetAction([this] { EditMasks(source_mask_, tr("Включать в архив")); });
   source_exclude_mask_->SetAction([this] { EditMasks(source_exclude_mask_, tr("Исключать из архива")); });
   connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -1326,7 +1328,7 @@ void TFormTask::OpenTarget(QLineEdit* folder) {
     ShowPlainMessage(this, tr("Введите директорию архива"));
     return;
   }
-  ExploreFolder(folder->text());
+  Openers().explore(folder->text());
 }
 
 void TFormTask::ScanLog() {
