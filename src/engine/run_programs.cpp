@@ -175,8 +175,9 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
       }
     }
   } else {
-    AddToLog(kLogError, task.Number, QStringLiteral("Ошибка при выполнении команды %1").arg(line));
-    if (!why.isEmpty()) AddToLog(kLogWarning, task.Number, why);
+    AddToLog(kLogError, task.Number,
+             QStringLiteral("Ошибка при выполнении команды %1").arg(line) +
+                 (why.isEmpty() ? QString() : QStringLiteral(" [") + FailureText(why) + QLatin1Char(']')));
   }
 
   if (program.pause_seconds > 0) {

@@ -130,6 +130,11 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
 // After the before-program: the include folders' shares once more, a
 // failure logged as an error with the task's number.
 void RetestSourceShares(const TArhRecord& task);
+// The lists as a packer opens them: items, folders and path excludes on a
+// share through the share's mount. An item whose share cannot be reached is
+// left out (it yields no files), never looked for on the local disk; so is
+// an empty item, which names no file.
+TWriterSourceLists LocalWriterLists(const TWriterSourceLists& lists);
 
 // ---- Network shares --------------------------------------------------------
 // "//server/share" of a network path, "/" for a local one.

@@ -184,7 +184,7 @@ TEST(RunFaults, UnreadableFileIsSkippedWithItsReason) {
   ASSERT_FALSE(r.timed_out) << "an unreadable file must not be retried forever\n" << r.out;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "[1001][W] Файл " + f.src + "/secret.txt не может быть прочитан (")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Permission denied). Файл пропущен.")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "secret.txt не может быть прочитан (нет доступа). Файл пропущен.")) << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено ( 1 добавлено)")) << r.out;
   EXPECT_EQ(Names(f.archive), std::vector<std::string>{"ok.txt"});
 }

@@ -176,7 +176,7 @@ TEST_F(TargetsTest, ChildReadOnly) {
   TCopyContext ctx(task_, options_);
   const std::string r = root;
   EXPECT_FALSE(CopyArchiveToFolder(ctx, Q(r + "/main/A.zip"), Q(r + "/t2/A.zip")));
-  EXPECT_TRUE(Log().contains("Permission denied")) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("A.~tm: нет доступа")) << Log().toStdString();
 }
 
 // A full file system: a small tmpfs in a mount namespace of the child.
@@ -201,7 +201,7 @@ TEST_F(TargetsTest, ChildFull) {
   EXPECT_FALSE(CopyArchiveToFolder(ctx, Q(r + "/A.zip"), Q(r + "/mnt/A.zip")));
   EXPECT_EQ(ReadFile(r + "/mnt/A.zip"), "old copy");
   EXPECT_FALSE(platform::PathExists(r + "/mnt/A.~tm"));
-  EXPECT_TRUE(Log().contains("No space left on device")) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("A.~tm: недостаточно места на диске")) << Log().toStdString();
 }
 
 }  // namespace
