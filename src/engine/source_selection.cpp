@@ -299,13 +299,23 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
   return lists;
 }
 
-TWriterSourceLists LocalWriterLists(const TWriterSourceLists& lists) {
-  TWriterSourceLists local;
+TLocalSourceLists LocalWriterLists(const TWriterSourceLists& lists) {
+  TLocalSourceLists out;
+  TWriterSourceLists& local = out.lists;
+  auto note_share = [&](const QString& path) {
+    const std::string share = platform::ShareOfPath(U8(path));
+    if (share.empty()) return;
+    const std::string mount = platform::ResolveNetworkPath(share);
+    for (const auto& known : out.shares)
+      if (known.second == share) return;
+    if (!mount.empty()) out.shares.emplace_back(mount, share);
+  };
   for (qsizetype i = 0; i < lists.FilesList.size(); ++i) {
     // An empty item names no file; a packer would only report it missing.
     if (lists.FilesList[i].isEmpty()) continue;
     const QString item = LocalPath(lists.FilesList[i]);
     if (item.isEmpty()) continue;
+    note_share(lists.FilesList[i]);
     local.FilesList << item;
     if (i < lists.SourceFolders.size()) local.SourceFolders << LocalPath(lists.SourceFolders[i]);
   }
@@ -317,6 +327,14 @@ TWriterSourceLists LocalWriterLists(const TWriterSourceLists& lists) {
     }
     local.ExcludeList << item;
   }
+  return out;
+}
+
+std::string TLocalSourceLists::Shown(const std::string& local) const {
+  for (const auto& [mount, share] : shares)
+    if (local.compare(0, mount.size(), mount) == 0 &&
+        (local.size() == mount.size() || local[mount.size()] == '/'))
+      return share + local.substr(mount.size());
   return local;
 }
 

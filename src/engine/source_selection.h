@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zem {
@@ -134,7 +136,15 @@ void RetestSourceShares(const TArhRecord& task);
 // share through the share's mount. An item whose share cannot be reached is
 // left out (it yields no files), never looked for on the local disk; so is
 // an empty item, which names no file.
-TWriterSourceLists LocalWriterLists(const TWriterSourceLists& lists);
+struct TLocalSourceLists {
+  TWriterSourceLists lists;
+  // (mount, "//server/share") of every share an item is read from.
+  std::vector<std::pair<std::string, std::string>> shares;
+  // The network name of a file read through a share's mount; any other
+  // name as it is.
+  std::string Shown(const std::string& local) const;
+};
+TLocalSourceLists LocalWriterLists(const TWriterSourceLists& lists);
 
 // ---- Network shares --------------------------------------------------------
 // "//server/share" of a network path, "/" for a local one.

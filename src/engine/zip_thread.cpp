@@ -351,13 +351,15 @@ void TZipThread::PackingStep(TRunResult& r) {
       // mounts. A replacement is made under the temporary name first.
       const QString fresh = replace_old ? NewArchiveTempPath(name, task_.Number) : name;
       if (replace_old && PathExists(fresh)) DeletePath(fresh);
-      const TWriterSourceLists local =
+      const TLocalSourceLists opened =
           LocalWriterLists({run_.files_list, run_.source_folders, run_.exclude_list});
+      const TWriterSourceLists& local = opened.lists;
       const QString local_name = QString::fromStdString(PathToOpen(fresh).native);
       if (task_.UseInnerZip) {
         // The writer works on the names it opens; the run keeps the shown ones.
         const TWriterSourceLists shown{run_.files_list, run_.source_folders, run_.exclude_list};
         auto restore = [&] {
+          run_.shown_path = nullptr;
           run_.zip_name = name;
           run_.files_list = shown.FilesList;
           run_.source_folders = shown.SourceFolders;
@@ -367,6 +369,7 @@ void TZipThread::PackingStep(TRunResult& r) {
         run_.files_list = local.FilesList;
         run_.source_folders = local.SourceFolders;
         run_.exclude_list = local.ExcludeList;
+        run_.shown_path = [&opened](const std::string& f) { return opened.Shown(f); };
         try {
           r.count = PackWithWriter(run_);
         } catch (...) {

@@ -297,9 +297,17 @@ bool Listable(const std::string& folder) {
 
 bool WaitReachable(const std::string& share, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int refused = 0;
   while (true) {
-    if (Listable(ResolveNetworkPath(share))) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    const std::string folder = ResolveNetworkPath(share);
+    std::vector<TDirEntry> entries;
+    const Status listed = folder.empty() ? Status::Error(ENOENT, share) : ListFolder(folder, &entries);
+    if (listed.ok()) return true;
+    // The server's own answer (wrong password, no such share) does not
+    // change by waiting; a few in a row are enough.
+    const int code = listed.code();
+    refused = (code == EACCES || code == EPERM || code == ENOENT) && !folder.empty() ? refused + 1 : 0;
+    if (refused >= 3 || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
