@@ -205,6 +205,8 @@ void TZembrelApp::WireRuns() {
   if (hooks_.window_visible) dispatcher_->SetWindowVisible(hooks_.window_visible);
 }
 
+void TZembrelApp::RefreshExternalArchivers() { ext_archivers_ = FindExternalArchivers(home_); }
+
 void TZembrelApp::SaveWindowStateQuietly() {
   if (!write_files_) return;
   SaveWindowState(&options_file_, options_.WindowState);

@@ -155,7 +155,7 @@ bool ParseSectionNumber(const QString& name, int* number) {
 
 platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini) {
   QString pass_stored;
-  platform::Status s = ProtectText(record.PassTxt, &pass_stored);
+  platform::Status s = StoredFormOf(record.PassTxt, record.PassTxtKept, &pass_stored);
   if (!s.ok()) return s;
   TSectionWriter w{ini, QString::number(record.Number), record, ScramblePasswords(record), pass_stored};
   ForEachTaskKey(w);
@@ -173,11 +173,17 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
   UnscramblePasswords(reader.stored, record);
   bool failed = false;
   record.PassTxt = UnprotectText(reader.pass_stored, &failed);
-  if (failed)
-    AddToLog(kLogWarning, number,
-             QStringLiteral(
-                 "Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой), введите его снова")
-                 .arg(ProtectedTextKeyPath()));
+  if (failed) {
+    // Kept as stored: the right key may come back (a home folder restored
+    // without ~/.local/share), and a save must not erase a password it
+    // could not read.
+    record.PassTxtKept = reader.pass_stored;
+    AddToLog(
+        kLogWarning, number,
+        QStringLiteral("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
+                       "без изменений: верните ключ или введите пароль снова")
+            .arg(ProtectedTextKeyPath()));
+  }
   return record;
 }
 

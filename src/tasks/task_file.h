@@ -26,7 +26,7 @@ platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini);
 // unreadable key taking its value for a missing key (PromtShare and
 // PSDefaultAction from the options). Passwords in an old form are emptied
 // with a message box; a PassTxt that does not decrypt reads empty with a
-// warning in the log.
+// warning in the log, its stored form kept in PassTxtKept for the next save.
 TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int number, const TOptions& options);
 
 enum class TLoadResult {

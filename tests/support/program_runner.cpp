@@ -72,14 +72,14 @@ std::vector<std::string> TProgramHome::Environment() const {
       "XDG_DATA_HOME=" + dir_.File("xdg-data"),
       "XDG_RUNTIME_DIR=" + dir_.File("xdg-runtime"),
       "TMPDIR=" + dir_.File("tmp"),
-      "QT_QPA_PLATFORM=offscreen",
   };
   env.insert(env.end(), extra_.begin(), extra_.end());
   return env;
 }
 
 std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+  // No display of any kind: these runs test the headless program.
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
   for (const auto& e : Environment()) argv.push_back(e);
   argv.push_back(ZembrelExecutable());
   argv.insert(argv.end(), args.begin(), args.end());
