@@ -150,9 +150,10 @@ TEST_F(MailReportTest, FullReportArrivesIntact) {
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Начало отсылки E-mail на адрес: ") + address));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное подключение SMTP")));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное завершение отсылки E-mail на: ") + address));
-  EXPECT_EQ(task.MailStatusText.get(), QStringLiteral("SMTP send: ..."));
-  EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("SMTP Send: ")))
-      << task.FtpStatusText.get().toStdString();
+  // The sending's progress is the mail's text; the FTP text is not touched.
+  EXPECT_TRUE(task.MailStatusText.get().startsWith(QStringLiteral("SMTP Send: ")))
+      << task.MailStatusText.get().toStdString();
+  EXPECT_TRUE(task.FtpStatusText.get().isEmpty()) << task.FtpStatusText.get().toStdString();
   EXPECT_FALSE(log_.All().contains(QLatin1String("zsecret")));
 }
 

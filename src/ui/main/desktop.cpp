@@ -11,6 +11,7 @@
 #include "ui/main/message_box.h"
 #include "ui/main/pictures.h"
 #include "ui/tray/desktop_parts.h"
+#include "ui/tray/tray_controller.h"
 
 namespace zem {
 
@@ -54,8 +55,14 @@ void TDesktop::Start(TSingleInstance& instance) {
   window_ = std::make_unique<TZembrel_MainForm>(app_);
   InstallTray(*window_, app_);
   TZembrel_MainForm* window = window_.get();
+  // A second start shows a hidden window as a double-click on the tray icon
+  // does: behind the tray password, when one is set.
   QObject::connect(&instance, &TSingleInstance::ShowMainWindowRequested, window, [window] {
-    if (!window->isVisible()) window->ShowMainWindow();
+    if (window->isVisible()) return;
+    if (auto* tray = window->findChild<TTrayController*>())
+      tray->DoubleClick();
+    else
+      window->ShowMainWindow();
   });
 }
 

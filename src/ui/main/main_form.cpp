@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
@@ -35,6 +37,7 @@
 #include "ui/main/pictures.h"
 #include "ui/main/task_grid_delegate.h"
 #include "ui/main/task_grid_model.h"
+#include "ui/tray/tray_controller.h"
 
 namespace zem {
 namespace {
@@ -43,7 +46,6 @@ constexpr int kFirstWidth = 759;
 constexpr int kFirstHeight = 460;
 constexpr int kMinWidth = 759;
 constexpr int kMinHeight = 264;
-constexpr int kLogPaneHeight = 109;
 constexpr int kColumnWidths[] = {21, 60, 35, 81, 85, 82, 110, 130, 46, 66, 6};
 // The enabling rules are recomputed on every change; this catches what no
 // signal reports (a run's flags changing on its worker).
@@ -363,7 +365,7 @@ void TZembrel_MainForm::CreateCentre() {
   splitter_->addWidget(log_pane_);
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 0);
-  splitter_->setSizes({kFirstHeight, kLogPaneHeight});
+  splitter_->setSizes({kFirstHeight, log_pane_height_});
   setCentralWidget(splitter_);
 
   status_panel_ = new QLabel(this);
@@ -427,19 +429,12 @@ void TZembrel_MainForm::UpdateActions() {
 
 // ---- Window and tray ---------------------------------------------------
 
-bool TZembrel_MainForm::ShowMainWindow() {
-  if (showing_) return isVisible();
-  showing_ = true;
-  const bool allowed = isVisible() || !show_gate_ || show_gate_();
-  if (allowed) {
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-  }
-  showing_ = false;
+void TZembrel_MainForm::ShowMainWindow() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
   UpdateActions();
-  return allowed;
 }
 
 void TZembrel_MainForm::HideToTray() {
@@ -483,8 +478,20 @@ void TZembrel_MainForm::OfferWizardWhenEmpty() {
   });
 }
 
+void TZembrel_MainForm::ApplyLogPaneHeight() {
+  const int total = splitter_->height() - splitter_->handleWidth();
+  if (total <= 0) return;
+  const int pane = std::clamp(log_pane_height_, 1, std::max(1, total - 1));
+  splitter_->setSizes({total - pane, pane});
+}
+
 void TZembrel_MainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (!laid_out_) {
+    if (layout()) layout()->activate();
+    laid_out_ = true;
+    ApplyLogPaneHeight();
+  }
   UpdateActions();
   emit VisibilityChanged(true);
 }
@@ -519,10 +526,10 @@ void TZembrel_MainForm::ApplyWindowState() {
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.left(), w.Top >= 0 ? w.Top : frame.top());
   }
-  if (w.SPos >= 0) {
-    const int total = std::max(splitter_->height(), size.height() - 100);
-    splitter_->setSizes({std::max(1, total - w.SPos), w.SPos});
-  }
+  // A hidden window has no layout yet: the pane's height is applied when
+  // the window is first shown.
+  if (w.SPos >= 0) log_pane_height_ = w.SPos;
+  if (laid_out_) ApplyLogPaneHeight();
   if (w.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
   const int widths[] = {w.G1, w.G2, w.G3, w.G4, w.G5, w.G6, w.G7, w.G8, w.G9, w.G10};
   for (int c = 0; c < 10; ++c)
@@ -538,8 +545,11 @@ void TZembrel_MainForm::CaptureWindowState() {
   w.Width = normal.width();
   w.Height = normal.height();
   w.State = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-  const QList<int> sizes = splitter_->sizes();
-  w.SPos = sizes.size() == 2 ? sizes[1] : -1;
+  if (laid_out_) {
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() == 2) log_pane_height_ = sizes[1];
+  }
+  w.SPos = log_pane_height_;
   int* widths[] = {&w.G1, &w.G2, &w.G3, &w.G4, &w.G5, &w.G6, &w.G7, &w.G8, &w.G9, &w.G10};
   for (int c = 0; c < 10; ++c) *widths[c] = grid_->columnWidth(c);
 }
@@ -728,6 +738,8 @@ void TZembrel_MainForm::TaskLogFlow() {
 void TZembrel_MainForm::OptionsFlow() {
   RunOptionsDialog(this, app_);
   log_model_->SetMaxLogCount(app_.Options().MaxLogCount);
+  // Either button: the tray icon follows ShowTryIcon.
+  if (auto* tray = findChild<TTrayController*>()) tray->ApplyShowTrayIcon();
   emit OptionsDialogClosed();
 }
 

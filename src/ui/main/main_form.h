@@ -45,15 +45,11 @@ class TZembrel_MainForm : public QMainWindow {
   TArhRecord* CurrentTask() const;
   void SelectRow(int row);
 
-  // Shows, raises and activates the window, once the gate (a password
-  // prompt, when one is set) lets it; false when the gate refused.
-  bool ShowMainWindow();
+  // Shows, raises and activates the window (the tray asks its password
+  // before it gets here).
+  void ShowMainWindow();
   // Hides the window to the tray (close box, minimising, the tray).
   void HideToTray();
-  // Asked before a hidden window is shown; the tray installs the password
-  // prompt here. Empty: always shown.
-  void SetShowGate(std::function<bool()> gate) { show_gate_ = std::move(gate); }
-
   // Section "WindowState" of the options: applied at start, captured before
   // it is saved at the end.
   void ApplyWindowState();
@@ -105,6 +101,7 @@ class TZembrel_MainForm : public QMainWindow {
   QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& keys,
                       int picture, void (TZembrel_MainForm::*flow)());
   void OfferWizardWhenEmpty();
+  void ApplyLogPaneHeight();
   QString HelpFilePath() const;
 
   TZembrelApp& app_;
@@ -118,9 +115,10 @@ class TZembrel_MainForm : public QMainWindow {
   QLabel* status_panel_ = nullptr;
   QMenu* popup_ = nullptr;
   QTimer backstop_;
-  std::function<bool()> show_gate_;
-  bool showing_ = false;
   bool extracting_ = false;
+  // The log pane's height, applied once the window has a layout.
+  int log_pane_height_ = 109;
+  bool laid_out_ = false;
   bool wizard_queued_ = false;
 };
 
