@@ -1,8 +1,7 @@
 // New archives: every level, empty archives and files, folder entries,
 // names in both code forms, encryption, and the header fields readers see.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <random>
 
 #include "platform/dir_list.h"
-
 #include "support/temp_dir.h"
 #include "zip/zip.h"
 #include "zip/zip_readers.h"
@@ -256,16 +254,20 @@ TEST_F(ZipWriteTest, StartZipHandlerRenamesOrSkips) {
 }
 
 TEST_F(ZipWriteTest, ShrinkingSourceIsToldAndItsEntryIsSound) {
-  tmp_.Write("big/grow.bin", MixedBytes(3 * 65535 + 17, 9));
+  // The writer's threads read at most three pieces per thread ahead of the
+  // archive; the file is cut, at the first block written, behind what they
+  // can have read by then.
+  tmp_.Write("big/grow.bin", MixedBytes(12 * kPieceSize + 17, 9));
   const std::string path = tmp_.File("big/grow.bin");
   const std::string archive = tmp_.File("shrink.zip");
   TArhVCLZip z;
   SetUpWriter(z, archive);
+  z.Threads = 2;
   z.FilesList = {path};
   z.SourceFolders = {tmp_.File("big/")};
   bool cut = false;
   z.OnTotalPercentDone = [&](TVCLUnZip&, int) {
-    if (!cut) std::filesystem::resize_file(path, 65535 + 100);
+    if (!cut) std::filesystem::resize_file(path, 9 * kPieceSize + 100);
     cut = true;
   };
   std::vector<int> ids;
