@@ -613,8 +613,12 @@ void TVCLZip::BuildPlan(TRun& run) {
   run.plan.clear();
   std::vector<bool> taken(FilesList.size(), false);
   if (run.update) {
+    // Each source file matches one old entry at most: a path listed twice
+    // is written once, and only its first listing takes part.
     std::unordered_map<std::string, std::vector<size_t>> index;
-    for (size_t i = 0; i < FilesList.size(); ++i) index[StoredKeyOfPath(FilesList[i])].push_back(i);
+    std::unordered_set<std::string> seen;
+    for (size_t i = 0; i < FilesList.size(); ++i)
+      if (seen.insert(FilesList[i]).second) index[StoredKeyOfPath(FilesList[i])].push_back(i);
     for (const auto& old : directory_) {
       CheckCancel();
       size_t match = SIZE_MAX;
@@ -656,6 +660,7 @@ void TVCLZip::BuildPlan(TRun& run) {
         continue;
       }
       if (Dispose && !folder) run.dispose.push_back(path);
+      run.written.insert(path);  // the archive holds it already
       if (info.stat_known && !folder)
         run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
       run.total += old->compressed_size;
@@ -1196,6 +1201,7 @@ void TVCLZip::WritePlan(TRun& run) {
         break;
       case TKind::kReplace:
         if (!WriteNewEntry(run, i)) KeepOldEntry(run, item.old);
+        run.written.insert(FilesList[item.file]);
         break;
     }
     DropAll(run, item.reads);
