@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "engine/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
+#include "ui/main/desktop.h"
 
 namespace zem {
 namespace {
@@ -97,7 +99,7 @@ int RunTasks(const TCommandLine& cl) {
   return failures == 0 ? 0 : 1;
 }
 
-int StartScheduler(const TCommandLine& cl) {
+int StartScheduler(const TCommandLine& cl, bool desktop) {
   const QString home = Home();
   TSingleInstance instance(home);
   if (!instance.TryLock()) {
@@ -107,8 +109,10 @@ int StartScheduler(const TCommandLine& cl) {
     return 0;
   }
   WarnIfHomeReadOnly(home);
-  ProgramFlags().headless = true;
+  ProgramFlags().headless = !desktop;
   TZembrelApp app(home, cl.service, /*write_files=*/true);
+  std::unique_ptr<TDesktop> gui;
+  if (desktop) gui = std::make_unique<TDesktop>(app);
   TSessionSignals signals_;
   QObject::connect(&signals_, &TSessionSignals::SessionEnd, &app, &TZembrelApp::EndSession);
   QObject::connect(&app, &TZembrelApp::Quit, QCoreApplication::instance(),
@@ -127,24 +131,28 @@ int StartScheduler(const TCommandLine& cl) {
   QObject::connect(
       &app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
       [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  if (gui) gui->Start(instance);
   instance.Listen();
   const int code = QCoreApplication::exec();
+  // Runs still active are stopped and waited for, so no worker outlives the
+  // task records it uses.
+  app.Engine().StopAndJoinWorkers();
   ShutdownLog();
-  // Running workers end with the process, as the program always did; do not
-  // let static destructors pull their task records away under them.
-  if (app.Dispatcher().AnyStarted() || app.Engine().RunningWorkers() > 0) {
-    std::fflush(nullptr);
-    _exit(code);
-  }
   return code;
 }
 
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-  QCoreApplication qapp(argc, argv);
+  // The command line decides the application object, and a QApplication
+  // without a display aborts the process: read it before building one.
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const TCommandLine cl = ParseCommandLine(args);
+  const bool desktop = cl.command == TCommandLine::TCommand::kStart && DisplayAvailable();
+  std::unique_ptr<QCoreApplication> qapp(desktop ? new QApplication(argc, argv)
+                                                 : new QCoreApplication(argc, argv));
   QCoreApplication::setApplicationName(QStringLiteral("Zembrel"));
-  const TCommandLine cl = ParseCommandLine(QCoreApplication::arguments());
   switch (cl.command) {
     case TCommandLine::TCommand::kHelp:
       PrintTo(stdout, UsageText());
@@ -159,7 +167,7 @@ int ProgramMain(int argc, char** argv) {
     case TCommandLine::TCommand::kStart:
       break;
   }
-  return StartScheduler(cl);
+  return StartScheduler(cl, desktop);
 }
 
 }  // namespace zem

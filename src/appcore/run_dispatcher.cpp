@@ -59,8 +59,12 @@ void TRunDispatcher::Timer1Timer() {
   if (sampler_) {
     try {
       sampler_->SampleLoad();
-      status_text_ =
+      const QString text =
           QStringLiteral(" Cpu Usage [") + QString::number(sampler_->LoadPercent()) + QStringLiteral("%]");
+      if (text != status_text_) {
+        status_text_ = text;
+        emit StatusTextChanged(status_text_);
+      }
     } catch (...) {
       // The status text keeps its last value.
     }

@@ -69,6 +69,8 @@ class TRunDispatcher : public QObject {
   // A row needs repainting / the tray animation changes.
   void TaskRowChanged(int index);
   void RunningChanged(bool any_running);
+  // The status bar's text changed (every tick with a new processor load).
+  void StatusTextChanged(const QString& text);
   // A run has been booked (emitted by the engine's completion on the main
   // thread); success is the run's verdict.
   void RunFinished(TArhRecord* task, bool success);

@@ -12,21 +12,32 @@
 namespace zem {
 namespace {
 constexpr const char kShowMessage[] = "Zembrel_ShowMainWindow";
+constexpr const char kLockFileName[] = "Zembrel.lock";
 
 QString RuntimeFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
   return QDir::tempPath();
 }
+
+int OpenLockFile(const QString& path, int flags) {
+  // O_NOFOLLOW: a link planted in place of the lock must not be followed.
+  return open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& home_folder, QObject* parent)
     : QObject(parent), home_(QDir(home_folder).absolutePath()) {
-  const QByteArray hash =
-      QCryptographicHash::hash(home_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+  const QByteArray hash = QCryptographicHash::hash(home_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   const QString id = QStringLiteral("Zembrel_CHECKEXIST_%1_%2").arg(getuid()).arg(QString::fromLatin1(hash));
   server_name_ = id;
-  lock_path_ = RuntimeFolder() + QLatin1Char('/') + id + QStringLiteral(".lock");
+  // The lock sits with the tasks it guards: a service and a desktop session
+  // on the same home folder have different runtime folders, but must never
+  // both run the tasks.
+  lock_path_ = QDir(home_).filePath(QString::fromLatin1(kLockFileName));
+  // A home folder that cannot hold the lock still gets one instance per user
+  // and home folder through the runtime folder.
+  fallback_lock_path_ = RuntimeFolder() + QLatin1Char('/') + id + QStringLiteral(".lock");
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -36,8 +47,9 @@ TSingleInstance::~TSingleInstance() {
 
 bool TSingleInstance::TryLock() {
   if (lock_fd_ >= 0) return true;
-  // O_NOFOLLOW: the lock lives in a shared folder when there is no runtime dir.
-  const int fd = open(QFile::encodeName(lock_path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = OpenLockFile(lock_path_, O_RDWR | O_CREAT);
+  if (fd < 0) fd = OpenLockFile(lock_path_, O_RDONLY);  // flock needs no write access
+  if (fd < 0) fd = OpenLockFile(fallback_lock_path_, O_RDWR | O_CREAT);
   if (fd < 0) return true;  // no lock possible: behave as the only instance
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -49,11 +61,14 @@ bool TSingleInstance::TryLock() {
 
 bool TSingleInstance::OtherInstanceRunning() const {
   if (lock_fd_ >= 0) return false;
-  const int fd = open(QFile::encodeName(lock_path_).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-  close(fd);
-  return held;
+  for (const QString& path : {lock_path_, fallback_lock_path_}) {
+    const int fd = OpenLockFile(path, O_RDONLY);
+    if (fd < 0) continue;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);
+    if (held) return true;
+  }
+  return false;
 }
 
 bool TSingleInstance::WakeFirstInstance() const {

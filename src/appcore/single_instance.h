@@ -1,6 +1,7 @@
 // One running instance per user and home folder.
 //
-// A first start takes an exclusive lock at once (before anything else is
+// A first start takes an exclusive lock on Zembrel.lock in the home folder
+// (in the runtime folder only when the home folder cannot hold it) at once (before anything else is
 // built) and, once its start-up is complete, listens on a local socket named
 // after "Zembrel_CHECKEXIST", the user id and the home folder. A second start
 // finds the lock taken: when the socket answers it sends
@@ -31,6 +32,7 @@ class TSingleInstance : public QObject {
   bool Listen();
 
   QString ServerName() const { return server_name_; }
+  QString LockPath() const { return lock_path_; }
 
  signals:
   void ShowMainWindowRequested();
@@ -40,6 +42,7 @@ class TSingleInstance : public QObject {
 
   QString home_;
   QString lock_path_;
+  QString fallback_lock_path_;
   QString server_name_;
   int lock_fd_ = -1;
   std::unique_ptr<QLocalServer> server_;

@@ -31,16 +31,21 @@
 namespace zem {
 namespace {
 
-// Names of the external archiver definitions: every *.EMC file of the folder
-// (letter case ignored, as the Windows program found them), without the
-// extension, in the order the system lists them.
-QStringList FindExternalArchivers(const QString& folder) {
+// Names of the external archiver definitions: every *.EMC file (letter case
+// ignored, as the Windows program found them), without the extension, in the
+// order the system lists them; the home folder's first, then those shipped
+// beside the program or in the installed data folder that the home folder
+// does not override.
+QStringList FindExternalArchivers(const QString& home) {
   QStringList names;
-  QDir dir(folder);
-  dir.setNameFilters({QStringLiteral("*.EMC")});
-  dir.setFilter(QDir::Files);
-  dir.setSorting(QDir::Unsorted);
-  for (const QFileInfo& fi : dir.entryInfoList()) names << fi.completeBaseName();
+  for (const std::string& folder : platform::ShippedFileFolders(home.toStdString())) {
+    QDir dir(QString::fromStdString(folder));
+    dir.setNameFilters({QStringLiteral("*.EMC")});
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Unsorted);
+    for (const QFileInfo& fi : dir.entryInfoList())
+      if (!names.contains(fi.completeBaseName(), Qt::CaseInsensitive)) names << fi.completeBaseName();
+  }
   return names;
 }
 
@@ -146,11 +151,12 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   flags.chain_start = false;
   TCreateResult result = TCreateResult::kRunning;
   if (ShouldConvertOldTaskFile(home_)) {
-    if (write_files_) ConvertOldTaskFile(*tasks_, options_);
-    else
+    result = TCreateResult::kEnd;
+    if (!write_files_)
       AddToLog(kLogWarning, 0,
                QStringLiteral("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
-    result = TCreateResult::kEnd;
+    else if (ConvertOldTaskFile(*tasks_, options_) == TConvertResult::kFailed)
+      result = TCreateResult::kEndFailed;
   } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
     result = TCreateResult::kEndFailed;
   }
@@ -204,6 +210,8 @@ void TZembrelApp::WireRuns() {
   dispatcher_->SetNotices(std::move(notices));
   if (hooks_.window_visible) dispatcher_->SetWindowVisible(hooks_.window_visible);
 }
+
+void TZembrelApp::RefreshExternalArchivers() { ext_archivers_ = FindExternalArchivers(home_); }
 
 void TZembrelApp::SaveWindowStateQuietly() {
   if (!write_files_) return;

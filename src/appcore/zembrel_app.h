@@ -29,7 +29,7 @@ class TZembrelApp : public QObject {
   enum class TCreateResult {
     kRunning,    // start-up complete, the scheduler timer is on
     kEnd,        // the start-up ended the program on purpose (conversion)
-    kEndFailed,  // the task file is destroyed: the program must end
+    kEndFailed,  // the task file is destroyed or its conversion failed: the program must end
   };
 
   // home: the program's home folder. service: "service" on the command line.
@@ -52,8 +52,16 @@ class TZembrelApp : public QObject {
   TRunDispatcher& Dispatcher() { return *dispatcher_; }
   TRunEngine& Engine() { return *engine_; }
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
+  // Lists the definition files of the home folder again (after one was saved).
+  void RefreshExternalArchivers();
   QString HomeFolder() const { return home_; }
   TCpuUsageThread& Sampler() { return *sampler_; }
+  // The open options file (the grid's sort keys and the window state are
+  // written into it); the folder watches (null before FormCreate).
+  TIniFile& OptionsFile() { return options_file_; }
+  TWaitingBox* Watches() { return watches_.get(); }
+  // false for the read-only command line.
+  bool WritesFiles() const { return write_files_; }
 
   // The orderly end of the Exit command: save the window state, release the
   // sampler and the folder watches, log the end.

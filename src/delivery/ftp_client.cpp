@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/log.h"
 #include "delivery/curl_global.h"
 #include "delivery/delivery_settings.h"
 #include "platform/platform.h"
@@ -494,12 +495,58 @@ void TZembrelNMFTP::Delete(const QString& name) {
 
 void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
   CheckName(name);
+  const int64_t base = bytes_sent;
+  if (rename_refused_) {
+    Store(local_path, name);
+    return;
+  }
   const QString temp = name + QStringLiteral(".~tm");
+  Store(local_path, temp);
+  try {
+    Rename(temp, name);
+    return;
+  } catch (const EFtpError& refused) {
+    // Servers that refuse to rename over an existing file.
+    try {
+      Delete(name);
+    } catch (const EFtpError&) {
+    }
+    try {
+      Rename(temp, name);
+      return;
+    } catch (const EFtpError&) {
+    }
+    // An account that may store but not rename (common on hosting): the
+    // data goes again under its final name, for this and every later file
+    // of the session, and the temporary copy goes.
+    rename_refused_ = true;
+    try {
+      Delete(temp);
+    } catch (const EFtpError&) {
+    }
+    AddToLog(kLogWarning, task_ ? task_->Number : 0,
+             QStringLiteral("Сервер FTP не разрешает переименование (%1): файлы записываются сразу под "
+                            "окончательными именами")
+                 .arg(refused.Message()));
+  }
+  bytes_sent = base;
+  Store(local_path, name);
+}
+
+void TZembrelNMFTP::Rename(const QString& from, const QString& to) {
+  Request mv;
+  mv.url = FolderUrl(cwd_);
+  mv.nobody = true;
+  mv.post_commands = {("RNFR " + from).toStdString(), ("RNTO " + to).toStdString()};
+  Perform(mv);
+}
+
+void TZembrelNMFTP::Store(const QString& local_path, const QString& remote) {
   FILE* f = std::fopen(local_path.toUtf8().constData(), "rb");
   if (!f) throw EFtpError(QStringLiteral("Cannot open file \"%1\"").arg(local_path));
   const int64_t size = platform::FileSize(local_path.toStdString());
   Request r;
-  r.url = ItemUrl(temp);
+  r.url = ItemUrl(remote);
   r.upload = f;
   r.upload_size = size;
   uploading_ = true;
@@ -519,7 +566,7 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
                                    : e.Message();
     if (!stalled_) {
       try {
-        Delete(temp);
+        Delete(remote);
       } catch (const EFtpError&) {
       }
     }
@@ -532,7 +579,7 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
 
   int64_t remote_size = -1;
   Request s;
-  s.url = ItemUrl(temp);
+  s.url = ItemUrl(remote);
   s.nobody = true;
   s.remote_size = &remote_size;
   try {
@@ -542,27 +589,13 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
   }
   if (remote_size >= 0 && remote_size != size) {
     try {
-      Delete(temp);
+      Delete(remote);
     } catch (const EFtpError&) {
     }
     throw EFtpError(QStringLiteral("Upload of \"%1\" incomplete: %2 of %3 bytes on the server")
-                        .arg(name)
+                        .arg(remote)
                         .arg(remote_size)
                         .arg(size));
-  }
-  Request mv;
-  mv.url = FolderUrl(cwd_);
-  mv.nobody = true;
-  mv.post_commands = {("RNFR " + temp).toStdString(), ("RNTO " + name).toStdString()};
-  try {
-    Perform(mv);
-  } catch (const EFtpError&) {
-    // Servers that refuse to rename over an existing file.
-    try {
-      Delete(name);
-    } catch (const EFtpError&) {
-    }
-    Perform(mv);
   }
 }
 

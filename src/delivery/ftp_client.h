@@ -70,7 +70,10 @@ class TZembrelNMFTP {
   void Delete(const QString& name);
   // Sends local_path as name in the current folder, binary. The data goes to
   // a temporary name first and takes the final name only when complete and
-  // of the local size, so a broken upload never replaces a good file.
+  // of the local size, so a broken upload never replaces a good file. A
+  // server that refuses the rename gets the data under the final name
+  // directly (the temporary copy deleted, one warning logged), for the rest
+  // of the session too.
   void Put(const QString& local_path, const QString& name);
   // Path of the current folder below the login folder, "/"-separated.
   QString CurrentDir() const { return cwd_.join(QLatin1Char('/')); }
@@ -90,6 +93,10 @@ class TZembrelNMFTP {
   std::string FolderUrl(const QStringList& path) const;
   std::string ItemUrl(const QString& name) const;
   void Command(const QString& command);
+  void Rename(const QString& from, const QString& to);
+  // One STOR of local_path as remote, checked against the local size; a
+  // failed or short copy is deleted again.
+  void Store(const QString& local_path, const QString& remote);
   static void CheckName(const QString& name);
   std::vector<TFtpItem> ParseList(const std::string& text);
   TMoment FileTime(const QString& name, bool* ok);
@@ -109,6 +116,7 @@ class TZembrelNMFTP {
   int64_t last_progress_ms_ = 0;
   bool stalled_ = false;
   bool stopped_ = false;
+  bool rename_refused_ = false;  // the server refused RNFR/RNTO in this session
 };
 
 }  // namespace zem

@@ -9,6 +9,7 @@
 #include "core/moment.h"
 #include "delivery/ftp_client.h"
 #include "tasks/arh_record.h"
+#include "tasks/protected_text.h"
 
 namespace zem {
 namespace {
@@ -77,7 +78,10 @@ void SendFolder(TZembrelNMFTP& ftp, TArhRecord& task, const QString& local, cons
   ftp.ChangeDirUp();
 }
 
-bool Transfer(TZembrelNMFTP& ftp, TArhRecord& task, const QString& archive_path, const QString& remote_name) {
+// False with the reason in *why when a file could not be sent (the server's
+// reply to a refused STOR, a stall); a stop by the user needs no reason.
+bool Transfer(TZembrelNMFTP& ftp, TArhRecord& task, const QString& archive_path, const QString& remote_name,
+              QString* why) {
   ftp.bytes_sent = 0;
   ftp.last_work_count = 0;
   task.FtpStatusText = QStringLiteral("Upload: 0%");
@@ -95,7 +99,8 @@ bool Transfer(TZembrelNMFTP& ftp, TArhRecord& task, const QString& archive_path,
       SendFile(ftp, task, archive_path, name);
     }
     return true;
-  } catch (const EFtpError&) {
+  } catch (const EFtpError& e) {
+    if (!task.StopTask) *why = e.Message();
     return false;
   }
 }
@@ -263,6 +268,11 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     QString error;
     if (!ParsePort(task.PortTxt, &ftp.Port, &error)) throw EFtpError(error);
     ftp.Username = task.UserTxt;
+    // A password that did not decrypt is no empty password: logging in
+    // without it would only earn a refusal, or an anonymous session.
+    if (task.PassTxt.isEmpty() && !task.PassTxtKept.isEmpty())
+      throw EFtpError(QStringLiteral("Пароль FTP не удалось расшифровать: ключ %1 отсутствует или другой")
+                          .arg(ProtectedTextKeyPath()));
     ftp.Password = task.PassTxt;
     ftp.Passive = task.FTPPassive;
     ftp.Connect();
@@ -276,7 +286,8 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     task.FtpStatusText = QStringLiteral("Upload: ...");
     const QString prefix = task.FileMsk5_Prefix;
     const QString remote_name = prefix + date_text + extension;
-    result = Transfer(ftp, task, archive_path, remote_name);
+    QString send_error;
+    result = Transfer(ftp, task, archive_path, remote_name, &send_error);
     const std::vector<TFtpItem> listing = ftp.ListDetails();
     const QStringList parts = SplitRemote(remote_name);
     const QString uploaded_name = parts.isEmpty() ? QString() : parts.last();
@@ -291,6 +302,7 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     const QString mask =
         dated_folders ? QStringLiteral("*") + extension : prefix_name + QStringLiteral("*") + extension;
     Rotate(ftp, task, listing, uploaded_name, mask, task.DeepFTP, task.WhatDeepFTP, task.ArchiveOrCopy == 1);
+    if (!result) *error_text = send_error.remove(QLatin1String("\r\n"));
   } catch (const EFtpError& e) {
     QString message = e.Message();
     message.remove(QLatin1String("\r\n"));

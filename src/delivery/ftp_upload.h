@@ -15,10 +15,11 @@ struct TArhRecord;
 //   date_text:    FormatArchiveDate of FileMsk5_ArhDateFormat for now; a
 //                 "\" or "/" in it makes server folders.
 // Returns true when the upload succeeded. On failure error_text holds the
-// reason for a connection, login or folder failure, and stays empty when
-// the transfer itself failed or was stopped (the listing and rotation still
-// run then). Writes FtpStatusText, NextFileToProcess, LastProcessedFile and
-// the log lines of the step; never throws.
+// reason: of a connection, login or folder failure, of a password that did
+// not decrypt (naming the key file), or of a failed transfer (the server's
+// reply; the listing and rotation still run then). It stays empty when the
+// user stopped the transfer. Writes FtpStatusText, NextFileToProcess,
+// LastProcessedFile and the log lines of the step; never throws.
 bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
                 const QString& date_text, QString* error_text);
 

@@ -93,7 +93,150 @@ QByteArray EncodeHeaderText(const QString& text, int word_bytes) {
   return out;
 }
 
+namespace {
+
+bool IsListSeparator(QChar c) { return c == QLatin1Char(',') || c == QLatin1Char(';'); }
+
+// RFC 5322 atext, so a name made of it and single blanks needs no quotes.
+bool IsPlainPhrase(const QString& name) {
+  static const QString kSpecials = QStringLiteral("!#$%&'*+-/=?^_`{|}~");
+  if (name.isEmpty() || name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')) ||
+      name.contains(QLatin1String("  ")))
+    return false;
+  for (QChar c : name) {
+    const char16_t u = c.unicode();
+    const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+    if (!alnum && u != ' ' && !kSpecials.contains(c)) return false;
+  }
+  return true;
+}
+
+bool IsValidAddress(const QString& address) {
+  if (address.isEmpty()) return false;
+  for (QChar c : address)
+    if (c.isSpace() || c.unicode() < 0x20 || QStringLiteral("<>()\",;").contains(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* error) {
+  out->clear();
+  error->clear();
+  const QString text = OneLine(list);
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i <= n) {
+    const qsizetype start = i;
+    QString phrase;   // display-name text outside the brackets
+    QString angle;    // inside <...>
+    QString comment;  // inside (...)
+    bool has_angle = false;
+    QString why;
+    auto item_text = [&] {
+      qsizetype end = i;
+      while (end < n && !IsListSeparator(text[end])) ++end;
+      return text.mid(start, end - start).trimmed();
+    };
+    while (i < n && !IsListSeparator(text[i]) && why.isEmpty()) {
+      const QChar c = text[i];
+      if (c == QLatin1Char('"')) {
+        QString quoted;
+        bool closed = false;
+        for (++i; i < n; ++i) {
+          if (text[i] == QLatin1Char('\\') && i + 1 < n) {
+            quoted += text[++i];
+          } else if (text[i] == QLatin1Char('"')) {
+            closed = true;
+            ++i;
+            break;
+          } else {
+            quoted += text[i];
+          }
+        }
+        if (!closed)
+          why = QStringLiteral("незакрытая кавычка");
+        else if (has_angle)
+          why = QStringLiteral("текст после адреса в угловых скобках");
+        phrase += quoted;
+      } else if (c == QLatin1Char('(')) {
+        QString inner;
+        int depth = 1;
+        for (++i; i < n && depth > 0; ++i) {
+          if (text[i] == QLatin1Char('\\') && i + 1 < n) {
+            inner += text[++i];
+            continue;
+          }
+          if (text[i] == QLatin1Char('('))
+            ++depth;
+          else if (text[i] == QLatin1Char(')') && --depth == 0)
+            continue;
+          inner += text[i];
+        }
+        if (depth > 0) why = QStringLiteral("незакрытая скобка комментария");
+        if (!inner.trimmed().isEmpty())
+          comment += (comment.isEmpty() ? QString() : QStringLiteral(" ")) + inner.trimmed();
+      } else if (c == QLatin1Char('<')) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+        if (has_angle)
+          why = QStringLiteral("два адреса в угловых скобках");
+        else if (close < 0)
+          why = QStringLiteral("незакрытая угловая скобка");
+        else {
+          angle = text.mid(i + 1, close - i - 1).trimmed();
+          has_angle = true;
+          i = close + 1;
+        }
+      } else if (c == QLatin1Char('>')) {
+        why = QStringLiteral("лишняя угловая скобка");
+      } else {
+        if (has_angle && !c.isSpace()) why = QStringLiteral("текст после адреса в угловых скобках");
+        phrase += c;
+        ++i;
+      }
+    }
+    TMailbox box;
+    const QString name = phrase.simplified();
+    if (why.isEmpty()) {
+      if (has_angle) {
+        box.address = angle;
+        box.name = name.isEmpty() ? comment : name;
+      } else if (!name.isEmpty()) {
+        box.address = name;
+        box.name = comment;
+        if (name.contains(QLatin1Char(' '))) why = QStringLiteral("имя без адреса в угловых скобках");
+      } else if (!comment.isEmpty()) {
+        why = QStringLiteral("нет адреса");
+      }
+      if (why.isEmpty() && (has_angle || !box.address.isEmpty()) && !IsValidAddress(box.address))
+        why = QStringLiteral("неверный адрес");
+    }
+    if (!why.isEmpty()) {
+      *error = QStringLiteral("Неверный адрес получателя \"%1\": %2").arg(item_text(), why);
+      out->clear();
+      return false;
+    }
+    if (!box.address.isEmpty()) out->push_back(box);
+    ++i;  // the separator, or past the end
+  }
+  return true;
+}
+
+QString RecipientText(const TMailbox& mailbox) {
+  if (mailbox.name.isEmpty()) return mailbox.address;
+  QString name = mailbox.name;
+  if (!IsPlainPhrase(name)) {
+    name.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    name.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    name = QLatin1Char('"') + name + QLatin1Char('"');
+  }
+  return name + QStringLiteral(" <") + mailbox.address + QLatin1Char('>');
+}
+
 QString MailAddressOf(const QString& recipient) {
+  std::vector<TMailbox> boxes;
+  QString error;
+  if (ParseMailboxList(recipient, &boxes, &error) && boxes.size() == 1) return boxes[0].address;
   const QString r = recipient.trimmed();
   const int lt = r.lastIndexOf(QLatin1Char('<'));
   const int gt = r.lastIndexOf(QLatin1Char('>'));
@@ -102,11 +245,11 @@ QString MailAddressOf(const QString& recipient) {
 }
 
 QStringList SplitRecipients(const QString& list) {
+  std::vector<TMailbox> boxes;
+  QString error;
+  if (!ParseMailboxList(list, &boxes, &error)) throw EMailError(error);
   QStringList out;
-  for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QString r = OneLine(item).trimmed();
-    if (!r.isEmpty()) out << r;
-  }
+  for (const TMailbox& b : boxes) out << RecipientText(b);
   return out;
 }
 
@@ -122,7 +265,12 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
   QByteArray to;
   for (const QString& r : m.recipients) {
     if (!to.isEmpty()) to += ",\r\n ";
-    to += "<" + MailAddressOf(r).toUtf8() + ">";
+    std::vector<TMailbox> boxes;
+    QString error;
+    TMailbox box{QString(), MailAddressOf(r)};
+    if (ParseMailboxList(r, &boxes, &error) && boxes.size() == 1) box = boxes[0];
+    if (!box.name.isEmpty()) to += QuotedDisplayName(box.name) + "\r\n ";
+    to += "<" + box.address.toUtf8() + ">";
   }
   head += "To: " + to + "\r\n";
   head += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";

@@ -24,7 +24,7 @@ class EMailError : public std::runtime_error {
 struct TMailMessage {
   QString from_address;
   QString from_name;
-  QStringList recipients;  // addresses, each "addr" or "Name <addr>"
+  QStringList recipients;  // recipient items (SplitRecipients): "addr" or "Name <addr>"
   QString subject;
   QString body;             // lines ended by "\n" or "\r\n"
   QStringList attachments;  // file paths; the file name is the shown name
@@ -37,9 +37,30 @@ struct TMailMessage {
 // word_bytes is the UTF-8 length of one encoded word (39 fits beside a
 // header name).
 QByteArray EncodeHeaderText(const QString& text, int word_bytes = 39);
-// The address part of "Name <addr>" or "addr", trimmed.
+// One mailbox of an address list: the display name (unquoted, empty when
+// none) and the address.
+struct TMailbox {
+  QString name;
+  QString address;
+};
+
+// Parses an address list as users write it: items separated by "," or ";"
+// outside quotes, angle brackets and comments; each item "addr",
+// "Name <addr>", "\"Doe, John\" <addr>" (backslash escapes inside quotes) or
+// "addr (Name)". Empty items are left out. False with *error naming the
+// item for an unclosed quote, bracket or comment, an address with blanks or
+// without a name in brackets, or text after the brackets.
+bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* error);
+
+// A mailbox as one recipient item: "addr", or the name (quoted when it is
+// not a plain phrase) and "<addr>". ParseMailboxList reads it back as it was.
+QString RecipientText(const TMailbox& mailbox);
+
+// The address part of one recipient item ("Name <addr>", "addr", a quoted
+// name holding "<" or ","), trimmed.
 QString MailAddressOf(const QString& recipient);
-// Splits a comma-separated list of recipients, leaving out empty items.
+// The recipients of a list, each as RecipientText. Throws EMailError naming
+// the bad item when the list cannot be parsed.
 QStringList SplitRecipients(const QString& list);
 
 // The message as the bytes of an SMTP DATA section (CR LF line ends; dot

@@ -2,7 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/ini_file.h"
 #include "core/log.h"
@@ -11,16 +17,25 @@
 #include "delivery/delivery_settings.h"
 #include "delivery/mail_message.h"
 #include "delivery/net_message.h"
+#include "delivery/smtp_send.h"
 #include "platform/platform.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
 namespace {
 
+// Where a report's progress goes: the status text the grid shows, and
+// whether the user has stopped the task meanwhile. Called on the thread that
+// sends.
+struct TMailProgress {
+  std::function<void(const QString&)> status;
+  std::function<bool()> stopped;
+};
+
 // The SMTP client of one report.
 class TZembrelSMTP {
  public:
-  explicit TZembrelSMTP(TArhRecord* task) : task_(task) {
+  explicit TZembrelSMTP(const TMailProgress* progress) : progress_(progress) {
     EnsureCurlGlobal();
     curl_ = curl_easy_init();
   }
@@ -50,7 +65,7 @@ class TZembrelSMTP {
  private:
   CURLcode Attempt(const TMailMessage& message, bool login, char* error);
 
-  TArhRecord* task_;
+  const TMailProgress* progress_;
   CURL* curl_;
   std::unique_ptr<TMimeSource> source_;
   bool connected_logged_ = false;
@@ -78,7 +93,7 @@ void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
     OnReply(data, size);
     return;
   }
-  if (type != CURLINFO_HEADER_OUT || connected_logged_) return;
+  if (type != CURLINFO_HEADER_OUT || connected_logged_ || !progress_) return;
   if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
     connected_logged_ = true;
     AddToLog(kLogInfo, task_number, QStringLiteral("Успешное подключение SMTP"));
@@ -94,13 +109,13 @@ void TZembrelSMTP::OnReply(const char* data, size_t size) {
 }
 
 int TZembrelSMTP::OnProgress(int64_t ulnow) {
-  if (!task_) return 0;
+  if (!progress_) return 0;
   const int64_t kb = ulnow / 1024;
   if (ulnow > 0 && kb != last_kb_) {
     last_kb_ = kb;
-    task_->FtpStatusText = QStringLiteral("SMTP Send: %1Kb").arg(kb);
+    if (progress_->status) progress_->status(QStringLiteral("SMTP Send: %1Kb").arg(kb));
   }
-  return task_->StopTask ? 1 : 0;
+  return progress_->stopped && progress_->stopped() ? 1 : 0;
 }
 
 size_t TZembrelSMTP::OnRead(char* buffer, size_t size) {
@@ -220,10 +235,12 @@ QString ExpandReportTokens(const QString& text, const TArhRecord& task, const QS
   return out;
 }
 
-bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
-                const QString& message, QString* error_text) {
+namespace {
+
+bool SendReportWith(const QString& archive_path, const TArhRecord& task, bool failed, const TOptions& options,
+                    const QString& message, QString* error_text, const TMailProgress& progress) {
   error_text->clear();
-  TZembrelSMTP smtp(&task);
+  TZembrelSMTP smtp(&progress);
   smtp.task_number = task.Number;
   smtp.Host = options.SMTPHost;
   bool ok = false;
@@ -249,13 +266,100 @@ bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, cons
     if (task.SendLog)
       mail.attachments << QString::fromStdString(platform::JoinPath(platform::HomeFolder(), "Zembrel.log"));
     if (task.SendZip && !failed && task.ArchiveOrCopy != 1) mail.attachments << archive_path;
-    task.MailStatusText = QStringLiteral("SMTP send: ...");
+    if (progress.status) progress.status(QStringLiteral("SMTP send: ..."));
     smtp.Send(mail);
     return true;
   } catch (const std::exception& e) {
     *error_text = QString::fromUtf8(e.what()).remove(QLatin1String("\r\n"));
     return false;
   }
+}
+
+// A report sent on a helper thread while the main thread keeps serving its
+// events (the window stays alive for the minutes a slow server may take).
+// The helper works on copies; what it shows goes to the live task only while
+// the booking still waits for it.
+struct TMailJob {
+  TArhRecord task;
+  TOptions options;
+  QString archive_path;
+  QString message;
+  bool failed = false;
+  bool sent = false;
+  QString error;
+  std::mutex mutex;
+  TArhRecord* live = nullptr;  // guarded by mutex; null once nobody waits
+  QEventLoop* loop = nullptr;  // guarded by mutex
+  bool done = false;           // guarded by mutex
+};
+
+bool SendReportOnHelper(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
+                        const QString& message, QString* error_text) {
+  auto job = std::make_shared<TMailJob>();
+  job->task = task;
+  job->options = options;
+  job->archive_path = archive_path;
+  job->message = message;
+  job->failed = failed;
+  job->live = &task;
+  QEventLoop loop;
+  job->loop = &loop;
+  std::thread helper([job] {
+    TMailProgress progress;
+    progress.status = [job](const QString& text) {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      if (job->live) job->live->MailStatusText = text;
+    };
+    progress.stopped = [job] {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      return job->live && job->live->StopTask;
+    };
+    QString error;
+    bool sent = false;
+    try {
+      sent = SendReportWith(job->archive_path, job->task, job->failed, job->options, job->message, &error,
+                            progress);
+    } catch (...) {
+      sent = false;
+    }
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->sent = sent;
+    job->error = error;
+    job->done = true;
+    if (job->loop) QMetaObject::invokeMethod(job->loop, "quit", Qt::QueuedConnection);
+  });
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    done = job->done;
+  }
+  if (!done) loop.exec();
+  {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->loop = nullptr;
+    done = job->done;
+    if (!done) job->live = nullptr;
+  }
+  if (!done) {
+    // The program is ending (its event loops were told to quit): the report
+    // goes on alone and ends with the process.
+    helper.detach();
+    *error_text = QStringLiteral("Operation aborted");
+    return false;
+  }
+  helper.join();
+  *error_text = job->error;
+  return job->sent;
+}
+
+}  // namespace
+
+bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
+                const QString& message, QString* error_text) {
+  TMailProgress progress;
+  progress.status = [&task](const QString& text) { task.MailStatusText = text; };
+  progress.stopped = [&task] { return static_cast<bool>(task.StopTask); };
+  return SendReportWith(archive_path, task, failed, options, message, error_text, progress);
 }
 
 void NotifyRunEnd(bool failed, const QString& result_line, const QString& archive_path, TArhRecord& task,
@@ -266,7 +370,15 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
     AddToLog(kLogInfo, task.Number, QStringLiteral("Начало отсылки E-mail на адрес: ") + address);
     try {
       QString error;
-      if (SendReport(archive_path, task, failed, options, message, &error))
+      // On the main thread the window must not freeze for the minutes a
+      // slow server may take: the report goes to a helper thread and this
+      // thread serves its events until it is done.
+      const bool on_main_thread =
+          QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+      const bool sent = on_main_thread
+                            ? SendReportOnHelper(archive_path, task, failed, options, message, &error)
+                            : SendReport(archive_path, task, failed, options, message, &error);
+      if (sent)
         AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение отсылки E-mail на: ") + address);
       else
         AddToLog(kLogError, task.Number,
@@ -277,6 +389,21 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
     }
   }
   if (task.SendNet && ReportWanted(task.NS_When, failed)) NetSendMessage(task.NetSend_user, failed, message);
+}
+
+bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text) {
+  TZembrelSMTP smtp(nullptr);
+  smtp.Host = server.host;
+  smtp.Port = server.port;
+  smtp.Username = server.user;
+  smtp.Password = server.password;
+  try {
+    smtp.Send(message);
+    return true;
+  } catch (const std::exception& e) {
+    *error_text = QString::fromUtf8(e.what());
+    return false;
+  }
 }
 
 }  // namespace zem

@@ -17,6 +17,11 @@ namespace {
 
 std::string Native(const QString& s) { return s.toUtf8().toStdString(); }
 
+// An archiver may ask for the password more than once (7-Zip asks once to
+// open an encrypted archive and once for the entries it adds); each
+// question takes one line, and unread lines do no harm.
+constexpr int kPasswordInputLines = 4;
+
 // A command line under construction: definition texts (split into
 // arguments, slots replaced) and values (never split, never scanned).
 enum TPieceKind { kDefinition, kValue, kSecret };
@@ -60,29 +65,45 @@ TMarked Switch(const QString& sw, const QString& slot, const TMarked& value) {
 
 const QString& LevelSwitch(const TExtArhInfo& i, int level) {
   switch (level) {
-    case 0: return i.CompressStore;
-    case 1: return i.CompressFastest;
-    case 3: return i.CompressFaster;
-    case 4: return i.CompressFast;
-    case 7: return i.CompressSlow;
-    case 8: return i.CompressSlower;
-    case 9: return i.CompressSlowest;
-    default: return i.CompressNormal;
+    case 0:
+      return i.CompressStore;
+    case 1:
+      return i.CompressFastest;
+    case 3:
+      return i.CompressFaster;
+    case 4:
+      return i.CompressFast;
+    case 7:
+      return i.CompressSlow;
+    case 8:
+      return i.CompressSlower;
+    case 9:
+      return i.CompressSlowest;
+    default:
+      return i.CompressNormal;
   }
 }
 
 const QString& PrioritySwitch(const TExtArhInfo& i, int priority) {
   switch (priority) {
-    case 0: return i.PriorityIdle;
-    case 1: return i.PriorityLowest;
-    case 2: return i.PriorityLower;
-    case 4: return i.PriorityHiger;
-    case 5: return i.PriorityHigest;
-    default: return i.PriorityNormal;
+    case 0:
+      return i.PriorityIdle;
+    case 1:
+      return i.PriorityLowest;
+    case 2:
+      return i.PriorityLower;
+    case 4:
+      return i.PriorityHiger;
+    case 5:
+      return i.PriorityHigest;
+    default:
+      return i.PriorityNormal;
   }
 }
 
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+bool IsBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 // Splits as a POSIX shell splits words, values taken literally. A value
 // that is empty adds no argument; an explicit "" does.
@@ -100,12 +121,15 @@ bool Split(const TMarked& line, std::vector<std::string>* args, QString* error) 
     for (qsizetype i = 0; i < t.size(); ++i) {
       const QChar c = t[i];
       if (quote == kSingle) {
-        if (c == QLatin1Char('\'')) quote = kNone;
-        else cur += c;
+        if (c == QLatin1Char('\''))
+          quote = kNone;
+        else
+          cur += c;
       } else if (quote == kDouble) {
         if (c == QLatin1Char('"')) {
           quote = kNone;
-        } else if (c == QLatin1Char('\\') && i + 1 < t.size() && QStringLiteral("\"\\$`").contains(t[i + 1])) {
+        } else if (c == QLatin1Char('\\') && i + 1 < t.size() &&
+                   QStringLiteral("\"\\$`").contains(t[i + 1])) {
           cur += t[++i];
         } else {
           cur += c;
@@ -154,14 +178,20 @@ bool WriteList(const QString& path, const QStringList& items) {
 
 QString ExtArhFilePath(const QString& folder, const QString& name) {
   const QString base = folder.isEmpty() ? QString::fromStdString(platform::HomeFolder()) : folder;
-  const QString exact = base + QLatin1Char('/') + name + QStringLiteral(".EMC");
-  if (platform::PathExists(exact.toStdString())) return exact;
-  // The list of definitions ignores letter case (as the Windows program's
-  // file system did), so "rar.emc" is found under the name "rar" too.
-  const QDir dir(base);
-  for (const QString& file : dir.entryList({name + QStringLiteral(".EMC")}, QDir::Files))
-    if (file.compare(name + QStringLiteral(".EMC"), Qt::CaseInsensitive) == 0) return base + QLatin1Char('/') + file;
-  return exact;
+  const QString file_name = name + QStringLiteral(".EMC");
+  // The user's own definitions in the home folder come first, then the ones
+  // shipped beside the program or in the installed data folder.
+  for (const std::string& f : platform::ShippedFileFolders(base.toStdString())) {
+    const QString candidate = QString::fromStdString(f);
+    const QString exact = candidate + QLatin1Char('/') + file_name;
+    if (platform::PathExists(exact.toStdString())) return exact;
+    // The list of definitions ignores letter case (as the Windows program's
+    // file system did), so "rar.emc" is found under the name "rar" too.
+    const QDir dir(candidate);
+    for (const QString& file : dir.entryList({file_name}, QDir::Files))
+      if (file.compare(file_name, Qt::CaseInsensitive) == 0) return candidate + QLatin1Char('/') + file;
+  }
+  return base + QLatin1Char('/') + file_name;
 }
 
 TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder) {
@@ -212,8 +242,9 @@ TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder)
   // Neither readable nor a definition: say so, or the run's only clue would
   // be an archiver that cannot be started.
   if (!read || !ini.SectionExists(s))
-    AddToLog(kLogError, task, QStringLiteral("Ошибка при чтении файла конфигурации архиватора ") + name +
-                                  QStringLiteral(".EMC"));
+    AddToLog(
+        kLogError, task,
+        QStringLiteral("Ошибка при чтении файла конфигурации архиватора ") + name + QStringLiteral(".EMC"));
   return info;
 }
 
@@ -234,14 +265,27 @@ TExtCommand BuildExtCommand(const TExtArhInfo& info, const TExtArchiverJob& job,
   Replace(&t, QStringLiteral("[RecurseSw]"), Def(job.recurse ? info.RecurseSw : info.NoRecurseSw));
   Replace(&t, QStringLiteral("[CompressLevel]"), Def(LevelSwitch(info, job.pack_level)));
   Replace(&t, QStringLiteral("[TmpDirSW]"),
-          options.TempPath.isEmpty() ? TMarked{}
-                                     : Switch(info.SetTmpDir, QStringLiteral("[TmpDir]"), Value(options.TempPath)));
+          options.TempPath.isEmpty()
+              ? TMarked{}
+              : Switch(info.SetTmpDir, QStringLiteral("[TmpDir]"), Value(options.TempPath)));
   const QString password = task.Password;
-  Replace(&t, QStringLiteral("[PasswordSW]"),
-          password.isEmpty() ? TMarked{} : Switch(info.PasswordSw, QStringLiteral("[Password]"), Value(password, kSecret)));
-  Replace(&t, QStringLiteral("[ClearArchiveAttr]"), task.ResetArchiveBitOnZip ? Def(info.ClearArchiveAttr) : TMarked{});
-  Replace(&t, QStringLiteral("[SaveNTFSRights]"), task.CopyAccessRights ? Def(info.SaveNTFSRights) : TMarked{});
-  Replace(&t, QStringLiteral("[DeleteOriginalFile]"), task.DeleteFileAfterZip ? Def(info.DeleteOriginalFile) : TMarked{});
+  TMarked password_switch;
+  if (!password.isEmpty()) {
+    password_switch = Switch(info.PasswordSw, QStringLiteral("[Password]"), Value(password, kSecret));
+    // The slot that sends the password on standard input instead.
+    Replace(&password_switch, QStringLiteral("[PasswordInput]"), TMarked{});
+    if (info.PasswordSw.contains(QStringLiteral("[PasswordInput]"), Qt::CaseInsensitive)) {
+      const std::string line = Native(password) + "\n";
+      for (int i = 0; i < kPasswordInputLines; ++i) cmd.input += line;
+    }
+  }
+  Replace(&t, QStringLiteral("[PasswordSW]"), password_switch);
+  Replace(&t, QStringLiteral("[ClearArchiveAttr]"),
+          task.ResetArchiveBitOnZip ? Def(info.ClearArchiveAttr) : TMarked{});
+  Replace(&t, QStringLiteral("[SaveNTFSRights]"),
+          task.CopyAccessRights ? Def(info.SaveNTFSRights) : TMarked{});
+  Replace(&t, QStringLiteral("[DeleteOriginalFile]"),
+          task.DeleteFileAfterZip ? Def(info.DeleteOriginalFile) : TMarked{});
   Replace(&t, QStringLiteral("[AddWithArchiveAttr]"),
           task.SkipIfArchiveBitNotSet ? Def(info.AddWithArchiveAttr) : TMarked{});
   Replace(&t, QStringLiteral("[ArchiveName]"), Value(job.archive));
@@ -261,12 +305,16 @@ TExtCommand BuildExtCommand(const TExtArhInfo& info, const TExtArchiverJob& job,
   line.push_back({QStringLiteral(" "), kDefinition});
   line.insert(line.end(), t.begin(), t.end());
   cmd.shown = Shown(line);
+  for (const TPiece& p : line)
+    if (p.kind == kSecret) cmd.password_in_arguments = true;
   Split(line, &cmd.argv, &cmd.error);
   QString program = info.Command;
   program.remove(QLatin1Char('"'));
   const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
-  if (slash > 0) cmd.working_folder = program.left(slash);
-  else if (slash == 0) cmd.working_folder = QStringLiteral("/");
+  if (slash > 0)
+    cmd.working_folder = program.left(slash);
+  else if (slash == 0)
+    cmd.working_folder = QStringLiteral("/");
   return cmd;
 }
 
@@ -282,6 +330,14 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
       !job.excludes.isEmpty() && WriteList(ListFilePath(job.archive, QStringLiteral(".EFM")), job.excludes);
   const TExtCommand cmd = BuildExtCommand(info, job, task, options, include_files, exclude_files);
   const std::string archive = Native(job.archive);
+  // Any local user can read a running program's arguments (ps,
+  // /proc/PID/cmdline); the log masks the password, the system does not.
+  if (cmd.password_in_arguments)
+    AddToLog(
+        kLogWarning, n,
+        QStringLiteral("Пароль архива передаётся архиватору в командной строке: пока архиватор работает, его "
+                       "видят все пользователи этого компьютера (список процессов). Определение архиватора "
+                       "может передавать пароль через стандартный ввод (слот [PasswordInput])"));
 
   if (platform::PathExists(archive))
     AddToLog(kLogWarning, n, QStringLiteral("Файл архива найден ДО проведении внешней архивации"));
@@ -295,13 +351,15 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
   platform::TProcess process;
   platform::TProcessOptions popt;
   popt.working_folder = Native(cmd.working_folder);
+  popt.input = cmd.input;
   const platform::Status started = cmd.argv.empty() || !cmd.error.isEmpty()
                                        ? platform::Status::Error(EINVAL, "empty command")
                                        : process.Start(cmd.argv, popt);
   if (!started.ok()) {
     AddToLog(kLogError, n,
-             QStringLiteral("Ошибка при выполнении команды внешней архивации %1 возможно неправильно задан путь до "
-                            "exe файла")
+             QStringLiteral(
+                 "Ошибка при выполнении команды внешней архивации %1 возможно неправильно задан путь до "
+                 "exe файла")
                  .arg(cmd.shown));
   } else {
     task.PercentDone = 0;
@@ -325,12 +383,15 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
     }
     *exit_code = process.exit_code();
     if (*exit_code != 0)
-      AddToLog(kLogError, n, QStringLiteral("Внимание ! Внешний архиватор вернул код ошибки:") + QString::number(*exit_code));
+      AddToLog(
+          kLogError, n,
+          QStringLiteral("Внимание ! Внешний архиватор вернул код ошибки:") + QString::number(*exit_code));
     else
       AddToLog(kLogInfo, n, QStringLiteral("Внешний архиватор вернул :") + QString::number(*exit_code));
     if (platform::PathExists(archive) && !platform::IsDirectory(archive)) {
-      AddToLog(kLogInfo, n, QStringLiteral("Файл архива найден после проведении внешней архивации: ") +
-                                DescribeFile(job.archive));
+      AddToLog(kLogInfo, n,
+               QStringLiteral("Файл архива найден после проведении внешней архивации: ") +
+                   DescribeFile(job.archive));
       result = 1;
     } else {
       AddToLog(kLogError, n, QStringLiteral("Файл архива не создан при проведении внешней архивации"));

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/copy_mode.h"
 
@@ -49,7 +51,9 @@ struct TExtArhInfo {
   QString SaveNTFSRights;
 };
 
-// The definition file of a name: folder + "/" + name + ".EMC".
+// The definition file of a name: name + ".EMC" (letter case ignored) from
+// folder, else from beside the program, else from the installed data folder;
+// folder + "/" + name + ".EMC" when none holds it.
 QString ExtArhFilePath(const QString& folder, const QString& name);
 
 // Reads the definition name (UseExtArh) from folder (the program's home
@@ -61,7 +65,7 @@ TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder 
 
 // What the run's writer carries for the archiver.
 struct TExtArchiverJob {
-  QString archive;  // the archive's full path (ZipName)
+  QString archive;                            // the archive's full path (ZipName)
   TCopyAction action = TCopyAction::kUpdate;  // ZipAction
   bool recurse = true;                        // Recurse (ProcessSubfolders)
   int pack_level = 6;                         // PackLevel (CompressMetod)
@@ -78,10 +82,19 @@ struct TExtCommand {
   QString include_list;  // list file paths, empty when not written
   QString exclude_list;
   QString error;  // why the line cannot be split (an unclosed quote)
+  // What the archiver gets on standard input: the password, a line for
+  // each time it may ask, when the password switch uses [PasswordInput].
+  std::string input;
+  // The password stands in the arguments ([Password]), where every local
+  // user can read it while the archiver runs.
+  bool password_in_arguments = false;
 };
 
 // Fills the template's slots (every occurrence, case ignored, in the fixed
 // order) and splits the line into arguments by the usual quoting rules.
+// The password switch (PasswordSw) may hold [Password], which puts the
+// password into the arguments, or [PasswordInput], which stands for nothing
+// there and hands the password to the archiver's standard input instead.
 // Texts of the definition are split; values from the task and the options
 // (paths, the password, the temporary folder) always stay one piece of one
 // argument, so no value can add arguments. List file paths are those the
@@ -94,13 +107,15 @@ TExtCommand BuildExtCommand(const TExtArhInfo& info, const TExtArchiverJob& job,
 QString ListFilePath(const QString& archive, const QString& ext);
 
 struct TExtArchiverHooks {
-  std::function<void()> redraw;          // the task's row, once a second
-  std::function<bool()> shutting_down;   // the program is ending
+  std::function<void()> redraw;         // the task's row, once a second
+  std::function<bool()> shutting_down;  // the program is ending
 };
 
 // Runs the archiver for the job and waits for it, with the seconds so far in
 // PercentDone. Returns 1 when the archive exists afterwards, else 0; sets
-// *exit_code. A StopTask ends the archiver (its whole process group).
+// *exit_code. A StopTask ends the archiver (its whole process group). When
+// the password goes on the command line, the run's first line of its own is
+// a warning that local users can see it.
 int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArhInfo& info,
                         const TExtArchiverJob& job, int* exit_code, const TExtArchiverHooks& hooks = {});
 

@@ -1,16 +1,23 @@
 #include "engine/grid_text.h"
 
 #include "engine/archive_naming.h"
-#include "schedule/folder_waiting_box.h"
 
 namespace zem {
 namespace {
 
+// The texts of the folder-watch state of a kind 7 task.
+constexpr char kWatchingText[] = "при изменении источника";
+constexpr char kWatchFailedText[] = "Изменения не отслеживаются (возможно ошибка в директории)";
+
 QString ProgressText(const TArhRecord& t) {
   if (!t.IsStarted) return QString();
-  for (const QString& s : {t.WaitStatusText.get(), t.FtpStatusText.get(), t.MailStatusText.get()})
+  for (const QString& s : {t.FtpStatusText.get(), t.MailStatusText.get(), t.WaitStatusText.get()})
     if (!s.isEmpty()) return s;
-  return QString::number(t.PercentDone.load()) + QLatin1Char('%');
+  const int done = t.PercentDone.load();
+  if (t.UseInnerZip) return QString::number(done) + QLatin1Char('%');
+  // An external archiver reports no progress: the run's seconds so far.
+  const int seconds = done < 0 ? 0 : done;
+  return QString::asprintf("%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 QString NextRunText(const TArhRecord& t) {
@@ -24,7 +31,7 @@ QString NextRunText(const TArhRecord& t) {
     case 6:
       return QStringLiteral("после задания %1").arg(t.ExecuteAfter);
     case 7:
-      return WatchStateText(t);
+      return QString::fromUtf8(t.WatchActive ? kWatchingText : kWatchFailedText);
     default:
       return QString();
   }
@@ -96,6 +103,40 @@ QString GridCellText(const TArhRecord& t, int column, TMoment now) {
   }
 }
 
+int StatusPicture(const TArhRecord& t) {
+  if (t.IsEdited) return kPicEdited;
+  if (t.IsStarted) {
+    if (t.PauseTask) return kPicPaused;
+    return t.UseInnerZip ? kPicRunning : kPicRunningExternal;
+  }
+  if (!t.IsActive) return kPicInactive;
+  if (!t.ExecuteZip) return kPicProgramsOnly;
+  if (t.ArchiveOrCopy != 0) return kPicCopyMode;
+  return t.UseInnerZip ? kPicActive : kPicActiveExternal;
+}
+
+std::array<int, 4> FurtherTargetPictures(const TArhRecord& t) {
+  auto target = [](const QString& folder) { return folder.isEmpty() ? kPicTargetUnset : kPicTargetSet; };
+  return {target(t.Target2), target(t.Target3), target(t.Target4), t.CopyToFtp ? kPicFtp : kPicTargetUnset};
+}
+
+int SourcePicture(const TArhRecord& t) { return t.DeleteFileAfterZip ? kPicInactive : -1; }
+
+int HeaderPicture(const TArhList& list, int column) {
+  if (!list.Sort || list.Col != column) return -1;
+  return list.SUP ? kPicSortDown : kPicSortUp;
+}
+
+TCellColour CellColour(const TArhRecord& t, int column) {
+  if (column == kColProgress) return TCellColour::kBlue;
+  if (column != kColNextRun) return TCellColour::kNormal;
+  if (t.NextArh == 0 && (t.ArhPeriod_PeriodID == 4 || t.ArhPeriod_PeriodID == 5)) return TCellColour::kBlue;
+  if (t.NextArh == 0 && t.ArhPeriod_PeriodID == 6) return TCellColour::kGreen;
+  return TCellColour::kRed;
+}
+
+bool CellBold(int column) { return column == kColProgress; }
+
 int CompareGridCells(const TArhRecord& a, const TArhRecord& b, int column, bool reverse, TMoment now) {
   QString x = GridCellText(a, column, now);
   QString y = GridCellText(b, column, now);
@@ -113,7 +154,9 @@ void SortTaskList(TArhList& list, TMoment now) {
   if (!list.Sort || list.Col < kColNumber || list.Col > kColDepth) return;
   const int col = list.Col;
   const bool reverse = list.SUP;
-  list.SortBy([&](const TArhRecord& a, const TArhRecord& b) { return CompareGridCells(a, b, col, reverse, now) < 0; });
+  list.SortBy([&](const TArhRecord& a, const TArhRecord& b) {
+    return CompareGridCells(a, b, col, reverse, now) < 0;
+  });
 }
 
 QString TaskListText(const TArhList& list, TMoment now) {
@@ -128,7 +171,9 @@ QString TaskListText(const TArhList& list, TMoment now) {
       QString cell = GridCellText(t, c, now);
       // One task per line: a tab or a line break inside a text would break
       // the columns.
-      cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+      cell.replace(QLatin1Char('\t'), QLatin1Char(' '))
+          .replace(QLatin1Char('\n'), QLatin1Char(' '))
+          .remove(QLatin1Char('\r'));
       cells << cell;
     }
     out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');

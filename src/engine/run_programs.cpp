@@ -163,16 +163,9 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
                  QStringLiteral("Программа %1 остановлена вместе с заданием").arg(line));
         break;
       }
-      if (program.wait_seconds > 0 && std::chrono::steady_clock::now() - start >= limit) {
-        // The run goes on without it, and a program left running could
-        // hold the files the run is about to pack.
-        process.Stop();
-        AddToLog(kLogWarning, task.Number,
-                 QStringLiteral("Программа %1 не завершилась за %2 сек. и остановлена")
-                     .arg(line)
-                     .arg(program.wait_seconds));
-        break;
-      }
+      // The limit only ends the wait: the program may be a dump or a
+      // service restart that must not be cut off, so it runs on by itself.
+      if (program.wait_seconds > 0 && std::chrono::steady_clock::now() - start >= limit) break;
     }
   } else {
     AddToLog(kLogError, task.Number, QStringLiteral("Ошибка при выполнении команды %1").arg(line));

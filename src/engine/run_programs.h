@@ -67,10 +67,12 @@ QString ProgramPath(const TProgramRun& program);
 // Starts the program in its own process group, waits for it (at most
 // wait_seconds when above 0) and then counts the pause down in the task's
 // WaitStatusText ("TimeOut:" seconds " sec"), frozen while PauseTask is set.
-// A stop (StopTask) ends the wait and the countdown at once and ends the
-// program with its whole group; so does a wait limit that runs out. A
-// program that cannot be started is logged ("Ошибка при выполнении команды
-// ..."), and the pause still follows. Worker thread.
+// A stop (StopTask) during the wait ends the wait and the program with its
+// whole group, and ends the countdown at once. A wait limit that runs out
+// only ends the wait: the program keeps running on its own and the run goes
+// on, without a message. A program that cannot be started is logged
+// ("Ошибка при выполнении команды ..."), and the pause still follows.
+// Worker thread.
 void RunExternalProgram(const TProgramRun& program, TArhRecord& task);
 
 // The countdown text for a number of seconds.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/log.h"
 #include "core/program_flags.h"
@@ -186,12 +187,11 @@ void TZipThread::Run() {
     run_.archive_ext = QStringLiteral(".zip");
     task_.WasError = false;
     copy_mode = task_.ArchiveOrCopy == 1;
-    if (copy_mode) {
-      run_.archive_ext.clear();
-      task_.SendZip = false;
-      task_.UseInnerZip = true;
-    }
-    external = !task_.UseInnerZip && task_.ExecuteZip && task_.ArchiveOrCopy == 0;
+    // Copy mode neither attaches nor uses an external archiver. The record's
+    // settings belong to the main thread, so the run keeps that to itself.
+    if (copy_mode) run_.archive_ext.clear();
+    external = !task_.UseInnerZip && task_.ExecuteZip && !copy_mode;
+    r.inner_zip = !external;
     if (external) {
       ext_info_ = LoadExtArhInfo(task_.UseExtArh, task_.Number, engine_.Tasks().HomeFolder());
       run_.archive_ext = QLatin1Char('.') + ext_info_.Ext;
@@ -340,7 +340,7 @@ void TZipThread::PackingStep(TRunResult& r) {
       ctx_.busy_file = [this](const QString& f) { return BusyFile(f); };
       r.count = CopySourceFiles(ctx_, run_.zip_name);
       r.made = PathExists(run_.zip_name);
-    } else if (task_.UseInnerZip) {
+    } else if (r.inner_zip) {
       r.count = PackWithWriter(run_);
       r.made = QFileInfo(run_.zip_name).isFile();
     } else {
@@ -354,7 +354,7 @@ void TZipThread::PackingStep(TRunResult& r) {
       job.excludes = run_.exclude_list;
       TExtArchiverHooks hooks;
       hooks.redraw = [this] { engine_.RequestRefresh(task_); };
-      hooks.shutting_down = [] { return ProgramFlags().exiting; };
+      hooks.shutting_down = [] { return ProgramFlags().exiting.load(); };
       r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
       r.made = QFileInfo(run_.zip_name).isFile();
     }
@@ -444,27 +444,47 @@ void TZipThread::Delivery(TRunResult& r) {
 TRunEngine::TRunEngine(TArhList& tasks, TOptions& options, QObject* parent)
     : QObject(parent), tasks_(tasks), options_(options) {}
 
-TRunEngine::~TRunEngine() = default;
+TRunEngine::~TRunEngine() { StopAndJoinWorkers(); }
+
+void TRunEngine::JoinEndedThreads() {
+  std::vector<TWorkerThread> ended;
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (it->ended->load()) {
+        ended.push_back(std::move(*it));
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& w : ended) w.thread.join();
+}
 
 void TRunEngine::StartWorker(TArhRecord& task, TMoment start_time) {
+  JoinEndedThreads();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto* worker = new TZipThread(*this, task, start_time);
   {
     std::lock_guard<std::mutex> lock(workers_mutex_);
     ++workers_;
+    threads_.push_back(TWorkerThread{std::thread([this, worker, ended] {
+                                       std::unique_ptr<TZipThread> own(worker);
+                                       try {
+                                         own->Run();
+                                       } catch (...) {
+                                         // Nothing may leave a worker; the run has been booked by now.
+                                       }
+                                       own.reset();
+                                       std::lock_guard<std::mutex> lock(workers_mutex_);
+                                       --workers_;
+                                       ended->store(true);
+                                       workers_cv_.notify_all();
+                                     }),
+                                     ended});
   }
   emit WorkersChanged(RunningWorkers());
-  auto* worker = new TZipThread(*this, task, start_time);
-  std::thread([this, worker] {
-    std::unique_ptr<TZipThread> own(worker);
-    try {
-      own->Run();
-    } catch (...) {
-      // Nothing may leave a worker; the run has been booked by now.
-    }
-    own.reset();
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    --workers_;
-    workers_cv_.notify_all();
-  }).detach();
 }
 
 int TRunEngine::RunningWorkers() const {
@@ -473,8 +493,37 @@ int TRunEngine::RunningWorkers() const {
 }
 
 void TRunEngine::WaitForWorkers() {
-  std::unique_lock<std::mutex> lock(workers_mutex_);
-  workers_cv_.wait(lock, [this] { return workers_ == 0; });
+  {
+    std::unique_lock<std::mutex> lock(workers_mutex_);
+    workers_cv_.wait(lock, [this] { return workers_ == 0; });
+  }
+  JoinEndedThreads();
+}
+
+void TRunEngine::StopAndJoinWorkers() {
+  if (RunningWorkers() > 0) {
+    // Nothing new may start from a booking (a chained task) from now on.
+    ProgramFlags().exiting = true;
+    for (int i = 0; i < tasks_.Count(); ++i) {
+      TArhRecord* t = tasks_.Item(i);
+      if (!t || !t->IsStarted) continue;
+      t->PauseTask = false;
+      t->StopTask = true;
+    }
+    // The workers' last calls (the booking, a busy-file question) run on
+    // this thread: keep serving them while waiting.
+    const bool serve = QCoreApplication::instance() && QThread::currentThread() == thread();
+    std::unique_lock<std::mutex> lock(workers_mutex_);
+    while (workers_ > 0) {
+      if (serve) {
+        lock.unlock();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        lock.lock();
+      }
+      workers_cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return workers_ == 0; });
+    }
+  }
+  JoinEndedThreads();
 }
 
 void TRunEngine::RequestRefresh(TArhRecord& task) {
@@ -561,13 +610,13 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
     t.LastArh = r.start_time;
     success = true;
   } else {
-    success = r.made && (r.count > 0 ||
-                         (t.UseInnerZip && (t.SkipIfArchiveBitNotSet ||
-                                            (!t.IfArhiveExistDeleteOld &&
-                                             (t.IfArhiveExistAction == 0 || t.IfArhiveExistAction == 2)))));
+    success = r.made &&
+              (r.count > 0 || (r.inner_zip && (t.SkipIfArchiveBitNotSet ||
+                                               (!t.IfArhiveExistDeleteOld && (t.IfArhiveExistAction == 0 ||
+                                                                              t.IfArhiveExistAction == 2)))));
     if (success) {
       t.LastArh = r.start_time;
-      if (t.UseInnerZip) {
+      if (r.inner_zip) {
         last_line = AddToLog(kLogInfo, t.Number,
                              QStringLiteral("Задание выполнено ( %1 добавлено)").arg(r.count) +
                                  QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));

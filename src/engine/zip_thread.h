@@ -11,10 +11,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/moment.h"
 #include "core/options.h"
@@ -58,6 +62,7 @@ struct TRunResult {
   int count = 0;  // -1: no packing asked
   QString archive_name;
   int exit_code = 0;
+  bool inner_zip = true;  // packed by our own writer or copied (not an external archiver)
 };
 
 class TRunEngine : public QObject {
@@ -79,6 +84,10 @@ class TRunEngine : public QObject {
   // Waits (processing no events) until every worker has ended; for tests
   // and the end of the command line.
   void WaitForWorkers();
+  // Main thread, at the end of the program: asks every running task to
+  // stop, serves the workers' calls to the main thread until they have all
+  // ended, and joins their threads.
+  void StopAndJoinWorkers();
 
   // Main thread: books a finished run. Public for the worker's blocking call
   // and for tests.
@@ -101,8 +110,15 @@ class TRunEngine : public QObject {
   TOptions& options_;
   TRunServices services_;
   std::mutex completion_lock_;  // held by a worker from handing over to the end of its booking
+  struct TWorkerThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;  // set by the thread as its last step
+  };
+  void JoinEndedThreads();
+
   mutable std::mutex workers_mutex_;
-  int workers_ = 0;  // guarded by workers_mutex_
+  int workers_ = 0;                     // guarded by workers_mutex_
+  std::vector<TWorkerThread> threads_;  // guarded by workers_mutex_
   std::condition_variable workers_cv_;
 };
 

@@ -6,14 +6,20 @@
 // inotify: one watch per folder of a watched subtree, and a folder created
 // (or moved in) below a watched one gets its own watch at once and is scanned,
 // so entries made in it before its watch existed still count as a change.
+// All watchers of the process share one inotify instance and one watch per
+// folder: the user's watches (fs.inotify.max_user_watches) are few, and many
+// tasks often watch the same tree. Events are read by whichever watcher is
+// waiting and handed to every watcher of their folder.
 //
 // Threads: AddFolder and AddFolderLater are called before Wait is first
-// used; CompleteSubtrees and Wait run on one thread; Stop may be called from
-// any thread at any time.
+// used; CompleteSubtrees, Wait and TakeUnwatched run on one thread; Stop may
+// be called from any thread at any time. Different watchers may be used on
+// different threads at once.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -36,7 +42,14 @@ enum class TWatchResult {
   kStopped,   // Stop was called
   kFailed,    // the wait itself failed; see the status
   kTimedOut,  // nothing within the time given
+  // Folders were left unwatched for lack of watches (TakeUnwatched tells
+  // which); waiting may go on for the others.
+  kShortOfWatches,
 };
+
+// The user's limit of inotify watches (fs.inotify.max_user_watches), or -1
+// when it cannot be read.
+int MaxUserWatches();
 
 class TFolderWatch {
  public:
@@ -61,14 +74,21 @@ class TFolderWatch {
   // AddFolder apply to the folder itself.
   Status AddFolderLater(const std::string& folder, bool subtree);
   // Adds the subfolders of every folder given to AddFolderLater. Ends early
-  // after Stop; on a shortage of watches the folders done so far stay
-  // watched. Call on the thread that waits, before Wait.
+  // after Stop. On a shortage of watches the folders done so far stay
+  // watched and the others are noted for TakeUnwatched. Call on the thread
+  // that waits, before Wait.
   void CompleteSubtrees();
+
+  // The folders that could not be watched because the watches ran out
+  // (ENOSPC), noted since the last call by CompleteSubtrees or for folders
+  // made below a watched one; their subfolders are among them.
+  std::vector<std::string> TakeUnwatched();
 
   // Number of folders (roots and subfolders) under watch right now.
   int WatchCount() const;
 
-  // Blocks until a change, Stop, or a failure of the wait, or for at most
+  // Blocks until a change, Stop, a failure of the wait or folders left
+  // unwatched (kShortOfWatches, until TakeUnwatched), or for at most
   // timeout_ms when that is not negative. Events of unselected kinds are
   // consumed and waiting goes on.
   TWatchResult Wait(Status* error, int timeout_ms = -1);
@@ -76,8 +96,9 @@ class TFolderWatch {
   // Makes the current or next Wait return kStopped at once.
   void Stop();
 
+  struct TImpl;  // opaque; the process's inotify instance hands events to it
+
  private:
-  struct TImpl;
   std::unique_ptr<TImpl> impl_;
 };
 

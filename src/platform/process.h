@@ -81,8 +81,9 @@ class TProcess {
   std::string output() const;
   std::string error_output() const;
 
+  struct TState;  // opaque; shared with the reaper of programs left running
+
  private:
-  struct TState;
   std::shared_ptr<TState> state_;
 };
 

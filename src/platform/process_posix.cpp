@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -246,16 +248,72 @@ struct TProcess::TState {
   }
 };
 
+namespace {
+
+// Programs whose owner stopped waiting for them (a before-program left
+// running past its wait) are reaped here, by one thread that the end of the
+// program stops and joins. What still runs then is left to init.
+class TOrphanReaper {
+ public:
+  static TOrphanReaper& Instance() {
+    static TOrphanReaper reaper;
+    return reaper;
+  }
+
+  void Adopt(std::shared_ptr<TProcess::TState> state) {
+    std::lock_guard<std::mutex> lock(m_);
+    orphans_.push_back(std::move(state));
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+  }
+
+  ~TOrphanReaper() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    // Still running: stop collecting their output so the drains end.
+    for (auto& s : orphans_) {
+      s->exited = true;
+      if (s->drain.joinable()) s->drain.join();
+    }
+  }
+
+ private:
+  TOrphanReaper() = default;
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!stop_) {
+      for (size_t i = 0; i < orphans_.size();) {
+        if (orphans_[i]->HasExited(0)) {
+          orphans_[i]->Reap();
+          orphans_.erase(orphans_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          ++i;
+        }
+      }
+      cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; });
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool stop_ = false;                                       // guarded by m_
+  std::vector<std::shared_ptr<TProcess::TState>> orphans_;  // guarded by m_
+  std::thread thread_;
+};
+
+}  // namespace
+
 TProcess::TProcess() = default;
 
 TProcess::~TProcess() {
   if (!state_ || state_->pid <= 0) return;
   if (state_->reaped) return;
   // Still running: whoever started it chose not to wait; reap it later.
-  std::thread([s = state_] {
-    s->HasExited(-1);
-    s->Reap();
-  }).detach();
+  TOrphanReaper::Instance().Adopt(state_);
 }
 
 Status TProcess::Start(const std::vector<std::string>& argv, const TProcessOptions& options) {

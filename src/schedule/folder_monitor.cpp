@@ -41,7 +41,7 @@ std::vector<std::string> SourceFoldersOf(const QString& list) {
 // ---- TNotifyThread ---------------------------------------------------------
 
 TNotifyThread::TNotifyThread(const std::vector<std::string>& folders, bool subtree, unsigned flags,
-                             TCallback callback)
+                             TCallback callback, TShortageCallback shortage)
     : watch_(flags) {
   int last_error = watch_.status().ok() ? 0 : watch_.status().code();
   if (last_error == 0) {
@@ -51,18 +51,21 @@ TNotifyThread::TNotifyThread(const std::vector<std::string>& folders, bool subtr
       // walked by the watch thread, so a large tree does not stall the
       // program.
       const platform::Status st = watch_.AddFolderLater(folder, subtree);
-      if (st.ok())
+      if (st.ok()) {
         ++handle_count_;
-      else
+      } else {
         last_error = st.code();
+        if (last_error == ENOSPC || last_error == ENOMEM) unwatched_roots_.push_back(folder);
+      }
     }
   }
   if (handle_count_ == 0) {
     // Also when no item named a folder at all: there is nothing to watch.
     const int code = last_error > 0 ? last_error : ENOENT;
-    throw EFolderWatchError(code, SystemErrorText(code));
+    throw EFolderWatchError(code, SystemErrorText(code), unwatched_roots_);
   }
   callback_ = std::move(callback);
+  shortage_ = std::move(shortage);
   thread_ = std::thread(&TNotifyThread::Run, this);
 }
 
@@ -75,8 +78,20 @@ TNotifyThread::~TNotifyThread() {
 void TNotifyThread::Run() {
   watch_.CompleteSubtrees();
   ready_.store(true);
+  std::vector<std::string> unwatched = std::move(unwatched_roots_);
   platform::Status error;
-  const platform::TWatchResult r = watch_.Wait(&error);
+  platform::TWatchResult r;
+  for (;;) {
+    const std::vector<std::string> more = watch_.TakeUnwatched();
+    unwatched.insert(unwatched.end(), more.begin(), more.end());
+    if (!unwatched.empty() && !terminated_.load()) {
+      std::lock_guard<std::mutex> lock(callback_mutex_);
+      if (shortage_) shortage_(std::move(unwatched));
+    }
+    unwatched.clear();
+    r = watch_.Wait(&error);
+    if (r != platform::TWatchResult::kShortOfWatches) break;
+  }
   if (r == platform::TWatchResult::kFailed) {
     last_error_.store(error.code() > 0 ? error.code() : EIO);
   } else if (r == platform::TWatchResult::kChanged && !terminated_.load()) {
@@ -89,6 +104,7 @@ void TNotifyThread::Run() {
 void TNotifyThread::ClearCallback() {
   std::lock_guard<std::mutex> lock(callback_mutex_);
   callback_ = nullptr;
+  shortage_ = nullptr;
 }
 
 void TNotifyThread::Stop() {
@@ -116,8 +132,14 @@ void TZemFolderSMonitor::StartThread() {
     QMetaObject::invokeMethod(
         this, [this, generation] { Changed(generation); }, Qt::QueuedConnection);
   };
-  thread_ = std::make_unique<TNotifyThread>(SourceFoldersOf(folder_name_), monitor_subtree_,
-                                            NotificationFlags(filter_), std::move(report));
+  auto shortage = [this, generation](std::vector<std::string> folders) {
+    QMetaObject::invokeMethod(
+        this, [this, generation, folders = std::move(folders)] { ShortOfWatches(generation, folders); },
+        Qt::QueuedConnection);
+  };
+  thread_ =
+      std::make_unique<TNotifyThread>(SourceFoldersOf(folder_name_), monitor_subtree_,
+                                      NotificationFlags(filter_), std::move(report), std::move(shortage));
 }
 
 void TZemFolderSMonitor::StopThread() {
@@ -192,6 +214,13 @@ void TZemFolderSMonitor::Changed(uint64_t generation) {
   } else if (!delay_timer_.isActive()) {
     delay_timer_.start(static_cast<int>(delay_time_));
   }
+}
+
+void TZemFolderSMonitor::ShortOfWatches(uint64_t generation, const std::vector<std::string>& folders) {
+  if (generation != generation_ || !thread_) return;
+  // A copy: the handler may replace the hook or retire this monitor.
+  auto handler = OnShortOfWatches;
+  if (handler) handler(this, folders);
 }
 
 void TZemFolderSMonitor::FireChange() {

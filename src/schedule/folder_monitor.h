@@ -57,11 +57,16 @@ std::vector<std::string> SourceFoldersOf(const QString& list);
 // Raised when a watch cannot be started; what() is the system's text.
 class EFolderWatchError : public std::runtime_error {
  public:
-  EFolderWatchError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  EFolderWatchError(int code, const std::string& text, std::vector<std::string> unwatched = {})
+      : std::runtime_error(text), code_(code), unwatched_(std::move(unwatched)) {}
   int code() const { return code_; }
+  // The folders that could not be watched because the user's watches ran
+  // out (fs.inotify.max_user_watches).
+  const std::vector<std::string>& unwatched() const { return unwatched_; }
 
  private:
   int code_;
+  std::vector<std::string> unwatched_;
 };
 
 // One watch thread: watches up to kMaxHandles folders, reports at most one
@@ -71,13 +76,19 @@ class TNotifyThread {
  public:
   // Called on the watch thread; must not wait for the main thread.
   using TCallback = std::function<void()>;
+  // Called on the watch thread with folders left unwatched because the
+  // user's watches ran out; may come more than once, before the change.
+  using TShortageCallback = std::function<void(std::vector<std::string>)>;
   // At most this many folders are watched at once; later ones are ignored.
   static constexpr int kMaxHandles = 63;
 
   // Requests a watch for each folder in order; a folder that cannot be
   // watched is skipped. Throws EFolderWatchError when none can be watched.
-  // The callback is in place before the thread begins to wait.
-  TNotifyThread(const std::vector<std::string>& folders, bool subtree, unsigned flags, TCallback callback);
+  // The callbacks are in place before the thread begins to wait. Folders
+  // left out for lack of watches, named ones and subfolders alike, go to
+  // shortage (when given) from the thread once its subtrees are complete.
+  TNotifyThread(const std::vector<std::string>& folders, bool subtree, unsigned flags, TCallback callback,
+                TShortageCallback shortage = {});
   // Stops and joins.
   ~TNotifyThread();
   TNotifyThread(const TNotifyThread&) = delete;
@@ -106,8 +117,11 @@ class TNotifyThread {
   std::atomic<bool> finished_{false};    // written by the watch thread
   std::atomic<bool> ready_{false};       // written by the watch thread
   std::atomic<bool> terminated_{false};  // written by the main thread
+  std::vector<std::string>
+      unwatched_roots_;  // named folders out of watches; read by the watch thread after its start
   std::mutex callback_mutex_;
-  TCallback callback_;  // guarded by callback_mutex_
+  TCallback callback_;          // guarded by callback_mutex_
+  TShortageCallback shortage_;  // guarded by callback_mutex_
   std::thread thread_;
 };
 
@@ -142,6 +156,10 @@ class TZemFolderSMonitor : public QObject {
 
   // Fired on the main thread after a change.
   std::function<void(TZemFolderSMonitor*)> OnChange;
+  // Fired on the main thread when folders of the watch are left unwatched
+  // because the user's inotify watches ran out (a start that fails for that
+  // reason raises EFolderWatchError with the folders instead).
+  std::function<void(TZemFolderSMonitor*, const std::vector<std::string>&)> OnShortOfWatches;
 
   // Folders the current watch thread holds (0 when inactive).
   int WatchedFolderCount() const { return thread_ ? thread_->HandleCount() : 0; }
@@ -153,6 +171,7 @@ class TZemFolderSMonitor : public QObject {
   void StopThread();
   void Restart();
   void Changed(uint64_t generation);
+  void ShortOfWatches(uint64_t generation, const std::vector<std::string>& folders);
   void FireChange();
 
   unsigned delay_time_ = 0;

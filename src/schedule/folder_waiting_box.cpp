@@ -2,7 +2,26 @@
 
 #include <algorithm>
 
+#include "core/log.h"
+#include "platform/folder_watch.h"
+
 namespace zem {
+
+QString ShortOfWatchesText(const std::vector<std::string>& folders, int limit) {
+  constexpr size_t kNamed = 5;
+  QStringList named;
+  for (size_t i = 0; i < folders.size() && i < kNamed; ++i) named << QString::fromStdString(folders[i]);
+  if (folders.size() > kNamed) named << QStringLiteral("...");
+  const QString setting = limit >= 0 ? QStringLiteral("fs.inotify.max_user_watches = %1").arg(limit)
+                                     : QStringLiteral("fs.inotify.max_user_watches");
+  return QStringLiteral(
+             "Изменения отслеживаются не во всех папках источника: исчерпан предел наблюдений за папками "
+             "(%1, "
+             "его можно увеличить). Без наблюдения папок: %2: %3")
+      .arg(setting)
+      .arg(folders.size())
+      .arg(named.join(QStringLiteral(", ")));
+}
 
 QString WatchStateText(const TArhRecord& task) {
   return QString::fromUtf8(task.WatchActive ? kWatchingText : kWatchFailedText);
@@ -39,7 +58,16 @@ void TWaitingBox::WatchTask(TArhRecord& task) {
     monitor->SetMonitorSubtree(task.ProcessSubfolders);
     monitor->SetFolderName(task.FileSourceMask);
     monitor->OnChange = [this](TZemFolderSMonitor* m) { TaskChanged(static_cast<TWaitTasksRecord*>(m)); };
+    monitor->OnShortOfWatches = [](TZemFolderSMonitor* m, const std::vector<std::string>& folders) {
+      ReportShortOfWatches(*static_cast<TWaitTasksRecord*>(m)->Task(), folders);
+    };
     monitor->SetActive(true);
+  } catch (const EFolderWatchError& e) {
+    if (!e.unwatched().empty()) ReportShortOfWatches(task, e.unwatched());
+    task.WatchActive = false;
+    auto it =
+        std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m.get() == monitor; });
+    if (it != monitors_.end()) Retire(it);
   } catch (...) {
     task.WatchActive = false;
     // The failed monitor leaves the list: a later lookup must find the live
@@ -48,6 +76,11 @@ void TWaitingBox::WatchTask(TArhRecord& task) {
         std::find_if(monitors_.begin(), monitors_.end(), [&](const auto& m) { return m.get() == monitor; });
     if (it != monitors_.end()) Retire(it);
   }
+}
+
+void TWaitingBox::ReportShortOfWatches(const TArhRecord& task, const std::vector<std::string>& folders) {
+  // Otherwise the task would silently miss every change in those folders.
+  AddToLog(kLogWarning, task.Number, ShortOfWatchesText(folders, platform::MaxUserWatches()));
 }
 
 void TWaitingBox::UnwatchTask(TArhRecord& task) {

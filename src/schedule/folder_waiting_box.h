@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "schedule/folder_monitor.h"
@@ -26,6 +27,11 @@ inline constexpr char kChangeSeenLogFormat[] =
 
 // The next-run column's text for an active kind 7 task with nothing planned.
 QString WatchStateText(const TArhRecord& task);
+
+// The warning for folders of a task left unwatched because the user's
+// inotify watches ran out: the setting to raise (with its value, limit, when
+// known), how many folders and the first of them.
+QString ShortOfWatchesText(const std::vector<std::string>& folders, int limit);
 
 // The watch filter a task's fn* keys select.
 TFileChangeFilters TaskFilters(const TArhRecord& task);
@@ -66,7 +72,9 @@ class TWaitingBox : public QObject {
 
   // Starts watching an active kind 7 task; nothing when it is watched
   // already. A watch that cannot start leaves WatchActive clear and reports
-  // nothing else.
+  // nothing else, unless the user's inotify watches ran out: folders left
+  // unwatched for that reason (all of them, or some of a started watch) are
+  // logged as a warning of the task.
   void WatchTask(TArhRecord& task);
   // Stops watching it; nothing when it is not watched. Never throws.
   void UnwatchTask(TArhRecord& task);
@@ -78,6 +86,7 @@ class TWaitingBox : public QObject {
 
  private:
   void TaskChanged(TWaitTasksRecord* monitor);
+  static void ReportShortOfWatches(const TArhRecord& task, const std::vector<std::string>& folders);
   void Retire(std::vector<std::unique_ptr<TWaitTasksRecord>>::iterator it);
 
   TWaitingBoxHooks hooks_;

@@ -22,6 +22,22 @@ platform::Status OpenTaskFile(const QString& path, TIniFile* ini) {
 
 }  // namespace
 
+template <typename F>
+void TArhList::Notify(F&& call) const {
+  // A copy: an observer may remove itself while it is told.
+  const std::vector<TArhListObserver*> observers = observers_;
+  for (TArhListObserver* o : observers) call(o);
+}
+
+void TArhList::AddObserver(TArhListObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void TArhList::RemoveObserver(TArhListObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
 TArhList::TArhList(QString home_folder) : home_folder_(std::move(home_folder)) {}
 
 TArhList::~TArhList() = default;
@@ -49,9 +65,9 @@ TArhRecord* TArhList::FindByNumber(int number) const {
 
 TArhRecord* TArhList::Add(std::unique_ptr<TArhRecord> record) {
   const int index = Count();
-  if (observer_) observer_->TaskAboutToBeAdded(index);
+  Notify([index](TArhListObserver* o) { o->TaskAboutToBeAdded(index); });
   items_.push_back(std::move(record));
-  if (observer_) observer_->TaskAdded(index);
+  Notify([index](TArhListObserver* o) { o->TaskAdded(index); });
   return items_.back().get();
 }
 
@@ -59,9 +75,9 @@ TArhRecord* TArhList::Add(const TArhRecord& record) { return Add(std::make_uniqu
 
 void TArhList::Delete(int index) {
   if (index < 0 || index >= Count()) return;
-  if (observer_) observer_->TaskAboutToBeRemoved(index);
+  Notify([index](TArhListObserver* o) { o->TaskAboutToBeRemoved(index); });
   items_.erase(items_.begin() + index);
-  if (observer_) observer_->TaskRemoved(index);
+  Notify([index](TArhListObserver* o) { o->TaskRemoved(index); });
 }
 
 void TArhList::SortBy(const std::function<bool(const TArhRecord&, const TArhRecord&)>& less) {
@@ -69,25 +85,58 @@ void TArhList::SortBy(const std::function<bool(const TArhRecord&, const TArhReco
                    [&less](const std::unique_ptr<TArhRecord>& a, const std::unique_ptr<TArhRecord>& b) {
                      return less(*a, *b);
                    });
-  if (observer_) observer_->TasksReset();
+  Notify([](TArhListObserver* o) { o->TasksReset(); });
+}
+
+bool TArhList::UpdateSettings(TArhRecord& listed, const TArhRecord& edited) {
+  if (IndexOf(&listed) < 0) return false;
+  if (&listed != &edited) {
+    // What a run, a watch or the window owns while the task lives; the copy
+    // only took a snapshot of it when the editor opened.
+    const TArhRecord runtime = listed;
+    listed = edited;
+    listed.Number = runtime.Number;
+    listed.IsStarted = runtime.IsStarted;
+    listed.IsEdited = runtime.IsEdited;
+    listed.StopTask = runtime.StopTask;
+    listed.PauseTask = runtime.PauseTask;
+    listed.PercentDone = runtime.PercentDone;
+    listed.WasError = runtime.WasError;
+    listed.AutoStart = runtime.AutoStart;
+    listed.FtpStatusText = runtime.FtpStatusText;
+    listed.MailStatusText = runtime.MailStatusText;
+    listed.WaitStatusText = runtime.WaitStatusText;
+    listed.SourceChanged = runtime.SourceChanged;
+    listed.WatchActive = runtime.WatchActive;
+    listed.DialOk = runtime.DialOk;
+    listed.NB_AlreadyShow = runtime.NB_AlreadyShow;
+    listed.NextFileToProcess = runtime.NextFileToProcess;
+    listed.LastProcessedFile = runtime.LastProcessedFile;
+  }
+  RefreshTask(listed);
+  return true;
 }
 
 void TArhList::RefreshTask(const TArhRecord& record) {
   const int index = IndexOf(&record);
-  if (index < 0 || !observer_) return;
-  try {
-    observer_->TaskRefreshed(index);
-  } catch (...) {
-    // A repaint is cosmetic; the next one catches up.
-  }
+  if (index < 0) return;
+  Notify([index](TArhListObserver* o) {
+    try {
+      o->TaskRefreshed(index);
+    } catch (...) {
+      // A repaint is cosmetic; the next one catches up.
+    }
+  });
 }
 
 void TArhList::RefreshAll() {
-  if (!observer_) return;
-  try {
-    observer_->TasksReset();
-  } catch (...) {
-  }
+  Notify([](TArhListObserver* o) {
+    try {
+      o->TasksReset();
+    } catch (...) {
+      // As for one row.
+    }
+  });
 }
 
 void TArhList::ComputeNextRun(TArhRecord& record) {

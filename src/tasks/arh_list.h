@@ -15,9 +15,9 @@
 
 namespace zem {
 
-// Told about changes of the list, for the task grid. Adding and removing come
-// in pairs around the change (as a Qt item model needs them). Called on the
-// main thread.
+// Told about changes of the list (the task grid, the tray, the window's
+// actions). Adding and removing come in pairs around the change (as a Qt item
+// model needs them). Called on the main thread.
 class TArhListObserver {
  public:
   virtual ~TArhListObserver() = default;
@@ -65,11 +65,21 @@ class TArhList {
   // Reorders the entries (the records stay where they are in memory).
   void SortBy(const std::function<bool(const TArhRecord&, const TArhRecord&)>& less);
 
-  // Asks the observer to repaint the task's row; its failures are ignored.
+  // The confirmed editor's working copy becomes the listed task: every
+  // setting is taken from edited, while the listed record keeps its address
+  // (a worker or a watch may hold it) and its runtime state (run flags,
+  // progress, status texts, the watch and dial-up state). The row is
+  // refreshed. A record not in the list is left alone; false then.
+  bool UpdateSettings(TArhRecord& listed, const TArhRecord& edited);
+
+  // Asks the observers to repaint the task's row; their failures are ignored.
   void RefreshTask(const TArhRecord& record);
-  // Asks the observer to repaint every row; its failures are ignored.
+  // Asks the observers to repaint every row; their failures are ignored.
   void RefreshAll();
-  void SetObserver(TArhListObserver* observer) { observer_ = observer; }
+  // Observers are told in the order they were added; one added twice is told
+  // once. An observer removes itself before it goes.
+  void AddObserver(TArhListObserver* observer);
+  void RemoveObserver(TArhListObserver* observer);
 
   // Plans the task's next run with the hook the scheduling code installs;
   // without a hook nothing happens.
@@ -100,7 +110,10 @@ class TArhList {
  private:
   QString home_folder_;
   std::vector<std::unique_ptr<TArhRecord>> items_;
-  TArhListObserver* observer_ = nullptr;
+  template <typename F>
+  void Notify(F&& call) const;
+
+  std::vector<TArhListObserver*> observers_;
   std::function<void(TArhRecord&)> compute_next_run_;
   int counter_ = kFirstTaskCounter;
 };

@@ -116,6 +116,7 @@ struct TArhRecord {
   TText<255> HostTxt{QStringLiteral("ftp.example.com")};  // FTP server
   TText<255> UserTxt{QStringLiteral("anonymous")};  // FTP user
   TText<255> PassTxt{QStringLiteral("anonymous@example.com")};  // FTP password; stored protected
+  QString PassTxtKept{};  // the stored PassTxt that did not decrypt with this user's key, written back unchanged while PassTxt stays empty; never stored itself (loading sets; saving and the upload read)
   bool UseProxy{false};  // use an FTP proxy
   TText<255> ProxyServer{};  // proxy host
   TText<255> ProxyPort{};  // proxy port

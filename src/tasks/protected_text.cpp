@@ -129,6 +129,14 @@ platform::Status ProtectText(const QString& plain, QString* stored) {
   return platform::Status::Ok();
 }
 
+platform::Status StoredFormOf(const QString& plain, const QString& kept, QString* stored) {
+  if (plain.isEmpty() && !kept.isEmpty()) {
+    *stored = kept;
+    return platform::Status::Ok();
+  }
+  return ProtectText(plain, stored);
+}
+
 QString UnprotectText(const QString& stored, bool* failed) {
   if (failed) *failed = false;
   if (!IsProtectedText(stored)) return stored;

@@ -23,6 +23,12 @@ bool IsProtectedText(const QString& stored);
 // key file; *stored is then untouched.
 platform::Status ProtectText(const QString& plain, QString* stored);
 
+// The stored form to write for a password read with UnprotectText: a value
+// kept because it did not decrypt (kept, non-empty) goes back byte for byte
+// as long as no new password replaced it (plain empty); otherwise
+// ProtectText(plain). So a missing or other key never erases a password.
+platform::Status StoredFormOf(const QString& plain, const QString& kept, QString* stored);
+
 // The plain text of a stored value. A marked value that does not decrypt
 // (another machine's file, a lost key) gives an empty text and *failed true.
 QString UnprotectText(const QString& stored, bool* failed = nullptr);

@@ -15,6 +15,7 @@
 #include "appcore/run_dispatcher.h"
 #include "core/log.h"
 #include "core/options.h"
+#include "core/program_flags.h"
 #include "engine/zip_thread.h"
 #include "schedule/next_run.h"
 #include "support/event_loop.h"
@@ -166,6 +167,21 @@ TEST_F(RunControl, StopEndsTheCountdownAfterTheBeforeProgram) {
   EXPECT_TRUE(Logged(QStringLiteral("Задание прервано")));
   EXPECT_TRUE(TargetFiles().empty());
   EXPECT_FALSE(fs::exists(dir_.File("after-ran")));
+}
+
+TEST_F(RunControl, EndOfTheProgramStopsAPausedRunAndJoinsItsThread) {
+  dispatcher_->RunNow(*task_);
+  ASSERT_TRUE(Until([this] { return PackingStarted(); })) << Log().toStdString();
+  dispatcher_->Pause(*task_);
+  // Serves the run's booking on this thread while it waits, so it returns.
+  engine_->StopAndJoinWorkers();
+  ProgramFlags().exiting = false;
+  EXPECT_EQ(engine_->RunningWorkers(), 0);
+  EXPECT_EQ(booked_, 1);
+  EXPECT_FALSE(task_->IsStarted);
+  EXPECT_TRUE(Logged(QStringLiteral("Задание прервано"))) << Log().toStdString();
+  for (const auto& name : TargetFiles())
+    EXPECT_NE(name.rfind("Docs_", 0), 0u) << name << " is a partial archive";
 }
 
 }  // namespace

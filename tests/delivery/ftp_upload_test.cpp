@@ -306,33 +306,121 @@ TEST_F(FtpUploadTest, StopAbortsSlowUpload) {
   EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("Upload: ")));
 }
 
-// A pause holds the transfer; it finishes once the pause is lifted.
+// A pause holds the transfer; it finishes once the pause is lifted. The
+// bytes the server has received show it: they stop growing during the pause.
 TEST_F(FtpUploadTest, PauseHoldsUploadUntilResumed) {
   StartServer();
   TDeliverySettings saved = DeliverySettings();
   TDeliverySettings s = saved;
   s.stall_timeout_s = 2;  // shorter than the pause: the pause must not count as a stall
-  s.max_send_speed = 256 * 1024;
+  s.max_send_speed = 512 * 1024;
   SetDeliverySettings(s);
   TArhRecord task = Task();
-  const std::string contents(1024 * 1024, 'p');
+  const std::string contents(2 * 1024 * 1024, 'p');
   const std::string local = Archive("p.zip", contents);
-  std::thread pauser([&task] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string partial = root_ + "/Docs_d.zip.~tm";
+  auto received = [&] {
+    std::error_code ec;
+    const auto n = fs::file_size(partial, ec);
+    return ec ? std::uintmax_t{0} : n;
+  };
+  // Stands for the time it takes to send 512 KiB at full speed: long enough
+  // for an unpaused transfer to move on visibly.
+  auto unchanged_for = [&](int ms) {
+    const auto before = received();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (received() != before) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+  std::uintmax_t held_at = 0;
+  bool held = false;
+  std::thread pauser([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received() < 256 * 1024 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     task.PauseTask = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // What was in flight still arrives; then nothing may.
+    while (!unchanged_for(300) && std::chrono::steady_clock::now() < limit) {
+    }
+    held_at = received();
+    held = unchanged_for(1000);
     task.PauseTask = false;
   });
   QString error;
-  const auto start = std::chrono::steady_clock::now();
   const bool ok =
       UploadFile(QString::fromStdString(local), task, QStringLiteral(".zip"), QStringLiteral("d"), &error);
-  const auto took = std::chrono::steady_clock::now() - start;
   pauser.join();
   SetDeliverySettings(saved);
   EXPECT_TRUE(ok) << error.toStdString();
-  EXPECT_GE(took, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(held) << "the transfer went on during the pause";
+  EXPECT_GT(held_at, 0u);
+  EXPECT_LT(held_at, contents.size()) << "the pause came too late to show anything";
   EXPECT_EQ(tmp_.Read("server/Docs_d.zip"), contents);
+}
+
+// A store the server refuses: the step's line carries the server's reply.
+TEST_F(FtpUploadTest, RefusedStoreGivesTheServersReply) {
+  TFtpServerOptions no_store;
+  no_store.perm = "elradfmMT";
+  StartServer(no_store);
+  TArhRecord task = Task();
+  QString run_error;
+  EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(Archive("x.zip", "data")), task, QStringLiteral(".zip"),
+                               QStringLiteral("d"), &run_error));
+  EXPECT_TRUE(run_error.endsWith(QStringLiteral("[Not enough privileges.]"))) << run_error.toStdString();
+  EXPECT_TRUE(Names(root_).empty());
+}
+
+// An account that may store but not rename: every file of a tree and a
+// file replacing an older copy end under their final names, no temporary
+// copy is left, and the refusal is one warning of the session.
+TEST_F(FtpUploadTest, RenameRefusedStoresUnderTheFinalName) {
+  TFtpServerOptions no_rename;
+  no_rename.perm = "elradmwMT";
+  StartServer(no_rename);
+  tmp_.Write("copy/a.txt", "alpha");
+  tmp_.Write("copy/sub/b.txt", "beta");
+  TArhRecord task = Task();
+  task.ArchiveOrCopy = 1;
+  QString error;
+  ASSERT_TRUE(
+      UploadFile(QString::fromStdString(tmp_.File("copy")), task, QString(), QStringLiteral("t"), &error))
+      << error.toStdString() << log_.All().toStdString();
+  EXPECT_EQ(tmp_.Read("server/Docs_t/a.txt"), "alpha");
+  EXPECT_EQ(tmp_.Read("server/Docs_t/sub/b.txt"), "beta");
+  EXPECT_EQ(Names(root_ + "/Docs_t"), (std::vector<std::string>{"a.txt", "sub"}));
+  EXPECT_EQ(Names(root_ + "/Docs_t/sub"), (std::vector<std::string>{"b.txt"}));
+  EXPECT_EQ(log_.Matching(QStringLiteral("[W] ")).size(), 1) << log_.All().toStdString();
+  EXPECT_EQ(log_.Matching(QStringLiteral("[1001][W] Сервер FTP не разрешает переименование (")).size(), 1);
+
+  tmp_.Write("server/Docs_f.zip", "older copy");
+  TArhRecord file_task = Task();
+  ASSERT_TRUE(UploadFile(QString::fromStdString(Archive("f.zip", "newer copy")), file_task,
+                         QStringLiteral(".zip"), QStringLiteral("f"), &error))
+      << error.toStdString();
+  EXPECT_EQ(tmp_.Read("server/Docs_f.zip"), "newer copy");
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Docs_f.zip", "Docs_t"}));
+}
+
+// A password whose key is missing is not sent as an empty one: the upload
+// fails before any connection, naming the key file.
+TEST_F(FtpUploadTest, PasswordThatDidNotDecryptFailsNamingTheKeyFile) {
+  StartServer();
+  setenv("XDG_DATA_HOME", tmp_.File("data").c_str(), 1);
+  TArhRecord task = Task();
+  task.PassTxt = QString();
+  task.PassTxtKept = QStringLiteral("ZEMPW1:c2VhbGVkIHdpdGggYW5vdGhlciBrZXkgb2YgYW5vdGhlciB1c2Vy");
+  QString run_error;
+  EXPECT_FALSE(UploadToFtpStep(QString::fromStdString(Archive("x.zip", "data")), task, QStringLiteral(".zip"),
+                               QStringLiteral("d"), &run_error));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(run_error.contains(QString::fromStdString(tmp_.File("data/zembrel/key"))))
+      << run_error.toStdString();
+  EXPECT_FALSE(log_.All().contains(QStringLiteral("Успешное подключение")));
+  EXPECT_TRUE(Names(root_).empty());
 }
 
 TEST(FtpMaskMatchTest, Table) {

@@ -150,10 +150,40 @@ TEST_F(MailReportTest, FullReportArrivesIntact) {
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Начало отсылки E-mail на адрес: ") + address));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное подключение SMTP")));
   EXPECT_TRUE(log_.Has(QStringLiteral("[I] Успешное завершение отсылки E-mail на: ") + address));
-  EXPECT_EQ(task.MailStatusText.get(), QStringLiteral("SMTP send: ..."));
-  EXPECT_TRUE(task.FtpStatusText.get().startsWith(QStringLiteral("SMTP Send: ")))
-      << task.FtpStatusText.get().toStdString();
+  // The sending's progress is the mail's text; the FTP text is not touched.
+  EXPECT_TRUE(task.MailStatusText.get().startsWith(QStringLiteral("SMTP Send: ")))
+      << task.MailStatusText.get().toStdString();
+  EXPECT_TRUE(task.FtpStatusText.get().isEmpty()) << task.FtpStatusText.get().toStdString();
   EXPECT_FALSE(log_.All().contains(QLatin1String("zsecret")));
+}
+
+// Recipients with display names reach the server as their addresses alone
+// and the reader's To: line with their names; a list that cannot be read
+// sends nothing and says which item is wrong.
+TEST_F(MailReportTest, RecipientsWithDisplayNames) {
+  StartServer();
+  TArhRecord task = Task();
+  task.SendAddress =
+      QStringLiteral("\"Doe, John\" <john@example.org>; jane@example.org, Иван Петров <ivan@example.org>");
+  NotifyRunEnd(false, QStringLiteral("line"), QString(), task, options_);
+  const auto mails = server_.Messages();
+  ASSERT_EQ(mails.size(), 1u) << log_.All().toStdString();
+  EXPECT_EQ(mails[0].recipients,
+            (std::vector<std::string>{"john@example.org", "jane@example.org", "ivan@example.org"}));
+  const QJsonObject m = ParseMail(mails[0].data, tmp_);
+  EXPECT_TRUE(m["defects"].toArray().isEmpty());
+  EXPECT_EQ(m["to"].toArray(), (QJsonArray{"john@example.org", "jane@example.org", "ivan@example.org"}));
+  EXPECT_EQ(m["to_names"].toArray(), (QJsonArray{"Doe, John", "", QStringLiteral("Иван Петров")}));
+
+  task.SendAddress = QStringLiteral("jane@example.org, \"Doe, John <john@example.org>");
+  NotifyRunEnd(false, QStringLiteral("line"), QString(), task, options_);
+  EXPECT_EQ(server_.Messages().size(), 1u);
+  EXPECT_EQ(
+      log_.Matching(QStringLiteral("[E] Ошибка отсылки E-mail на:  \"") + task.SendAddress.str() +
+                    QStringLiteral("\" [Неверный адрес получателя \"\"Doe, John <john@example.org>\": "))
+          .size(),
+      1)
+      << log_.All().toStdString();
 }
 
 // A failed run never carries the archive; the log goes with any outcome.
@@ -265,7 +295,64 @@ TEST(MailMessageTest, HeaderValuesCannotAddHeaders) {
   TMimeSource source(m);
   const QByteArray data = source.ReadAll();
   EXPECT_FALSE(data.contains("\r\nX-Evil")) << data.toStdString();
-  EXPECT_TRUE(data.contains("To: <x@y>,\r\n <z@w>\r\n"));
+  EXPECT_TRUE(data.contains("To: <x@y>,\r\n \"Name\"\r\n <z@w>\r\n")) << data.toStdString();
+}
+
+// Address lists as users write them: quoted names with commas, angle
+// addresses, comments, ";" beside ","; each item reads back as it was.
+TEST(MailMessageTest, AddressListsParseAsWritten) {
+  struct TCase {
+    const char* name;
+    QString list;
+    std::vector<std::pair<QString, QString>> want;  // name, address
+  } cases[] = {
+      {"quoted name with a comma",
+       QStringLiteral("\"Doe, John\" <john@example.org>"),
+       {{QStringLiteral("Doe, John"), QStringLiteral("john@example.org")}}},
+      {"both separators and empty items",
+       QStringLiteral(" a@x.org ;; b@x.org , ,Ivan  Petrov <ivan@x.org>;"),
+       {{QString(), QStringLiteral("a@x.org")},
+        {QString(), QStringLiteral("b@x.org")},
+        {QStringLiteral("Ivan Petrov"), QStringLiteral("ivan@x.org")}}},
+      {"escapes and brackets inside quotes",
+       QStringLiteral("\"Say \\\"hi\\\" <now>; \\\\ ok\" <s@x.org>"),
+       {{QStringLiteral("Say \"hi\" <now>; \\ ok"), QStringLiteral("s@x.org")}}},
+      {"comment as the name",
+       QStringLiteral("root@x.org (Сервер, главный)"),
+       {{QStringLiteral("Сервер, главный"), QStringLiteral("root@x.org")}}},
+      {"angle address alone", QStringLiteral("<only@x.org>"), {{QString(), QStringLiteral("only@x.org")}}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TMailbox> boxes;
+    QString error;
+    ASSERT_TRUE(ParseMailboxList(c.list, &boxes, &error)) << c.name << ": " << error.toStdString();
+    ASSERT_EQ(boxes.size(), c.want.size()) << c.name;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].name, c.want[i].first) << c.name;
+      EXPECT_EQ(boxes[i].address, c.want[i].second) << c.name;
+      // The item form reads back to the same mailbox.
+      std::vector<TMailbox> again;
+      ASSERT_TRUE(ParseMailboxList(RecipientText(boxes[i]), &again, &error)) << c.name;
+      ASSERT_EQ(again.size(), 1u) << c.name;
+      EXPECT_EQ(again[0].name, boxes[i].name) << c.name;
+      EXPECT_EQ(MailAddressOf(RecipientText(boxes[i])), boxes[i].address) << c.name;
+    }
+  }
+  const QString bad[] = {
+      QStringLiteral("ok@x.org, \"Doe, John <john@example.org>"),
+      QStringLiteral("Name <a@x.org"),
+      QStringLiteral("John Doe john@x.org"),
+      QStringLiteral("<a@x.org> trailing"),
+      QStringLiteral("Nobody <>"),
+      QStringLiteral("(just a comment)"),
+  };
+  for (const QString& list : bad) {
+    std::vector<TMailbox> boxes;
+    QString error;
+    EXPECT_FALSE(ParseMailboxList(list, &boxes, &error)) << list.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Неверный адрес получателя \""))) << error.toStdString();
+    EXPECT_THROW(SplitRecipients(list), EMailError) << list.toStdString();
+  }
 }
 
 }  // namespace

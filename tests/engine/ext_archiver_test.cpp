@@ -1,6 +1,7 @@
 #include "engine/ext_archiver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QStringList>
 #include <atomic>
@@ -58,7 +59,8 @@ TEST_F(ExtArchiverTest, CommandOfANewDefinitionHasEverySlotInPlace) {
   TExtArhInfo info;
   info.Command = "/opt/arc/arc";
   info.ParamStr =
-      "[ArhCommand] [RecurseSw] [CompressLevel] [TmpDirSW] [AddWithArchiveAttr] [ClearArchiveAttr] [Priority] "
+      "[ArhCommand] [RecurseSw] [CompressLevel] [TmpDirSW] [AddWithArchiveAttr] [ClearArchiveAttr] "
+      "[Priority] "
       "[PasswordSw] [SaveNTFSRights] [ExcludeSw] [ArchiveName] [IncludeSW] [DeleteOriginalFile] ";
   info.ExcludeSw = "[ExcludeFilesList]";
   info.IncludeSw = "[IncludeFilesList]";
@@ -72,7 +74,8 @@ TEST_F(ExtArchiverTest, CommandOfANewDefinitionHasEverySlotInPlace) {
   job.pack_level = 6;
   const TExtCommand c = BuildExtCommand(info, job, task_, options_, true, false);
   EXPECT_EQ(c.shown.toStdString(), "/opt/arc/arc a -r -m3        /b/Docs 1.arc /b/Docs 1.IFM  ");
-  EXPECT_EQ(c.argv, (std::vector<std::string>{"/opt/arc/arc", "a", "-r", "-m3", "/b/Docs 1.arc", "/b/Docs 1.IFM"}));
+  EXPECT_EQ(c.argv,
+            (std::vector<std::string>{"/opt/arc/arc", "a", "-r", "-m3", "/b/Docs 1.arc", "/b/Docs 1.IFM"}));
   EXPECT_EQ(c.working_folder, "/opt/arc");
   EXPECT_TRUE(c.exclude_list.isEmpty());
 
@@ -108,13 +111,17 @@ TEST_F(ExtArchiverTest, DefinitionFilesMissingEmptyNotIniAndQuoted) {
 
   dir_.Write("emc/empty.EMC", "");
   LoadExtArhInfo("empty", 7, folder);
-  dir_.Write("emc/junk.EMC", std::string("\x7f" "ELF\x01\x02\x00\x00 binary", 15));
+  dir_.Write("emc/junk.EMC", std::string("\x7f"
+                                         "ELF\x01\x02\x00\x00 binary",
+                                         15));
   LoadExtArhInfo("junk", 7, folder);
   ASSERT_EQ(log_.size(), 2);
   EXPECT_TRUE(log_[0].endsWith("[7][E] Ошибка при чтении файла конфигурации архиватора empty.EMC"));
   EXPECT_TRUE(log_[1].endsWith("[7][E] Ошибка при чтении файла конфигурации архиватора junk.EMC"));
 
-  WriteDefinition("q", "ext=\"rar\"\nCOMMAND=\"/usr/bin/rar\"\nparamstr=\" [ArhCommand] \"\nIncludeSW=\"@[IncludeFilesList]\"\n");
+  WriteDefinition("q",
+                  "ext=\"rar\"\nCOMMAND=\"/usr/bin/rar\"\nparamstr=\" [ArhCommand] "
+                  "\"\nIncludeSW=\"@[IncludeFilesList]\"\n");
   const TExtArhInfo q = LoadExtArhInfo("q", 7, folder);
   EXPECT_EQ(q.Ext, "rar");
   EXPECT_EQ(q.Command, "/usr/bin/rar");
@@ -129,11 +136,12 @@ TEST_F(ExtArchiverTest, DefinitionFilesMissingEmptyNotIniAndQuoted) {
 
 // Real archivers from Debian, described by definitions as a user writes them.
 TEST_F(ExtArchiverTest, SevenZipWithPasswordAndExclusions) {
-  WriteDefinition("7z",
-                  "Ext=\"7z\"\nCommand=\"7z\"\nParamStr=\"[ArhCommand] -bd -y [RecurseSw] [CompressLevel] "
-                  "[PasswordSw] [ExcludeSw] [ArchiveName] [IncludeSW] \"\nUpdateCommand=\"u\"\nRecurseSw=\"-r\"\n"
-                  "CompressNormal=\"-mx5\"\nExcludeSw=\"-x@[ExcludeFilesList]\"\nIncludeSW=\"@[IncludeFilesList]\"\n"
-                  "PasswordSw=\"-p[Password]\"\n");
+  WriteDefinition(
+      "7z",
+      "Ext=\"7z\"\nCommand=\"7z\"\nParamStr=\"[ArhCommand] -bd -y [RecurseSw] [CompressLevel] "
+      "[PasswordSw] [ExcludeSw] [ArchiveName] [IncludeSW] \"\nUpdateCommand=\"u\"\nRecurseSw=\"-r\"\n"
+      "CompressNormal=\"-mx5\"\nExcludeSw=\"-x@[ExcludeFilesList]\"\nIncludeSW=\"@[IncludeFilesList]\"\n"
+      "PasswordSw=\"-p[Password]\"\n");
   const TExtArhInfo info = LoadExtArhInfo("7z", 1001, Q(dir_.File("emc")));
   task_.Password = "Geheim 1";
   int code = -5;
@@ -147,9 +155,15 @@ TEST_F(ExtArchiverTest, SevenZipWithPasswordAndExclusions) {
   EXPECT_FALSE(platform::PathExists(dir_.File("out/A.IFM")));
   EXPECT_FALSE(platform::PathExists(dir_.File("out/A.EFM")));
   EXPECT_TRUE(Log().contains("-p******** -x@" + Q(dir_.File("out/A.EFM"))));
+  // The definition puts the password into the arguments: the run's first
+  // line says who can see it.
+  ASSERT_FALSE(log_.isEmpty());
+  EXPECT_TRUE(log_[0].contains("[1001][W] Пароль архива передаётся архиватору в командной строке"))
+      << Log().toStdString();
   EXPECT_FALSE(Log().contains("Geheim"));
   EXPECT_TRUE(Log().contains("[I] Внешний архиватор вернул :0"));
-  EXPECT_TRUE(Log().contains("[I] Файл архива найден после проведении внешней архивации: " + Q(dir_.File("out/A.7z"))));
+  EXPECT_TRUE(Log().contains("[I] Файл архива найден после проведении внешней архивации: " +
+                             Q(dir_.File("out/A.7z"))));
 }
 
 TEST_F(ExtArchiverTest, ShippedDefinitionsMakeArchivesTheReadersAccept) {
@@ -166,7 +180,8 @@ TEST_F(ExtArchiverTest, ShippedDefinitionsMakeArchivesTheReadersAccept) {
     const TExtArhInfo info = LoadExtArhInfo(c.name, 1001, shipped);
     ASSERT_FALSE(info.Command.isEmpty()) << c.name;
     int code = -1;
-    EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job(c.archive), &code), 1) << c.name << Log().toStdString();
+    EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job(c.archive), &code), 1)
+        << c.name << Log().toStdString();
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(Sh(c.check + dir_.File(c.archive)), 0) << c.name;
     std::system(("7z l " + dir_.File(c.archive) + " > " + dir_.File("l.txt")).c_str());
@@ -178,9 +193,74 @@ TEST_F(ExtArchiverTest, ShippedDefinitionsMakeArchivesTheReadersAccept) {
   task_.Password = "pw";
   dir_.Write("src/new.txt", "new");
   int code = -1;
-  EXPECT_EQ(RunExternalArchiver(task_, options_, LoadExtArhInfo("zip", 1001, shipped), Job("out/P.zip"), &code), 1);
+  EXPECT_EQ(
+      RunExternalArchiver(task_, options_, LoadExtArhInfo("zip", 1001, shipped), Job("out/P.zip"), &code), 1);
   EXPECT_EQ(Sh("unzip -t -P pw " + dir_.File("out/P.zip")), 0);
   EXPECT_NE(Sh("unzip -t -P wrong " + dir_.File("out/P.zip")), 0);
+}
+
+// The shipped definitions hand the password over where no other user can
+// read it. What the archivers get as arguments (what /proc/PID/cmdline
+// shows) is recorded by a pass-through on PATH in front of the real 7z and
+// zip; the archives open with the password only.
+TEST_F(ExtArchiverTest, ShippedDefinitionsKeepThePasswordOutOfTheArguments) {
+  const QString shipped = QStringLiteral(ZEMBREL_SOURCE_DIR "/share/emc");
+  const std::string seen = dir_.File("arguments.log");
+  for (const char* tool : {"7z", "zip"}) {
+    dir_.Write(std::string("bin/") + tool, std::string("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '") +
+                                               seen + "'\nexec /usr/bin/" + tool + " \"$@\"\n");
+    chmod(dir_.File(std::string("bin/") + tool).c_str(), 0755);
+  }
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (dir_.File("bin") + ":" + saved_path).c_str(), 1);
+  struct Case {
+    const char* definition;
+    const char* password;
+    const char* archive;
+    const char* test;  // the reader's test command, the password follows
+  } cases[] = {
+      {"7z", "Geheim 1", "out/P.7z", "/usr/bin/7z t -p"},
+      {"zip", "Geheim 1", "out/P.zip", "unzip -tq -P "},
+      {"zip", "q\"uo\\te", "out/Q.zip", "unzip -tq -P "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.definition) + " / " + c.password);
+    const TExtArhInfo info = LoadExtArhInfo(c.definition, 1001, shipped);
+    task_.Password = c.password;
+    const TExtCommand cmd = BuildExtCommand(info, Job(c.archive), task_, options_, true, true);
+    for (const std::string& a : cmd.argv) EXPECT_EQ(a.find(c.password), std::string::npos) << a;
+    EXPECT_FALSE(cmd.password_in_arguments);
+    // A second run updates the encrypted archive: 7-Zip then asks twice.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) dir_.Write("src/later.txt", "later");
+      log_.clear();
+      int code = -1;
+      EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job(c.archive), &code), 1) << Log().toStdString();
+      EXPECT_EQ(code, 0);
+      EXPECT_FALSE(Log().contains("[W] Пароль архива")) << Log().toStdString();
+    }
+    const std::string file = dir_.File(c.archive);
+    EXPECT_EQ(Sh(std::string(c.test) + "'" + c.password + "' " + file), 0);
+    EXPECT_NE(Sh(std::string(c.test) + "wrong " + file), 0);
+    std::system((std::string("/usr/bin/7z l -p'") + c.password + "' " + file + " > " + dir_.File("l.txt")).c_str());
+    EXPECT_NE(dir_.Read("l.txt").find("later.txt"), std::string::npos) << dir_.Read("l.txt");
+    fs::remove(dir_.File("src/later.txt"));
+  }
+  const std::string arguments = dir_.Read("arguments.log");
+  EXPECT_NE(arguments.find("/bin/7z"), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("/bin/zip"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("Geheim"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("uo\\te"), std::string::npos) << arguments;
+
+  // A password zip cannot take unseen (a blank and a quote) is refused, not
+  // shown.
+  task_.Password = "two \"words";
+  int code = -1;
+  EXPECT_EQ(
+      RunExternalArchiver(task_, options_, LoadExtArhInfo("zip", 1001, shipped), Job("out/R.zip"), &code), 0);
+  EXPECT_EQ(code, 16);
+  EXPECT_EQ(dir_.Read("arguments.log").find("words"), std::string::npos);
+  setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(ExtArchiverTest, TarWithGzipThroughAScript) {

@@ -155,19 +155,26 @@ TEST_F(RunPrograms, WaitWithoutLimitBlocksUntilTheEnd) {
   EXPECT_EQ(dir_.Read("done.txt"), "done\n");
 }
 
-TEST_F(RunPrograms, WaitLimitEndsAProgramThatNeverEnds) {
-  TProgramRun p = Program("/bin/sh", "-c 'echo $$ > pid.txt; sleep 300 & wait'");
+TEST_F(RunPrograms, WaitLimitEndsTheWaitButNotTheProgram) {
+  // The program finishes its work only once it is told to (the file "go"),
+  // long after its wait limit; it gives up by itself after 30 s.
+  TProgramRun p = Program(
+      "/bin/sh",
+      "-c 'echo $$ > pid.txt; i=0; while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+      "echo finished > done.txt'");
   p.wait_seconds = 1;
   const auto start = std::chrono::steady_clock::now();
   RunExternalProgram(p, task_);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   const pid_t pid = PidFrom("pid.txt");
   ASSERT_GT(pid, 0);
+  EXPECT_FALSE(ProcessGone(pid));
+  EXPECT_FALSE(log_.Has("[W]")) << log_.All().toStdString();
+  EXPECT_FALSE(log_.Has("[E]")) << log_.All().toStdString();
+  dir_.Write("go", "");
+  for (int i = 0; i < 1000 && dir_.Read("done.txt").empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(dir_.Read("done.txt"), "finished\n");
   EXPECT_TRUE(EventuallyGone(pid));
-  EXPECT_TRUE(log_.Has(
-      "[1001][W] Программа /bin/sh -c 'echo $$ > pid.txt; sleep 300 & wait' не завершилась за 1 сек. и "
-      "остановлена"))
-      << log_.All().toStdString();
 }
 
 TEST_F(RunPrograms, StopEndsTheWaitAndTheProgram) {

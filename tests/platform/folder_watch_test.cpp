@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
+#include "support/watch_limit.h"
 
 namespace zem::platform {
 namespace {
@@ -176,6 +181,109 @@ TEST(FolderWatch, StopWakesABlockedWaitAtOnce) {
   // Later waits stop at once as well, and a change then does not count.
   Touch(dir.File("a.txt"));
   EXPECT_EQ(watch.Wait(nullptr), TWatchResult::kStopped);
+}
+
+// The inotify instances of this process, each as the number of watches it
+// holds (from /proc/self/fdinfo).
+std::vector<int> InotifyInstances() {
+  std::vector<int> instances;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(e.path(), ec) != "anon_inode:inotify" || ec) continue;
+    std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+    int watches = 0;
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("inotify wd:", 0) == 0) ++watches;
+    instances.push_back(watches);
+  }
+  return instances;
+}
+
+TEST(FolderWatch, WatchersShareOneInstanceAndOneWatchPerFolder) {
+  test::TTempDir dir;
+  dir.Write("a/x.txt", "x");
+  dir.Write("b/y.txt", "y");
+  EXPECT_TRUE(InotifyInstances().empty());
+  {
+    std::vector<std::unique_ptr<TFolderWatch>> watches;
+    for (unsigned flags :
+         {unsigned{kWatchFileName}, unsigned{kWatchLastWrite}, kWatchFileName | kWatchAttributes}) {
+      watches.push_back(std::make_unique<TFolderWatch>(flags));
+      ASSERT_TRUE(watches.back()->AddFolder(dir.path(), true).ok());
+      EXPECT_EQ(watches.back()->WatchCount(), 3);
+    }
+    EXPECT_EQ(InotifyInstances(), (std::vector<int>{3}));
+    // All three wait at once; whichever reads, each gets the change.
+    std::vector<TWatchResult> results(3, TWatchResult::kFailed);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+      waiters.emplace_back([&, i] { results[i] = watches[i]->Wait(nullptr, kChangeMs); });
+    Touch(dir.File("a/new.txt"), "data");
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(results, std::vector<TWatchResult>(3, TWatchResult::kChanged));
+    watches.pop_back();
+    watches.pop_back();
+    EXPECT_EQ(InotifyInstances(), (std::vector<int>{3}));
+  }
+  EXPECT_TRUE(InotifyInstances().empty());
+}
+
+// Watchers of different folders wait on different threads: the one that
+// reads hands the others their changes, and when it leaves another reads.
+TEST(FolderWatch, AWaitingWatcherReadsForTheOthers) {
+  test::TTempDir x, y;
+  TFolderWatch wx(kWatchFileName), wy(kWatchFileName);
+  ASSERT_TRUE(wx.AddFolder(x.path(), false).ok());
+  ASSERT_TRUE(wy.AddFolder(y.path(), false).ok());
+  std::atomic<int> rx{-1}, ry{-1};
+  std::thread tx([&] { rx = static_cast<int>(wx.Wait(nullptr, 20000)); });
+  std::thread ty([&] { ry = static_cast<int>(wy.Wait(nullptr, 20000)); });
+  Touch(y.File("new.txt"));
+  ty.join();
+  EXPECT_EQ(ry.load(), static_cast<int>(TWatchResult::kChanged));
+  EXPECT_EQ(rx.load(), -1);
+  Touch(x.File("new.txt"));
+  tx.join();
+  EXPECT_EQ(rx.load(), static_cast<int>(TWatchResult::kChanged));
+}
+
+// With the user's watches nearly used up: a second watcher of the same tree
+// costs nothing, a tree that does not fit is watched as far as it goes and
+// the rest is named, and so is a folder made later that finds no watch.
+TEST(FolderWatch, RunningOutOfWatchesLeavesTheRestNamed) {
+  if (!test::UserNamespacesWork()) GTEST_SKIP() << "no user namespaces here";
+  if (!test::RunWithWatchLimit(6)) return;
+  test::TTempDir dir;
+  for (const char* f : {"t/s1", "t/s2", "t/s3", "t/s4", "u/s1", "u/s2", "v"})
+    fs::create_directories(dir.File(f));
+  TFolderWatch first(kWatchFileName), second(kWatchFileName | kWatchLastWrite);
+  for (TFolderWatch* w : {&first, &second}) {
+    ASSERT_TRUE(w->AddFolderLater(dir.File("t"), true).ok());
+    w->CompleteSubtrees();
+    EXPECT_EQ(w->WatchCount(), 5);
+    EXPECT_TRUE(w->TakeUnwatched().empty());
+  }
+  TFolderWatch third(kWatchFileName);
+  ASSERT_TRUE(third.AddFolderLater(dir.File("u"), true).ok());
+  third.CompleteSubtrees();
+  EXPECT_EQ(third.WatchCount(), 1);
+  EXPECT_EQ(third.Wait(nullptr, 0), TWatchResult::kShortOfWatches);
+  std::vector<std::string> left = third.TakeUnwatched();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{dir.File("u/s1"), dir.File("u/s2")}));
+  EXPECT_EQ(third.Wait(nullptr, 0), TWatchResult::kTimedOut);
+
+  TFolderWatch fourth(kWatchFileName);
+  const Status st = fourth.AddFolder(dir.File("v"), true);
+  EXPECT_EQ(st.code(), ENOSPC);
+  EXPECT_NE(st.message().find(dir.File("v")), std::string::npos) << st.message();
+
+  fs::create_directories(dir.File("t/s1/later/deeper"));
+  EXPECT_EQ(first.Wait(nullptr, kChangeMs), TWatchResult::kShortOfWatches);
+  left = first.TakeUnwatched();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{dir.File("t/s1/later")}));
+  EXPECT_GT(MaxUserWatches(), 0);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "core/log.h"
 #include "schedule/folder_waiting_box.h"
 #include "support/temp_dir.h"
+#include "support/watch_limit.h"
 
 namespace zem {
 namespace {
@@ -385,6 +387,54 @@ TEST_F(WaitingBoxTest, UnwatchStopsReportsAndTheEndStopsEveryThread) {
   Touch(dir.File("t1/a.txt"));
   PumpQuietly();
   EXPECT_EQ(plans, 0);
+}
+
+// Tasks watching the same tree share its watches; a task whose folders do
+// not fit in the user's watches says so, naming the task, the folders and
+// the setting to raise, whether part of its tree is watched or nothing.
+TEST_F(WaitingBoxTest, RunningOutOfWatchesIsAWarningOfTheTask) {
+  if (!test::UserNamespacesWork()) GTEST_SKIP() << "no user namespaces here";
+  if (!test::RunWithWatchLimit(6)) return;
+  test::TTempDir dir;
+  for (const char* f : {"t/s1", "t/s2", "t/s3", "u/s1", "u/s2", "v"}) fs::create_directories(dir.File(f));
+  QStringList warnings;
+  SetLogEcho([&](const QString& line, int severity) {
+    if (severity == kLogWarning) warnings << line;
+  });
+  std::vector<const TArhRecord*> planned;
+  TWaitingBox box({[&](TArhRecord& t) { planned.push_back(&t); }, {}, {}});
+  TArhRecord a = Task(dir.File("t")), b = Task(dir.File("t")), c = Task(dir.File("u")),
+             d = Task(dir.File("v"));
+  int number = 1001;
+  for (TArhRecord* t : {&a, &b, &c}) {
+    t->Number = number++;
+    box.WatchTask(*t);
+    ASSERT_TRUE(t->WatchActive);
+    ASSERT_TRUE(PumpUntil([&] { return box.MonitorOf(*t)->WatchReady(); }));
+  }
+  d.Number = number;
+  box.WatchTask(d);
+  EXPECT_FALSE(d.WatchActive);
+  ASSERT_TRUE(PumpUntil([&] { return warnings.size() == 2; })) << warnings.join("\n").toStdString();
+  PumpQuietly();
+  ASSERT_EQ(warnings.size(), 2) << warnings.join("\n").toStdString();
+  const QString partial = warnings.filter(QStringLiteral("[1003][W] ")).value(0);
+  EXPECT_TRUE(partial.contains(QStringLiteral("fs.inotify.max_user_watches"))) << partial.toStdString();
+  EXPECT_TRUE(
+      partial.contains(QStringLiteral("Без наблюдения папок: 1: ") + QString::fromStdString(dir.File("u/s"))))
+      << partial.toStdString();
+  const QString none = warnings.filter(QStringLiteral("[1004][W] ")).value(0);
+  EXPECT_TRUE(
+      none.endsWith(QStringLiteral("Без наблюдения папок: 1: ") + QString::fromStdString(dir.File("v"))))
+      << none.toStdString();
+  EXPECT_EQ(WatchStateText(d), QString::fromUtf8(kWatchFailedText));
+
+  // The two tasks of the shared tree both see its changes.
+  Touch(dir.File("t/s2/new.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return planned.size() == 2; }));
+  EXPECT_EQ(std::count(planned.begin(), planned.end(), &a), 1);
+  EXPECT_EQ(std::count(planned.begin(), planned.end(), &b), 1);
+  SetLogEcho({});
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ bool TFtpServer::Start(const std::string& root, const TFtpServerOptions& o, std:
   std::vector<std::string> args = {"--root", root, "--user", o.user, "--password", o.password};
   if (!o.mlsd) args.push_back("--no-mlsd");
   if (o.silent) args.push_back("--silent");
+  if (!o.perm.empty()) {
+    args.push_back("--perm");
+    args.push_back(o.perm);
+  }
   return TLoopbackServer::Start("ftp_server.py", args, error);
 }
 

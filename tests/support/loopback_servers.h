@@ -45,6 +45,9 @@ struct TFtpServerOptions {
   std::string password = "zpass";
   bool mlsd = true;     // false: the server knows only LIST and MDTM
   bool silent = false;  // accepts connections and never answers
+  // pyftpdlib's permission letters of the user ("elradfmwMT" when empty):
+  // without "f" it may store but not rename, without "w" not store.
+  std::string perm;
 };
 
 // An FTP server (pyftpdlib) serving root to one user.

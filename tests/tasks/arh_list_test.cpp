@@ -30,7 +30,7 @@ struct TRecordingObserver : TArhListObserver {
 TEST(ArhListTest, NoticesComeInPairsAndRecordsKeepTheirAddress) {
   TArhList list(QStringLiteral("/nonexistent"));
   TRecordingObserver observer;
-  list.SetObserver(&observer);
+  list.AddObserver(&observer);
   std::vector<TArhRecord*> held;
   for (int n : {1003, 1001, 1002}) {
     TArhRecord r = NewTaskRecord(TOptions());
@@ -52,6 +52,51 @@ TEST(ArhListTest, NoticesComeInPairsAndRecordsKeepTheirAddress) {
   EXPECT_EQ(list.IndexOf(held[2]), -1);
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{"+?0", "+0", "+?1", "+1", "+?2", "+2", "reset", "r2", "-?1", "-1"}));
+}
+
+TEST(ArhListTest, EveryObserverIsToldOnceAndARemovedOneNoMore) {
+  TArhList list(QStringLiteral("/nonexistent"));
+  TRecordingObserver grid, tray;
+  list.AddObserver(&grid);
+  list.AddObserver(&tray);
+  list.AddObserver(&grid);
+  TArhRecord* t = list.Add(NewTaskRecord(TOptions()));
+  list.RemoveObserver(&tray);
+  list.RefreshTask(*t);
+  EXPECT_EQ(grid.events, (std::vector<std::string>{"+?0", "+0", "r0"}));
+  EXPECT_EQ(tray.events, (std::vector<std::string>{"+?0", "+0"}));
+}
+
+TEST(ArhListTest, AnEditKeepsTheListedRecordAndItsRuntimeState) {
+  TArhList list(QStringLiteral("/nonexistent"));
+  TRecordingObserver grid;
+  list.AddObserver(&grid);
+  TArhRecord r = NewTaskRecord(TOptions());
+  r.Number = 1001;
+  r.Description = QStringLiteral("old");
+  TArhRecord* listed = list.Add(r);
+  TArhRecord copy = *listed;  // the editor's working copy, taken at its start
+  // Meanwhile the live record moves on (a watch starts, a text is shown).
+  listed->WatchActive = true;
+  listed->IsEdited = true;
+  listed->WaitStatusText = QStringLiteral("00:10");
+  copy.Description = QStringLiteral("new");
+  copy.Target = QStringLiteral("/backup");
+  copy.IsActive = true;
+  copy.Number = 4242;  // a number is never edited
+  ASSERT_TRUE(list.UpdateSettings(*listed, copy));
+  EXPECT_EQ(list.Item(0), listed);
+  EXPECT_EQ(listed->Description.str(), QStringLiteral("new"));
+  EXPECT_EQ(listed->Target.str(), QStringLiteral("/backup"));
+  EXPECT_TRUE(listed->IsActive);
+  EXPECT_EQ(listed->Number, 1001);
+  EXPECT_TRUE(listed->WatchActive);
+  EXPECT_TRUE(listed->IsEdited);
+  EXPECT_EQ(listed->WaitStatusText.get(), QStringLiteral("00:10"));
+  EXPECT_EQ(grid.events.back(), "r0");
+
+  TArhRecord stranger = copy;
+  EXPECT_FALSE(list.UpdateSettings(stranger, copy)) << "a record outside the list";
 }
 
 TEST(ArhListTest, CounterAndPlanningHook) {

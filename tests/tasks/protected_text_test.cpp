@@ -93,6 +93,47 @@ TEST_F(ProtectedTextTest, FileFromAnotherMachineReadsEmptyWithOneWarning) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(ProtectedTextTest, ValueThatDoesNotDecryptIsSavedBackUnchanged) {
+  WriteTaskFile("[1001]\nPassTxt=hunter2\n");
+  ASSERT_TRUE(Load()->SaveTasks());
+  const std::string first = ReadTaskFile();
+  const size_t at = first.find("PassTxt=ZEMPW1:");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = first.substr(at, first.find('\n', at) - at);
+  const std::string home_data = data_.path();
+
+  // The key is missing (a home folder restored without ~/.local/share),
+  // then another key is there: saves in between keep the stored value.
+  TTempDir other;
+  setenv("XDG_DATA_HOME", other.path().c_str(), 1);
+  for (const bool another_key : {false, true}) {
+    SCOPED_TRACE(another_key ? "another key" : "no key");
+    if (another_key) other.Write("zembrel/key", std::string(32, 'k'));
+    auto moved = Load();
+    ASSERT_EQ(moved->Count(), 1);
+    EXPECT_TRUE(moved->Item(0)->PassTxt.isEmpty());
+    ASSERT_TRUE(moved->SaveTask(*moved->Item(0)).ok());
+    EXPECT_NE(ReadTaskFile().find(line + "\n"), std::string::npos) << ReadTaskFile();
+    if (!another_key) {
+      EXPECT_FALSE(platform::PathExists(other.File("zembrel/key")));  // no key made in passing
+    }
+  }
+  EXPECT_EQ(warnings_.size(), 2u);
+  EXPECT_TRUE(Contains(warnings_, ProtectedTextKeyPath()));
+
+  // Once the right key is back the password is there again; a new password
+  // typed meanwhile replaces the kept one.
+  setenv("XDG_DATA_HOME", home_data.c_str(), 1);
+  auto back = Load();
+  EXPECT_EQ(back->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  setenv("XDG_DATA_HOME", other.path().c_str(), 1);
+  auto retyped = Load();
+  retyped->Item(0)->PassTxt = QStringLiteral("new-secret");
+  ASSERT_TRUE(retyped->SaveTask(*retyped->Item(0)).ok());
+  EXPECT_EQ(ReadTaskFile().find(line), std::string::npos);
+  EXPECT_EQ(Load()->Item(0)->PassTxt.str(), QStringLiteral("new-secret"));
+}
+
 TEST_F(ProtectedTextTest, DamagedKeyFileFailsTheSaveAndKeepsTheFile) {
   data_.Write("zembrel/key", "short");
   WriteTaskFile("[1001]\nPassTxt=hunter2\n");

@@ -3,10 +3,11 @@
 127.0.0.1. Prints "PORT <n>" once it listens (port 0 picks a free one).
 
   ftp_server.py --root DIR --user U --password P [--port N] [--no-mlsd]
-                [--silent]
+                [--silent] [--perm LETTERS]
 
 --no-mlsd removes MLSD/MLST so clients must fall back to LIST and MDTM.
---silent accepts connections and never answers (a hung server)."""
+--silent accepts connections and never answers (a hung server).
+--perm gives the user pyftpdlib's permission letters (default elradfmwMT)."""
 import argparse
 import socket
 import sys
@@ -33,6 +34,7 @@ def main():
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--silent", action="store_true")
+    ap.add_argument("--perm", default="elradfmwMT")
     args = ap.parse_args()
     if args.silent:
         run_silent(args.port)
@@ -45,7 +47,7 @@ def main():
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    authorizer.add_user(args.user, args.password, args.root, perm=args.perm)
 
     class Handler(FTPHandler):
         pass

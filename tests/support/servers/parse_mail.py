@@ -19,6 +19,7 @@ out = {
     "from_name": msg["From"].addresses[0].display_name,
     "from_address": msg["From"].addresses[0].addr_spec,
     "to": [a.addr_spec for a in msg["To"].addresses],
+    "to_names": [a.display_name for a in msg["To"].addresses],
     "mailer": str(msg["X-Mailer"]),
     "defects": [str(d) for d in msg.defects],
     "body": "",

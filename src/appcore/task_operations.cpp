@@ -1,0 +1,236 @@
+#include "appcore/task_operations.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "appcore/zembrel_app.h"
+#include "core/log.h"
+#include "core/options_io.h"
+#include "core/program_flags.h"
+#include "engine/grid_text.h"
+#include "engine/source_selection.h"
+#include "schedule/folder_waiting_box.h"
+
+namespace zem {
+
+TEditingScope::TEditingScope() : was_set_(ProgramFlags().editing.exchange(true)) {}
+
+TEditingScope::~TEditingScope() {
+  if (!was_set_) ProgramFlags().editing = false;
+}
+
+TTaskOperations::TTaskOperations(TZembrelApp& app) : app_(app) {}
+
+TArhList& TTaskOperations::Tasks() { return app_.Tasks(); }
+
+std::unique_ptr<TArhRecord> TTaskOperations::NewTask() {
+  auto record = std::make_unique<TArhRecord>(NewTaskRecord(app_.Options()));
+  record->Number = Tasks().NextTaskNumber();
+  record->LastArh = 0;
+  record->NextArh = 0;
+  record->Description = QStringLiteral("Задание №") + QLatin1Char(' ') + QString::number(record->Number);
+  return record;
+}
+
+void TTaskOperations::DiscardNewTask(std::unique_ptr<TArhRecord> record) {
+  // Only the number just handed out goes back: a number in use never does.
+  if (record && Tasks().TaskCounter() == record->Number && !Tasks().FindByNumber(record->Number))
+    Tasks().SetTaskCounter(record->Number - 1);
+}
+
+bool TTaskOperations::Save(const TArhRecord& task, QString* error) {
+  if (!app_.WritesFiles()) return true;
+  const platform::Status s = Tasks().SaveTask(task);
+  if (s.ok()) return true;
+  const QString text = QString::fromStdString(s.message());
+  AddToLog(kLogError, task.Number, text);
+  if (error) *error = text;
+  return false;
+}
+
+void TTaskOperations::Unwatch(TArhRecord& task) {
+  if (task.ArhPeriod_PeriodID == 7 && app_.Watches()) app_.Watches()->UnwatchTask(task);
+}
+
+TArhRecord* TTaskOperations::AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error) {
+  AddToLog(kLogInfo, record->Number, QStringLiteral("Задание добавлено"));
+  TArhRecord* listed = Tasks().Add(std::move(record));
+  Tasks().ComputeNextRun(*listed);
+  Tasks().RefreshTask(*listed);
+  Save(*listed, error);
+  return listed;
+}
+
+TArhRecord* TTaskOperations::AddNewTask(std::unique_ptr<TArhRecord> record, QString* error) {
+  return AppendNewTask(std::move(record), error);
+}
+
+TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) {
+  auto copy = std::make_unique<TArhRecord>(source);
+  // The copy starts its own life: nothing of the source's run or watch.
+  copy->ResetRuntime();
+  copy->IsStarted = false;
+  copy->IsEdited = false;
+  copy->StopTask = false;
+  copy->PauseTask = false;
+  copy->PercentDone = 0;
+  copy->WasError = false;
+  copy->AutoStart = false;
+  copy->NB_AlreadyShow = false;
+  copy->Number = Tasks().NextTaskNumber();
+  copy->LastArh = 0;
+  copy->NextArh = 0;
+  if (source.SendEMail) {
+    const QDir home(app_.HomeFolder());
+    const QString from = home.filePath(QString::number(source.Number) + QStringLiteral(".bdy"));
+    const QString to = home.filePath(QString::number(copy->Number) + QStringLiteral(".bdy"));
+    if (QFile::exists(from)) {
+      // Replacing: a left-over body of an older task with this number must go.
+      QFile::remove(to);
+      QFile::copy(from, to);
+    }
+  }
+  copy->Description = QStringLiteral("Задание №") + QLatin1Char(' ') + QString::number(copy->Number);
+  return AppendNewTask(std::move(copy), error);
+}
+
+TTaskOperations::TResult TTaskOperations::BeginEdit(TArhRecord& task, TArhRecord* working_copy) {
+  if (task.IsStarted) return TResult::kRunning;
+  task.IsEdited = true;
+  Unwatch(task);
+  Tasks().RefreshTask(task);
+  *working_copy = task;
+  return TResult::kDone;
+}
+
+TTaskOperations::TResult TTaskOperations::CommitEdit(TArhRecord& task, const TArhRecord& working_copy,
+                                                     QString* error) {
+  if (Tasks().IndexOf(&task) < 0) return TResult::kDone;
+  AddToLog(kLogInfo, task.Number, QStringLiteral("Задание изменено"));
+  Tasks().UpdateSettings(task, working_copy);
+  Tasks().ComputeNextRun(task);
+  Tasks().RefreshTask(task);
+  return Save(task, error) ? TResult::kDone : TResult::kFailed;
+}
+
+TTaskOperations::TResult TTaskOperations::CancelEdit(TArhRecord& task, QString* error) {
+  if (Tasks().IndexOf(&task) < 0 || task.ArhPeriod_PeriodID != 7) return TResult::kDone;
+  // Planning starts the folder watch stopped when the editor opened.
+  Tasks().ComputeNextRun(task);
+  Tasks().RefreshTask(task);
+  return Save(task, error) ? TResult::kDone : TResult::kFailed;
+}
+
+void TTaskOperations::EndEdit(TArhRecord* task) {
+  if (task && Tasks().IndexOf(task) >= 0) task->IsEdited = false;
+  if (Tasks().Sort) SortTaskList(Tasks(), NowMoment());
+  Tasks().RefreshAll();
+}
+
+TTaskOperations::TResult TTaskOperations::DeleteTask(TArhRecord& task, QString* error) {
+  const int index = Tasks().IndexOf(&task);
+  if (index < 0) return TResult::kDone;
+  if (task.IsStarted) return TResult::kRunning;
+  task.IsEdited = true;
+  Unwatch(task);
+  if (app_.WritesFiles()) {
+    const platform::Status s = Tasks().EraseTask(task);
+    if (!s.ok()) {
+      const QString text = QString::fromStdString(s.message());
+      AddToLog(kLogError, task.Number, text);
+      if (error) *error = text;
+      task.IsEdited = false;
+      if (task.ArhPeriod_PeriodID == 7) Tasks().ComputeNextRun(task);
+      Tasks().RefreshTask(task);
+      return TResult::kFailed;
+    }
+  }
+  AddToLog(kLogInfo, task.Number, QStringLiteral("Задание удалено"));
+  Tasks().Delete(index);
+  return TResult::kDone;
+}
+
+bool TTaskOperations::SortClick(int column) {
+  TArhList& tasks = Tasks();
+  const bool reverse = tasks.Sort && tasks.Col == column ? !tasks.SUP : true;
+  if (column >= kColNumber && column <= kColDepth) {
+    tasks.Col = column;
+    tasks.SUP = reverse;
+    tasks.Sort = true;
+    SortTaskList(tasks, NowMoment());
+  } else {
+    tasks.RefreshAll();
+  }
+  TOptions& options = app_.Options();
+  options.Sort = tasks.Sort;
+  options.Col = tasks.Col;
+  options.SUP = tasks.SUP;
+  if (!app_.WritesFiles()) return true;
+  return WriteSortOptions(&app_.OptionsFile(), options).ok();
+}
+
+QString TTaskOperations::LogFilePath() const {
+  return QDir(app_.HomeFolder()).filePath(QString::fromLatin1(kLogFileName));
+}
+
+QString TTaskOperations::TaskLogExtractPath() const {
+  return QDir(app_.HomeFolder()).filePath(QStringLiteral("Zembrel.lg~"));
+}
+
+QString TTaskOperations::WriteTaskLogExtract(int number, const std::function<void()>& between_lines) {
+  const QString path = TaskLogExtractPath();
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return path;
+  QFile in(LogFilePath());
+  if (!in.open(QIODevice::ReadOnly)) return path;
+  // "[12]" is not found in "[123]": the brackets close the number.
+  const QByteArray mark = '[' + QByteArray::number(number) + ']';
+  while (!in.atEnd()) {
+    const QByteArray line = in.readLine();
+    if (line.isEmpty() && in.error() != QFileDevice::NoError) break;
+    if (line.contains(mark) && out.write(line) != line.size()) break;
+    if (between_lines) between_lines();
+  }
+  return path;
+}
+
+QStringList SourceFolderEntries(const TArhRecord& task) { return MaskListItems(task.FileSourceMask); }
+
+QString SourceEntryFolder(const QString& entry) {
+  const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return QString();
+  if (slash == 0) return QStringLiteral("/");
+  return entry.left(slash);
+}
+
+TRunNowStep RunNowStep(const TArhRecord* task) {
+  if (!task) return TRunNowStep::kNothing;
+  if (task->IsStarted) return task->PauseTask ? TRunNowStep::kResume : TRunNowStep::kNothing;
+  if (task->IsEdited) return TRunNowStep::kNothing;
+  return TRunNowStep::kStart;
+}
+
+TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, bool editing,
+                           bool window_visible) {
+  TActionStates s;
+  const bool any = tasks.Count() > 0 && current;
+  const bool running = any && current->IsStarted;
+  const bool paused = running && current->PauseTask;
+  const bool inner = any && current->UseInnerZip;
+  s.add = !editing;
+  s.copy = any && !running && !editing;
+  s.change = any && !running;
+  s.remove = any && !running;
+  s.execute = any && (!running || paused);
+  s.chain = s.execute;
+  s.stop = running && inner;
+  s.pause = running && !paused && inner;
+  s.execute_all = tasks.Count() > 0;
+  s.open_archive_folder = any;
+  s.open_source_list = any;
+  s.task_log = any;
+  s.show_list = !window_visible;
+  return s;
+}
+
+}  // namespace zem

@@ -1,0 +1,128 @@
+// The task flows the main window starts (add, copy, change, delete, the
+// grid's sort click, the per-task log, the source list) and the enabling
+// rules of its actions, without any widget: the window asks the questions
+// and opens the dialogs, these apply the answers. Main thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "tasks/arh_list.h"
+
+namespace zem {
+
+class TZembrelApp;
+
+// The editing flag of the program for the life of the scope: the add, copy
+// and change flows hold it, also when they end by an exception. Nested
+// scopes (the change flow at the end of an add) keep it set until the
+// outermost ends.
+class TEditingScope {
+ public:
+  TEditingScope();
+  ~TEditingScope();
+  TEditingScope(const TEditingScope&) = delete;
+  TEditingScope& operator=(const TEditingScope&) = delete;
+
+ private:
+  bool was_set_;
+};
+
+class TTaskOperations {
+ public:
+  enum class TResult {
+    kDone,
+    kRunning,  // the task runs: "Задание находится в стадии выполнения, дождитесь завершения"
+    kFailed,   // the task file could not be written; the error text says why
+  };
+
+  explicit TTaskOperations(TZembrelApp& app);
+
+  TArhList& Tasks();
+
+  // Add flow, before the wizard: a new task with the next number (the
+  // counter advances), no last and no next run.
+  std::unique_ptr<TArhRecord> NewTask();
+  // The wizard was cancelled: the number is given back.
+  void DiscardNewTask(std::unique_ptr<TArhRecord> record);
+  // The wizard was confirmed: logged, appended, planned and saved. Returns
+  // the listed task; a failed save leaves it listed and sets *error.
+  TArhRecord* AddNewTask(std::unique_ptr<TArhRecord> record, QString* error);
+  // Copy flow: a new task with every setting of source, the next number, a
+  // description of its own and a copy of source's mail-body file.
+  TArhRecord* CopyTask(const TArhRecord& source, QString* error);
+
+  // Change flow. BeginEdit refuses a running task; otherwise it marks the
+  // task edited, stops its folder watch and fills *working_copy. Then either
+  // CommitEdit (the editor's OK) or CancelEdit, then always EndEdit.
+  TResult BeginEdit(TArhRecord& task, TArhRecord* working_copy);
+  TResult CommitEdit(TArhRecord& task, const TArhRecord& working_copy, QString* error);
+  TResult CancelEdit(TArhRecord& task, QString* error);
+  // Clears the edited mark and sorts the list again when it is sorted.
+  void EndEdit(TArhRecord* task);
+
+  // Delete flow, after the question. A running task is refused; a task file
+  // that cannot be written keeps the task listed (it would come back at the
+  // next start otherwise) with *error set.
+  TResult DeleteTask(TArhRecord& task, QString* error);
+
+  // A click on the grid's header cell of column: sorts by columns 2 to 8
+  // (a first click in reverse order, a second one turns the order round),
+  // leaves the order alone for the others, and writes the three sort keys in
+  // every case. False when the options file could not be written.
+  bool SortClick(int column);
+
+  // Zembrel.log and the per-task extract Zembrel.lg~ in the home folder.
+  QString LogFilePath() const;
+  QString TaskLogExtractPath() const;
+  // Writes every log line holding "[number]" into a new extract; between_lines
+  // runs after each line (the window processes its events there). A failure
+  // ends the extract early. Returns the extract's path.
+  QString WriteTaskLogExtract(int number, const std::function<void()>& between_lines = {});
+
+ private:
+  TArhRecord* AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error);
+  bool Save(const TArhRecord& task, QString* error);
+  void Unwatch(TArhRecord& task);
+
+  TZembrelApp& app_;
+};
+
+// The entries of a task's source list in order (a missing final ";" is
+// assumed), as the folder list shows them.
+QStringList SourceFolderEntries(const TArhRecord& task);
+// The folder an entry names: everything before its last "/" ("/" itself for
+// an entry just below the root); empty for an entry without a folder.
+QString SourceEntryFolder(const QString& entry);
+
+// What the run-now and chain actions do for the current task.
+enum class TRunNowStep {
+  kNothing,  // no task, a running unpaused one, or one open in the editor
+  kResume,   // running and paused: the pause ends, no question
+  kStart,    // ask (when the option says so), then start
+};
+TRunNowStep RunNowStep(const TArhRecord* task);
+
+// Which of the window's actions are enabled. current is the task of the
+// selected row (null for an empty list).
+struct TActionStates {
+  bool add = false;
+  bool copy = false;
+  bool change = false;
+  bool remove = false;
+  bool execute = false;
+  bool chain = false;
+  bool stop = false;
+  bool pause = false;
+  bool execute_all = false;  // also the active and inactive forms
+  bool open_archive_folder = false;
+  bool open_source_list = false;
+  bool task_log = false;
+  bool show_list = false;
+};
+TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, bool editing,
+                           bool window_visible);
+
+}  // namespace zem

@@ -1,0 +1,74 @@
+#include "delivery/smtp_send.h"
+
+#include <QThread>
+
+#include "delivery/mail_message.h"
+
+namespace zem {
+
+bool ParseSmtpPort(const QString& text, int* port) {
+  const QString t = text.trimmed();
+  for (const QChar c : t)
+    if (!c.isDigit() || c.unicode() > '9') return false;
+  bool ok = false;
+  const int value = t.toInt(&ok);
+  if (!ok || value < 1 || value > 65535) return false;
+  *port = value;
+  return true;
+}
+
+TMailMessage SmtpTestMessage(const TSmtpTestSettings& settings) {
+  TMailMessage m;
+  m.mailer = QStringLiteral("Zembrel");
+  m.from_address = settings.user_address;
+  m.from_name = settings.user_name;
+  m.subject = QStringLiteral("Zembrel SMTP Test Message");
+  if (!settings.user_address.trimmed().isEmpty()) m.recipients << settings.user_address.trimmed();
+  m.body = QStringLiteral("---------Zembrel SMTP Test Message------------\r\nSMTP Test: Ok\r\n");
+  return m;
+}
+
+QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok) {
+  TSmtpServerAddress server;
+  server.host = settings.host;
+  ParseSmtpPort(settings.port, &server.port);
+  server.user = settings.user;
+  server.password = settings.password;
+  QString error;
+  *ok = SendSmtpMail(server, SmtpTestMessage(settings), &error);
+  if (*ok) return QStringLiteral("SMTP Test OK");
+  const qsizetype br = error.indexOf(QLatin1Char('\n'));
+  if (br >= 0) {
+    const bool cr = br > 0 && error[br - 1] == QLatin1Char('\r');
+    error.remove(cr ? br - 1 : br, cr ? 2 : 1);
+  }
+  return QStringLiteral("SMTP Test Fail: ") + error;
+}
+
+TSmtpTestRun::TSmtpTestRun(QObject* parent) : QObject(parent) {}
+
+// A running thread keeps its own copy of everything it needs and deletes
+// itself at its end; its finished signal no longer reaches this object.
+TSmtpTestRun::~TSmtpTestRun() = default;
+
+bool TSmtpTestRun::Start(const TSmtpTestSettings& settings) {
+  int port = 0;
+  if (running_ || !ParseSmtpPort(settings.port, &port)) return false;
+  struct TOutcome {
+    bool ok = false;
+    QString text;
+  };
+  auto outcome = std::make_shared<TOutcome>();
+  QThread* thread =
+      QThread::create([settings, outcome] { outcome->text = RunSmtpTest(settings, &outcome->ok); });
+  connect(thread, &QThread::finished, this, [this, outcome] {
+    running_ = false;
+    emit Finished(outcome->ok, outcome->text);
+  });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  running_ = true;
+  thread->start();
+  return true;
+}
+
+}  // namespace zem

@@ -1,0 +1,117 @@
+#include "engine/emc_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/ini_file.h"
+
+namespace zem {
+
+const std::array<const char*, kEmcKeyCount> kEmcKeys = {
+    "Ext",
+    "Command",
+    "ParamStr",
+    "ReplaceCommand",
+    "FreshCommand",
+    "UpdateCommand",
+    "RecurseSw",
+    "NoRecurseSw",
+    "ExcludeSw",
+    "IncludeSW",
+    "CompressStore",
+    "CompressFastest",
+    "CompressFaster",
+    "CompressFast",
+    "CompressNormal",
+    "CompressSlow",
+    "CompressSlower",
+    "CompressSlowest",
+    "SetTmpDir",
+    "AddWithArchiveAttr",
+    "ClearArchiveAttr",
+    "PriorityIdle",
+    "PriorityLowest",
+    "PriorityLower",
+    "PriorityNormal",
+    "PriorityHiger",
+    "PriorityHigest",
+    "Comment",
+    "PasswordSw",
+    "DeleteOriginalFile",
+    "SaveNTFSRights",
+};
+
+namespace {
+
+const QString kSection = QStringLiteral("Options");
+
+int KeyIndex(const QString& key) {
+  for (int i = 0; i < kEmcKeyCount; ++i)
+    if (key.compare(QLatin1String(kEmcKeys[i]), Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+QString TEmcDefinition::Value(const QString& key) const {
+  const int i = KeyIndex(key);
+  return i < 0 ? QString() : values[i];
+}
+
+void TEmcDefinition::SetValue(const QString& key, const QString& value) {
+  const int i = KeyIndex(key);
+  if (i >= 0) values[i] = value;
+}
+
+TEmcDefinition EmcTemplate() {
+  TEmcDefinition d;
+  d.SetValue(QStringLiteral("ParamStr"),
+             QStringLiteral("[ArhCommand] [RecurseSw] [CompressLevel] [TmpDirSW] [AddWithArchiveAttr] "
+                            "[ClearArchiveAttr] [Priority] [PasswordSw] [SaveNTFSRights] [ExcludeSw] "
+                            "[ArchiveName] [IncludeSW] [DeleteOriginalFile] "));
+  d.SetValue(QStringLiteral("ExcludeSw"), QStringLiteral("[ExcludeFilesList]"));
+  d.SetValue(QStringLiteral("IncludeSW"), QStringLiteral("[IncludeFilesList]"));
+  d.SetValue(QStringLiteral("SetTmpDir"), QStringLiteral("[TmpDir]"));
+  d.SetValue(QStringLiteral("PasswordSw"), QStringLiteral("[Password]"));
+  return d;
+}
+
+bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error) {
+  if (!platform::PathExists(path.toStdString())) {
+    *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(ENOENT));
+    return false;
+  }
+  TIniFile ini;
+  if (!ini.Open(path)) {
+    *error = ini.error();
+    return false;
+  }
+  for (int i = 0; i < kEmcKeyCount; ++i)
+    definition->values[i] = ini.ReadString(kSection, QLatin1String(kEmcKeys[i]), QString());
+  return true;
+}
+
+platform::Status WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
+  for (int i = 0; i < kEmcKeyCount; ++i) {
+    const QString& v = definition.values[i];
+    if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
+      return platform::Status::Error(
+          EINVAL, path.toStdString() + ": the value of " + kEmcKeys[i] + " holds a line break");
+  }
+  TIniFile ini;
+  // Keys of the file we do not know must survive: never write over a file
+  // that could not be read.
+  if (!ini.Open(path)) return platform::Status::Error(EIO, ini.error().toStdString());
+  for (int i = 0; i < kEmcKeyCount; ++i)
+    ini.WriteString(kSection, QLatin1String(kEmcKeys[i]),
+                    QLatin1Char('"') + definition.values[i] + QLatin1Char('"'));
+  return ini.UpdateFile();
+}
+
+QString EmcSaveAsPath(const QString& chosen) {
+  const QString name = chosen.mid(chosen.lastIndexOf(QLatin1Char('/')) + 1);
+  if (name.contains(QLatin1Char('.'))) return chosen;
+  return chosen + QStringLiteral(".emc");
+}
+
+}  // namespace zem

@@ -1,0 +1,786 @@
+#include "ui/main/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "appcore/zembrel_app.h"
+#include "core/log.h"
+#include "core/log_pane_model.h"
+#include "core/log_writer.h"
+#include "core/program_flags.h"
+#include "engine/grid_text.h"
+#include "engine/zip_thread.h"
+#include "ui/dialogs.h"
+#include "ui/main/about_box.h"
+#include "ui/main/dir_list.h"
+#include "ui/main/message_box.h"
+#include "ui/main/openers.h"
+#include "ui/main/pictures.h"
+#include "ui/main/task_grid_delegate.h"
+#include "ui/main/task_grid_model.h"
+#include "ui/tray/tray_controller.h"
+
+namespace zem {
+namespace {
+
+constexpr int kFirstWidth = 759;
+constexpr int kFirstHeight = 460;
+constexpr int kMinWidth = 759;
+constexpr int kMinHeight = 264;
+constexpr int kColumnWidths[] = {21, 60, 35, 81, 85, 82, 110, 130, 46, 66, 6};
+// The enabling rules are recomputed on every change; this catches what no
+// signal reports (a run's flags changing on its worker).
+constexpr int kBackstopMs = 500;
+
+QString RunningText() { return QObject::tr("Задание находится в стадии выполнения, дождитесь завершения"); }
+
+// The log pane shows each line in its own colour.
+class TLogColours : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::ForegroundRole)
+      return QColor(QIdentityProxyModel::data(index, TLogPaneModel::kColourNameRole).toString());
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// A toolbar button with a caption of its own (the action's caption is
+// longer or differs); the action still drives its state and its click.
+class TCaptionButton : public QToolButton {
+ public:
+  TCaptionButton(QAction* action, const QString& caption, const QString& hint, QWidget* parent)
+      : QToolButton(parent), caption_(caption), hint_(hint) {
+    setDefaultAction(action);
+    Apply();
+  }
+
+ protected:
+  void actionEvent(QActionEvent* event) override {
+    QToolButton::actionEvent(event);
+    Apply();
+  }
+
+ private:
+  void Apply() {
+    if (!caption_.isEmpty()) setText(caption_);
+    if (!hint_.isEmpty()) setToolTip(hint_);
+  }
+  QString caption_;
+  QString hint_;
+};
+
+}  // namespace
+
+TZembrel_MainForm::TZembrel_MainForm(TZembrelApp& app, QWidget* parent)
+    : QMainWindow(parent), app_(app), ops_(app) {
+  setObjectName(QStringLiteral("Zembrel_MainForm"));
+  setWindowTitle(MainWindowCaption());
+  setWindowIcon(ProgramIcon());
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(kFirstWidth, kFirstHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateCentre();
+  WireApp();
+  ApplyWindowState();
+  backstop_.setInterval(kBackstopMs);
+  connect(&backstop_, &QTimer::timeout, this, [this] {
+    UpdateActions();
+    model_->RefreshTimeTexts();
+  });
+  backstop_.start();
+  UpdateActions();
+}
+
+TZembrel_MainForm::~TZembrel_MainForm() {
+  if (LogWriter() && LogWriter()->Pane() == log_model_) LogWriter()->SetPane(nullptr);
+}
+
+QAction* TZembrel_MainForm::MakeAction(const char* name, const QString& caption, const QString& hint,
+                                       const QKeySequence& keys, int picture,
+                                       void (TZembrel_MainForm::*flow)()) {
+  auto* a = new QAction(caption, this);
+  a->setObjectName(QString::fromLatin1(name));
+  if (!hint.isEmpty()) {
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+  }
+  if (!keys.isEmpty()) {
+    a->setShortcut(keys);
+    // The shortcuts work wherever the focus is in the window, also in the
+    // grid, whose own keys would take Ctrl+Del otherwise.
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
+  if (picture >= 0) a->setIcon(MenuIcon(static_cast<TMenuPicture>(picture)));
+  if (flow) connect(a, &QAction::triggered, this, [this, flow] { (this->*flow)(); });
+  addAction(a);
+  actions_[a->objectName()] = a;
+  return a;
+}
+
+void TZembrel_MainForm::CreateActions() {
+  using P = TMenuPicture;
+  auto pic = [](P p) { return static_cast<int>(p); };
+  MakeAction("AAddTask", tr("Добавить "), tr("Добавить задание"), QKeySequence(Qt::CTRL | Qt::Key_N),
+             pic(P::kAdd), &TZembrel_MainForm::AddTaskFlow);
+  MakeAction("CopyTask", tr("Создать копию"), tr("Создать задание на основе текущего"),
+             QKeySequence(Qt::Key_F5), pic(P::kCopy), &TZembrel_MainForm::CopyTaskFlow);
+  MakeAction("ChangeTask", tr("Изменить"), tr("Редактировать задание"), {}, pic(P::kChange),
+             &TZembrel_MainForm::ChangeTaskFlow);
+  MakeAction("DeleteTask", tr("Удалить"), tr("Удалить задание"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+             pic(P::kDelete), &TZembrel_MainForm::DeleteTaskFlow);
+  MakeAction("ExecuteTask", tr("Выполнить"), tr("Выполнить задание"), QKeySequence(Qt::CTRL | Qt::Key_E),
+             pic(P::kExecute), nullptr);
+  connect(Action(QStringLiteral("ExecuteTask")), &QAction::triggered, this,
+          [this] { ExecuteTaskFlow(false); });
+  MakeAction("ChainExecute", tr("Выполнить цепочку"),
+             tr("Выполнить задание и все задания которые ссылаются на него"),
+             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), pic(P::kChain), nullptr);
+  connect(Action(QStringLiteral("ChainExecute")), &QAction::triggered, this,
+          [this] { ExecuteTaskFlow(true); });
+  MakeAction("StopTask", tr("Прервать"), tr("Прервать выполнение задания"),
+             QKeySequence(Qt::CTRL | Qt::Key_S), pic(P::kStop), &TZembrel_MainForm::StopTaskFlow);
+  MakeAction("PauseTask", tr("Пауза"), tr("Приостановить архивацию"), QKeySequence(Qt::CTRL | Qt::Key_P),
+             pic(P::kPause), &TZembrel_MainForm::PauseTaskFlow);
+  MakeAction("ExecuteAll", tr("Выполнить все задания"), {}, {}, pic(P::kExecuteAll), nullptr);
+  connect(Action(QStringLiteral("ExecuteAll")), &QAction::triggered, this,
+          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kAll); });
+  MakeAction("ExecuteAllActive", tr("Выполнить все активные задания"), {}, {}, pic(P::kExecuteActive),
+             nullptr);
+  connect(Action(QStringLiteral("ExecuteAllActive")), &QAction::triggered, this,
+          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kActive); });
+  MakeAction("ExecuteAllNoActive", tr("Выполнить все неактивные задания"), {}, {}, pic(P::kExecuteInactive),
+             nullptr);
+  connect(Action(QStringLiteral("ExecuteAllNoActive")), &QAction::triggered, this,
+          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kInactive); });
+  MakeAction("OpenDirect", tr("Открыть директорию архива"),
+             tr("Открыть директорию основного архива текущего задания"), QKeySequence(Qt::CTRL | Qt::Key_D),
+             pic(P::kArchiveFolder), &TZembrel_MainForm::OpenArchiveFolderFlow);
+  MakeAction("OpenSourceDir", tr("Архивируемые директории"), {}, QKeySequence(Qt::CTRL | Qt::Key_I),
+             pic(P::kSourceFolders), &TZembrel_MainForm::SourceFolderListFlow);
+  MakeAction("ALog", tr("Просмотреть лог файл"), tr("Просмотреть лог файл"),
+             QKeySequence(Qt::CTRL | Qt::Key_L), pic(P::kLog), &TZembrel_MainForm::LogFlow);
+  MakeAction("ALogCur", tr("Лог для текущего задания"), tr("Просмотреть лог файл"),
+             QKeySequence(Qt::CTRL | Qt::Key_K), pic(P::kTaskLog), &TZembrel_MainForm::TaskLogFlow);
+  MakeAction("TaskOption", tr("Опции..."), tr("Настройка "), QKeySequence(Qt::CTRL | Qt::Key_O),
+             pic(P::kOptions), &TZembrel_MainForm::OptionsFlow);
+  MakeAction("ExtArhAction", tr("Настройка внешних архиваторов"), {}, {}, pic(P::kExtArchivers),
+             &TZembrel_MainForm::ExtArchiversFlow);
+  MakeAction("ShowList", tr("Показать задания"), tr("Показать список заданий"), {}, pic(P::kShowList),
+             nullptr);
+  connect(Action(QStringLiteral("ShowList")), &QAction::triggered, this, [this] { ShowMainWindow(); });
+  MakeAction("ZemHelp", tr("Помощь..."), tr("Помощь"), {}, pic(P::kHelp), &TZembrel_MainForm::HelpFlow);
+  MakeAction("ZemAbout", tr("О программе..."), tr("О программе"), {}, pic(P::kAbout),
+             &TZembrel_MainForm::AboutFlow);
+  MakeAction("OnlineSupport", tr("Поддержка через Интернет"), {}, {}, -1,
+             &TZembrel_MainForm::OnlineSupportFlow);
+  MakeAction("ExitAction", tr("Выход"), {}, QKeySequence(Qt::CTRL | Qt::Key_Q), pic(P::kExit),
+             &TZembrel_MainForm::ExitFlow);
+}
+
+QAction* TZembrel_MainForm::Action(const QString& name) const {
+  const auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void TZembrel_MainForm::CreateMenus() {
+  auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      if (!*n)
+        menu->addSeparator();
+      else
+        menu->addAction(Action(QString::fromLatin1(n)));
+    }
+  };
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  QMenu* tasks = bar->addMenu(tr("Задания"));
+  tasks->setObjectName(QStringLiteral("TasksMenu"));
+  add(tasks, {"AAddTask", "CopyTask", "ChangeTask", "DeleteTask", ""});
+  // The menu's own entry for the archive folder carries its own hint.
+  QAction* open_direct = Action(QStringLiteral("OpenDirect"));
+  tasks->addAction(open_direct);
+  add(tasks, {"OpenSourceDir"});
+  QMenu* actions = bar->addMenu(tr("Действия"));
+  actions->setObjectName(QStringLiteral("ActionsMenu"));
+  add(actions, {"ExecuteTask", "StopTask", "PauseTask", "", "ChainExecute", "", "ExecuteAll",
+                "ExecuteAllActive", "ExecuteAllNoActive"});
+  QMenu* settings = bar->addMenu(tr("Настройки"));
+  settings->setObjectName(QStringLiteral("SettingsMenu"));
+  add(settings, {"TaskOption", "ExtArhAction", "", "ALog", "ALogCur"});
+  QMenu* help = bar->addMenu(tr("Помощь"));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  add(help, {"OnlineSupport", "ZemHelp", "", "ZemAbout"});
+  bar->addAction(Action(QStringLiteral("ExitAction")));
+  for (QMenu* m : {tasks, actions, settings, help}) m->setToolTipsVisible(true);
+
+  popup_ = new QMenu(this);
+  popup_->setObjectName(QStringLiteral("PopupMenu1"));
+  add(popup_, {"ChangeTask", "CopyTask", "DeleteTask", "", "OpenDirect", "OpenSourceDir", "", "ExecuteTask",
+               "ChainExecute", "PauseTask", "StopTask", "", "ALogCur"});
+}
+
+void TZembrel_MainForm::CreateToolBar() {
+  QToolBar* bar = addToolBar(tr("Панель инструментов"));
+  bar->setObjectName(QStringLiteral("ToolBar1"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->toggleViewAction()->setVisible(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  bar->setIconSize(QSize(24, 24));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  struct TButton {
+    const char* action;
+    QString caption;
+    QString hint;
+    int width;
+  };
+  const TButton buttons[] = {
+      {"AAddTask", tr("Добавить"), {}, 65},
+      {"ChangeTask", {}, {}, 65},
+      {"DeleteTask", {}, {}, 65},
+      {nullptr, {}, {}, 0},
+      {"ExecuteTask", {}, {}, 65},
+      {"StopTask", {}, {}, 65},
+      {"PauseTask", {}, {}, 65},
+      {nullptr, {}, {}, 0},
+      {"OpenDirect", tr("Архив"), tr("Открыть директорию основного архива \r\nдля текущего задания"), 65},
+      {"TaskOption", {}, {}, 65},
+      {"ZemHelp", {}, {}, 65},
+      {"ZemAbout", tr("О программе"), {}, 72},
+      {nullptr, {}, {}, 0},
+      {"ExitAction", {}, {}, 68},
+  };
+  for (const TButton& b : buttons) {
+    if (!b.action) {
+      bar->addSeparator();
+      continue;
+    }
+    auto* button = new TCaptionButton(Action(QString::fromLatin1(b.action)), b.caption, b.hint, bar);
+    button->setObjectName(QStringLiteral("ToolButton_") + QString::fromLatin1(b.action));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    // At least the classic width; a longer caption widens the button rather
+    // than being cut.
+    button->setMinimumWidth(b.width);
+    button->setMinimumHeight(43);
+    bar->addWidget(button);
+  }
+}
+
+void TZembrel_MainForm::CreateCentre() {
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName(QStringLiteral("Splitter1"));
+  splitter_->setHandleWidth(2);
+  splitter_->setChildrenCollapsible(false);
+
+  grid_ = new QTableView(splitter_);
+  grid_->setObjectName(QStringLiteral("StringGrid1"));
+  model_ = new TTaskGridModel(app_.Tasks(), this);
+  auto* header = new TTaskGridHeader(grid_);
+  grid_->setHorizontalHeader(header);
+  grid_->setModel(model_);
+  grid_->setItemDelegate(new TTaskGridDelegate(grid_));
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setWordWrap(false);
+  grid_->setShowGrid(true);
+  grid_->setTabKeyNavigation(false);
+  grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->verticalHeader()->setDefaultSectionSize(std::max(20, grid_->fontMetrics().height() + 6));
+  header->setMinimumSectionSize(0);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  // The last column takes what is left of the width.
+  header->setStretchLastSection(true);
+  for (int c = 0; c < static_cast<int>(std::size(kColumnWidths)); ++c)
+    grid_->setColumnWidth(c, kColumnWidths[c]);
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid_->installEventFilter(this);
+  grid_->setCurrentIndex(model_->index(0, 0));
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+    TArhRecord* current = CurrentTask();
+    if (!ops_.SortClick(column))
+      AddToLog(kLogWarning, 0, tr("Не удалось записать порядок сортировки в файл настроек"));
+    if (current) SelectRow(model_->RowOf(current));
+  });
+  connect(grid_, &QTableView::doubleClicked, this, [this] { ChangeTaskFlow(); });
+  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex index = grid_->indexAt(pos);
+    if (index.isValid()) grid_->setCurrentIndex(index);
+    UpdateActions();
+    popup_->exec(grid_->viewport()->mapToGlobal(pos));
+  });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+
+  log_pane_ = new QListView(splitter_);
+  log_pane_->setObjectName(QStringLiteral("RichEdit1"));
+  log_model_ = new TLogPaneModel(this);
+  log_model_->SetMaxLogCount(app_.Options().MaxLogCount);
+  auto* colours = new TLogColours(this);
+  colours->setSourceModel(log_model_);
+  log_pane_->setModel(colours);
+  log_pane_->setWordWrap(false);
+  log_pane_->setTextElideMode(Qt::ElideNone);
+  log_pane_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  log_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  log_pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  log_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The pane is white: its lines carry the colours of the options, made for
+  // a white page.
+  QPalette pal = log_pane_->palette();
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Text, Qt::black);
+  log_pane_->setPalette(pal);
+  if (LogWriter()) LogWriter()->SetPane(log_model_);
+
+  splitter_->addWidget(grid_);
+  splitter_->addWidget(log_pane_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
+  splitter_->setSizes({kFirstHeight, log_pane_height_});
+  setCentralWidget(splitter_);
+
+  status_panel_ = new QLabel(this);
+  status_panel_->setObjectName(QStringLiteral("StatusPanel"));
+  status_panel_->setMinimumWidth(100);
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar()->setSizeGripEnabled(true);
+  statusBar()->addWidget(status_panel_);
+}
+
+void TZembrel_MainForm::WireApp() {
+  TRunDispatcher& d = app_.Dispatcher();
+  connect(&d, &TRunDispatcher::StatusTextChanged, status_panel_, &QLabel::setText);
+  status_panel_->setText(d.StatusText());
+  connect(&d, &TRunDispatcher::RunningChanged, this, [this] { UpdateActions(); });
+  connect(&d, &TRunDispatcher::RunFinished, this, [this] { UpdateActions(); });
+  connect(&app_.Engine(), &TRunEngine::WorkersChanged, this, [this] { UpdateActions(); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateActions(); });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActions(); });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!grid_->currentIndex().isValid()) grid_->setCurrentIndex(model_->index(0, 0));
+    UpdateActions();
+  });
+}
+
+TArhRecord* TZembrel_MainForm::CurrentTask() const {
+  const QModelIndex i = grid_->currentIndex();
+  return model_->TaskAt(i.isValid() ? i.row() : 0);
+}
+
+void TZembrel_MainForm::SelectRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const int column = grid_->currentIndex().isValid() ? grid_->currentIndex().column() : 0;
+  grid_->setCurrentIndex(model_->index(row, column));
+  grid_->scrollTo(model_->index(row, column));
+}
+
+void TZembrel_MainForm::UpdateActions() {
+  const TActionStates s = ActionStates(app_.Tasks(), CurrentTask(), ProgramFlags().editing, isVisible());
+  const std::pair<const char*, bool> states[] = {
+      {"AAddTask", s.add},
+      {"CopyTask", s.copy},
+      {"ChangeTask", s.change},
+      {"DeleteTask", s.remove},
+      {"ExecuteTask", s.execute},
+      {"ChainExecute", s.chain},
+      {"StopTask", s.stop},
+      {"PauseTask", s.pause},
+      {"ExecuteAll", s.execute_all},
+      {"ExecuteAllActive", s.execute_all},
+      {"ExecuteAllNoActive", s.execute_all},
+      {"OpenDirect", s.open_archive_folder},
+      {"OpenSourceDir", s.open_source_list},
+      {"ALogCur", s.task_log},
+      {"ShowList", s.show_list},
+  };
+  for (const auto& [name, on] : states)
+    if (QAction* a = Action(QString::fromLatin1(name)); a && a->isEnabled() != on) a->setEnabled(on);
+}
+
+// ---- Window and tray ---------------------------------------------------
+
+void TZembrel_MainForm::ShowMainWindow() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  UpdateActions();
+}
+
+void TZembrel_MainForm::HideToTray() {
+  hide();
+  UpdateActions();
+}
+
+void TZembrel_MainForm::closeEvent(QCloseEvent* event) {
+  // The close box hides the window; the program lives on in the tray. It
+  // really closes only while the program is ending.
+  if (!ProgramFlags().exiting && isVisible()) {
+    event->ignore();
+    HideToTray();
+    return;
+  }
+  event->accept();
+}
+
+void TZembrel_MainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !ProgramFlags().exiting) {
+    // Minimising hides to the tray as well; the window comes back normal.
+    QTimer::singleShot(0, this, [this] {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      HideToTray();
+    });
+  }
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) OfferWizardWhenEmpty();
+}
+
+void TZembrel_MainForm::OfferWizardWhenEmpty() {
+  // An empty list keeps offering the wizard each time the window becomes
+  // active, until a task exists. Queued: the activation must end first.
+  if (wizard_queued_ || app_.Tasks().Count() > 0 || ProgramFlags().editing) return;
+  wizard_queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    wizard_queued_ = false;
+    if (app_.Tasks().Count() == 0 && !ProgramFlags().editing && isVisible() && isActiveWindow() &&
+        !QApplication::activeModalWidget())
+      AddTaskFlow();
+  });
+}
+
+void TZembrel_MainForm::ApplyLogPaneHeight() {
+  const int total = splitter_->height() - splitter_->handleWidth();
+  if (total <= 0) return;
+  const int pane = std::clamp(log_pane_height_, 1, std::max(1, total - 1));
+  splitter_->setSizes({total - pane, pane});
+}
+
+void TZembrel_MainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!laid_out_) {
+    if (layout()) layout()->activate();
+    laid_out_ = true;
+    ApplyLogPaneHeight();
+  }
+  UpdateActions();
+  emit VisibilityChanged(true);
+}
+
+void TZembrel_MainForm::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  UpdateActions();
+  emit VisibilityChanged(false);
+}
+
+bool TZembrel_MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      ChangeTaskFlow();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TZembrel_MainForm::ApplyWindowState() {
+  const TWindowState& w = app_.Options().WindowState;
+  QSize size = this->size();
+  if (w.Width >= 0) size.setWidth(std::max(w.Width, kMinWidth));
+  if (w.Height >= 0) size.setHeight(std::max(w.Height, kMinHeight));
+  resize(size);
+  if (w.Left >= 0)
+    move(w.Left, std::max(0, w.Top));
+  else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.left(), w.Top >= 0 ? w.Top : frame.top());
+  }
+  // A hidden window has no layout yet: the pane's height is applied when
+  // the window is first shown.
+  if (w.SPos >= 0) log_pane_height_ = w.SPos;
+  if (laid_out_) ApplyLogPaneHeight();
+  if (w.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
+  const int widths[] = {w.G1, w.G2, w.G3, w.G4, w.G5, w.G6, w.G7, w.G8, w.G9, w.G10};
+  for (int c = 0; c < 10; ++c)
+    if (widths[c] >= 0) grid_->setColumnWidth(c, widths[c]);
+}
+
+void TZembrel_MainForm::CaptureWindowState() {
+  TWindowState& w = app_.Options().WindowState;
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  const QPoint frame_pos = isMaximized() ? normal.topLeft() : pos();
+  w.Left = frame_pos.x();
+  w.Top = frame_pos.y();
+  w.Width = normal.width();
+  w.Height = normal.height();
+  w.State = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+  if (laid_out_) {
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() == 2) log_pane_height_ = sizes[1];
+  }
+  w.SPos = log_pane_height_;
+  int* widths[] = {&w.G1, &w.G2, &w.G3, &w.G4, &w.G5, &w.G6, &w.G7, &w.G8, &w.G9, &w.G10};
+  for (int c = 0; c < 10; ++c) *widths[c] = grid_->columnWidth(c);
+}
+
+// ---- Flows ------------------------------------------------------------
+
+void TZembrel_MainForm::AddTaskFlow() {
+  if (ProgramFlags().editing) return;
+  TEditingScope editing;
+  std::unique_ptr<TArhRecord> record = ops_.NewTask();
+  if (!RunNewTaskWizard(this, app_, *record)) {
+    ops_.DiscardNewTask(std::move(record));
+    return;
+  }
+  QString error;
+  TArhRecord* listed = ops_.AddNewTask(std::move(record), &error);
+  if (!error.isEmpty()) ShowErrorBox(error);
+  SelectRow(model_->RowOf(listed));
+  ChangeTaskFlow();
+}
+
+void TZembrel_MainForm::CopyTaskFlow() {
+  TArhRecord* source = CurrentTask();
+  if (!source || source->IsStarted || ProgramFlags().editing) return;
+  TEditingScope editing;
+  QString error;
+  TArhRecord* copy = ops_.CopyTask(*source, &error);
+  if (!error.isEmpty()) ShowErrorBox(error);
+  SelectRow(model_->RowOf(copy));
+  ChangeTaskFlow();
+}
+
+void TZembrel_MainForm::ChangeTaskFlow() {
+  TEditingScope editing;
+  TArhRecord* task = CurrentTask();
+  if (!task) return;
+  TArhRecord working_copy;
+  if (ops_.BeginEdit(*task, &working_copy) == TTaskOperations::TResult::kRunning) {
+    ShowErrorBox(RunningText());
+    return;
+  }
+  UpdateActions();
+  QString error;
+  bool confirmed = false;
+  try {
+    confirmed = RunTaskEditor(this, app_, working_copy);
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (confirmed)
+    ops_.CommitEdit(*task, working_copy, &error);
+  else
+    ops_.CancelEdit(*task, &error);
+  ops_.EndEdit(task);
+  if (const int row = model_->RowOf(task); row >= 0) SelectRow(row);
+  if (!error.isEmpty()) ShowErrorBox(error);
+  UpdateActions();
+}
+
+void TZembrel_MainForm::DeleteTaskFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task) return;
+  if (task->IsStarted) {
+    ShowErrorBox(RunningText());
+    return;
+  }
+  if (app_.Options().PromtDelete && !AskYesNo(tr("Удалить задание № %1 ?").arg(task->Number))) return;
+  // The question took a while: the task may have started meanwhile.
+  if (model_->RowOf(task) < 0) return;
+  QString error;
+  switch (ops_.DeleteTask(*task, &error)) {
+    case TTaskOperations::TResult::kRunning:
+      ShowErrorBox(RunningText());
+      break;
+    case TTaskOperations::TResult::kFailed:
+      ShowErrorBox(error);
+      break;
+    case TTaskOperations::TResult::kDone:
+      break;
+  }
+  UpdateActions();
+}
+
+void TZembrel_MainForm::ExecuteTaskFlow(bool chain) {
+  TArhRecord* task = CurrentTask();
+  TRunDispatcher& d = app_.Dispatcher();
+  switch (RunNowStep(task)) {
+    case TRunNowStep::kNothing:
+      if (task && chain) app_.Tasks().RefreshTask(*task);
+      return;
+    case TRunNowStep::kResume:
+      if (chain)
+        d.RunChain(*task);
+      else
+        d.RunNow(*task);
+      break;
+    case TRunNowStep::kStart:
+      if (app_.Options().PromtExecute &&
+          !AskYesNo(tr("Выполнить задание № %1 немедленно ?").arg(task->Number)))
+        return;
+      if (model_->RowOf(task) < 0) return;
+      if (chain)
+        d.RunChain(*task);
+      else
+        d.RunNow(*task);
+      break;
+  }
+  UpdateActions();
+}
+
+void TZembrel_MainForm::StopTaskFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task || !task->IsStarted) return;
+  if (app_.Options().PromtInterrupt && !AskYesNo(tr("Прервать выполнение задания № %1 ?").arg(task->Number)))
+    return;
+  if (model_->RowOf(task) >= 0) app_.Dispatcher().Stop(*task);
+  UpdateActions();
+}
+
+void TZembrel_MainForm::PauseTaskFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task || !task->IsStarted) return;
+  app_.Dispatcher().Pause(*task);
+  UpdateActions();
+}
+
+void TZembrel_MainForm::ExecuteAllFlow(TRunDispatcher::TWhich which) {
+  TRunDispatcher& d = app_.Dispatcher();
+  // No tick starts anything while the question is open.
+  const bool was_active = d.TimerActive();
+  d.StopTimer();
+  struct TRestart {
+    TRunDispatcher& d;
+    bool on;
+    ~TRestart() {
+      if (on) d.StartTimer();
+    }
+  } restart{d, was_active};
+  if (app_.Options().PromtAllexecute) {
+    QString question;
+    switch (which) {
+      case TRunDispatcher::TWhich::kAll:
+        question = tr("Выполнить ВСЕ задания немедленно ?");
+        break;
+      case TRunDispatcher::TWhich::kActive:
+        question = tr("Выполнить ВСЕ AКТИВНЫЕ задания немедленно ?");
+        break;
+      case TRunDispatcher::TWhich::kInactive:
+        question = tr("Выполнить ВСЕ НЕAКТИВНЫЕ задания немедленно ?");
+        break;
+    }
+    if (!AskYesNo(question)) return;
+  }
+  d.RunAll(which);
+  UpdateActions();
+}
+
+void TZembrel_MainForm::OpenArchiveFolderFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task) return;
+  QString folder = task->Target;
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  if (Openers().explore) Openers().explore(folder);
+}
+
+void TZembrel_MainForm::SourceFolderListFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task || task->IsEdited) return;
+  TDirList dialog(SourceFolderEntries(*task), this);
+  dialog.exec();
+}
+
+void TZembrel_MainForm::LogFlow() {
+  if (Openers().notepad) Openers().notepad(ops_.LogFilePath(), this);
+}
+
+void TZembrel_MainForm::TaskLogFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task || extracting_) return;
+  extracting_ = true;
+  const QString path = ops_.WriteTaskLogExtract(task->Number, [] { QCoreApplication::processEvents(); });
+  extracting_ = false;
+  if (Openers().notepad) Openers().notepad(path, this);
+}
+
+void TZembrel_MainForm::OptionsFlow() {
+  RunOptionsDialog(this, app_);
+  log_model_->SetMaxLogCount(app_.Options().MaxLogCount);
+  // Either button: the tray icon follows ShowTryIcon.
+  if (auto* tray = findChild<TTrayController*>()) tray->ApplyShowTrayIcon();
+  emit OptionsDialogClosed();
+}
+
+void TZembrel_MainForm::ExtArchiversFlow() { RunExtArchiverDialog(this, app_); }
+
+QString TZembrel_MainForm::HelpFilePath() const {
+  const QString name =
+      app_.Options().Language == 1049 ? QStringLiteral("ZembrelRus.html") : QStringLiteral("ZembrelEng.html");
+  const QString exe_dir = QCoreApplication::applicationDirPath();
+  for (const QString& folder : {app_.HomeFolder(), exe_dir, exe_dir + QStringLiteral("/../share/zembrel")}) {
+    const QString path = QDir(folder).filePath(name);
+    if (QFileInfo::exists(path)) return QFileInfo(path).absoluteFilePath();
+  }
+  return QDir(app_.HomeFolder()).filePath(name);
+}
+
+void TZembrel_MainForm::HelpFlow() {
+  const QString path = HelpFilePath();
+  if (!QFileInfo::exists(path)) {
+    TMessageRequest r;
+    r.kind = TMsgKind::kInformation;
+    r.text = tr("Файл помощи %1 не найден").arg(path);
+    ShowMessage(r);
+    return;
+  }
+  if (Openers().open_url) Openers().open_url(QUrl::fromLocalFile(path));
+}
+
+void TZembrel_MainForm::AboutFlow() {
+  TAboutBox box(app_.Options().Language, this);
+  box.exec();
+}
+
+void TZembrel_MainForm::OnlineSupportFlow() {
+  if (Openers().open_url) Openers().open_url(SupportPage(app_.Options().Language));
+}
+
+void TZembrel_MainForm::ExitFlow() {
+  if (!app_.Options().ExitWithoutDlg && !AskYesNo(tr("Вы уверены что хотите выгрузить Zembrel?"))) return;
+  CaptureWindowState();
+  app_.ExitAction();
+}
+
+}  // namespace zem

@@ -1,0 +1,165 @@
+#include "ui/tray/tray_controller.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QMainWindow>
+
+#include "appcore/run_dispatcher.h"
+#include "appcore/zembrel_app.h"
+#include "core/program_flags.h"
+#include "ui/tray/password_dlg.h"
+#include "ui/tray/tray_pictures.h"
+
+namespace zem {
+namespace {
+
+constexpr int kFrameMs = 500;
+
+// Cleared on every way out of the double-click routine.
+struct TTogglingScope {
+  TTogglingScope() { ProgramFlags().tray_toggling = true; }
+  ~TTogglingScope() { ProgramFlags().tray_toggling = false; }
+};
+
+}  // namespace
+
+TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
+    : QObject(&window), window_(window), app_(app) {
+  setObjectName(QStringLiteral("TrayController"));
+  ops_.visible = [this] { return window_.isVisible(); };
+  ops_.show = [this] {
+    if (!CheckTrayPassword(app_.Options().PopUpPassword)) return;
+    if (window_.isMinimized()) window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
+  };
+  ops_.hide = [this] { window_.hide(); };
+
+  icon_.setObjectName(QStringLiteral("RxTrayIcon1"));
+  icon_.setIcon(StillTrayIcon());
+  icon_.setToolTip(QStringLiteral("Zembrel "));
+  menu_.setObjectName(QStringLiteral("TrayMenu"));
+  BuildMenu();
+  // The menu is never handed to the tray host: a StatusNotifier host would
+  // show it without asking the password. We open it ourselves.
+  connect(&icon_, &QSystemTrayIcon::activated, this, &TTrayController::OnActivated);
+
+  animation_.setInterval(kFrameMs);
+  connect(&animation_, &QTimer::timeout, this, &TTrayController::NextFrame);
+  connect(&app_.Dispatcher(), &TRunDispatcher::RunningChanged, this, &TTrayController::SetAnimated);
+  SetAnimated(app_.Dispatcher().AnyStarted());
+}
+
+TTrayController::~TTrayController() = default;
+
+const QStringList& TTrayController::MenuActionNames() {
+  static const QStringList names = {
+      QStringLiteral("ShowList"),
+      QStringLiteral("AAddTask"),
+      QStringLiteral("TaskOption"),
+      QString(),
+      QStringLiteral("ZemHelp"),
+      QStringLiteral("ZemAbout"),
+      QString(),
+      QStringLiteral("ExitAction"),
+  };
+  return names;
+}
+
+void TTrayController::BuildMenu() {
+  bool pending_separator = false;
+  for (const QString& name : MenuActionNames()) {
+    if (name.isEmpty()) {
+      pending_separator = !menu_.isEmpty();
+      continue;
+    }
+    QAction* action = window_.findChild<QAction*>(name);
+    if (!action) continue;
+    if (pending_separator) menu_.addSeparator();
+    pending_separator = false;
+    menu_.addAction(action);
+  }
+}
+
+void TTrayController::ApplyShowTrayIcon() { icon_.setVisible(app_.Options().ShowTryIcon); }
+
+void TTrayController::DoubleClick() {
+  // A second double-click while the first still runs (the password prompt
+  // is open, the window is coming up) is ignored.
+  if (ProgramFlags().tray_toggling) return;
+  TTogglingScope toggling;
+  if (ops_.visible())
+    ops_.hide();
+  else
+    ops_.show();
+}
+
+bool TTrayController::PasswordAllows() {
+  if (ops_.visible()) return true;
+  return CheckTrayPassword(app_.Options().PopUpPassword);
+}
+
+void TTrayController::PopUpMenu(const QPoint& pos) {
+  if (menu_.isVisible() || !PasswordAllows()) return;
+  menu_.popup(pos);
+}
+
+void TTrayController::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+      DoubleClick();
+      break;
+    case QSystemTrayIcon::Context:
+      PopUpMenu(QCursor::pos());
+      break;
+    case QSystemTrayIcon::Trigger:
+      // An XEmbed tray sends this for the first click of every double-click;
+      // a StatusNotifier host sends nothing else.
+      if (StatusNotifierHost()) PopUpMenu(QCursor::pos());
+      break;
+    default:
+      break;
+  }
+}
+
+void TTrayController::SetAnimated(bool running) {
+  if (running == animation_.isActive()) return;
+  if (running) {
+    frame_ = 0;
+    NextFrame();
+    animation_.start();
+  } else {
+    animation_.stop();
+    icon_.setIcon(StillTrayIcon());
+  }
+}
+
+void TTrayController::NextFrame() {
+  const QVector<QIcon>& frames = RunningTrayFrames();
+  icon_.setIcon(frames[frame_ % frames.size()]);
+  frame_ = (frame_ + 1) % frames.size();
+}
+
+bool TTrayController::StatusNotifierHost() const {
+  // Qt docks the icon with a StatusNotifier host whenever the watcher has
+  // one registered. Asked at the click itself, with a short time-out: a hung
+  // session bus must not freeze the window.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()) return false;
+  const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+  if (!bus.interface()->isServiceRegistered(watcher)) return false;
+  QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+}  // namespace zem

@@ -1,0 +1,81 @@
+// The tray icon (RxTrayIcon1): the hint, the animation while a task runs,
+// the double-click that shows or hides the main window, and the tray menu,
+// all behind the tray password (PopUpPassword) while the window is hidden.
+//
+// An XEmbed tray (the classic notification area) sends clicks and
+// double-clicks; the menu is ours and opens on a right click. A
+// StatusNotifier host draws menus itself and sends no double-click: it is
+// given no menu at all, so it can never show one without the password, and
+// a click asks for the password and opens our own menu instead.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+class QMainWindow;
+
+namespace zem {
+
+class TZembrelApp;
+
+class TTrayController : public QObject {
+  Q_OBJECT
+ public:
+  // What the controller does to the window; the defaults work on any
+  // QMainWindow.
+  struct TWindowOps {
+    std::function<bool()> visible;
+    // Shows the hidden window; asks the password itself when it has to.
+    std::function<void()> show;
+    std::function<void()> hide;
+  };
+
+  TTrayController(QMainWindow& window, TZembrelApp& app);
+  ~TTrayController() override;
+
+  void SetWindowOps(TWindowOps ops) { ops_ = std::move(ops); }
+
+  QSystemTrayIcon& Icon() { return icon_; }
+  QMenu& Menu() { return menu_; }
+
+  // ShowTryIcon, at start and whenever the options dialog closed.
+  void ApplyShowTrayIcon();
+
+  // The double-click routine: hides a shown window, shows a hidden one
+  // (after the password, when one is set). The tray toggling flag is set
+  // for its length only.
+  void DoubleClick();
+
+  // The tray password, when the window is hidden and one is set: true when
+  // the menu (or the window) may be revealed.
+  bool PasswordAllows();
+  // Asks the password when it has to, then opens the menu at pos.
+  void PopUpMenu(const QPoint& pos);
+
+  // The animation: frames every 500 ms while any task runs.
+  void SetAnimated(bool running);
+  bool Animated() const { return animation_.isActive(); }
+
+  // The menu is built from the window's actions, found by objectName.
+  static const QStringList& MenuActionNames();
+
+ private:
+  void BuildMenu();
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  void NextFrame();
+  bool StatusNotifierHost() const;
+
+  QMainWindow& window_;
+  TZembrelApp& app_;
+  TWindowOps ops_;
+  QSystemTrayIcon icon_;
+  QMenu menu_;
+  QTimer animation_;
+  int frame_ = 0;
+};
+
+}  // namespace zem

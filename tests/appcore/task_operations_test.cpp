@@ -1,0 +1,299 @@
+// The window's task flows without the window: what each writes to the task
+// file and the log, which tasks they refuse, and the enabling of actions.
+#include "appcore/task_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+
+#include "appcore/zembrel_app.h"
+#include "core/log.h"
+#include "core/program_flags.h"
+#include "engine/grid_text.h"
+#include "support/event_loop.h"
+#include "support/program_runner.h"
+#include "support/temp_dir.h"
+
+namespace zem::test {
+namespace {
+
+class TaskOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    std::filesystem::create_directories(dir_.File("home"));
+    std::filesystem::create_directories(dir_.File("src"));
+    for (const char* d : {"config", "data"}) std::filesystem::create_directories(dir_.File(d));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.File("config")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir_.File("data")));
+  }
+  void TearDown() override {
+    ops_.reset();
+    app_.reset();
+    ShutdownLog();
+    ProgramFlags().editing = false;
+  }
+
+  void Start(const std::string& task_file) {
+    dir_.Write("home/ArhTasks.bpd", task_file);
+    app_ = std::make_unique<TZembrelApp>(QString::fromStdString(dir_.File("home")), false, true);
+    ASSERT_EQ(app_->FormCreate(false), TZembrelApp::TCreateResult::kRunning);
+    ops_ = std::make_unique<TTaskOperations>(*app_);
+  }
+  TArhRecord& Task(int number) { return *app_->Tasks().FindByNumber(number); }
+  std::string TaskFile() const { return dir_.Read("home/ArhTasks.bpd"); }
+  std::string Log() {
+    QCoreApplication::processEvents();
+    return dir_.Read("home/Zembrel.log");
+  }
+  std::string Key(int number, const std::string& key) const {
+    bool inside = false;
+    for (const std::string& raw : Lines(TaskFile())) {
+      std::string line = raw;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[')
+        inside = line == "[" + std::to_string(number) + "]";
+      else if (inside && line.rfind(key + "=", 0) == 0)
+        return line.substr(key.size() + 1);
+    }
+    return "<missing>";
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i; (i = text.find('\n', start)) != std::string::npos; start = i + 1)
+      out.push_back(text.substr(start, i - start));
+    if (start < text.size()) out.push_back(text.substr(start));
+    return out;
+  }
+  std::string WatchedTask(int number) const {
+    return TaskSection(number, {{"IsActive", "1"},
+                                {"ArhPeriod_PeriodID", "7"},
+                                {"FileSourceMask", dir_.File("src") + "/*.*"},
+                                {"Target", dir_.File("out") + "/"}});
+  }
+
+  TTempDir dir_;
+  std::unique_ptr<TZembrelApp> app_;
+  std::unique_ptr<TTaskOperations> ops_;
+};
+
+TEST_F(TaskOperations, AddGivesTheNextNumberAndACancelGivesItBack) {
+  Start(ManualTaskSection(1004, {}));
+  auto first = ops_->NewTask();
+  EXPECT_EQ(first->Number, 1005);
+  EXPECT_EQ(first->NextArh, 0);
+  EXPECT_EQ(first->Description.str(), QStringLiteral("Задание № 1005"));
+  ops_->DiscardNewTask(std::move(first));
+  auto again = ops_->NewTask();
+  EXPECT_EQ(again->Number, 1005) << "a cancelled wizard gives its number back";
+  again->Description = QStringLiteral("Фото");
+  QString error;
+  TArhRecord* listed = ops_->AddNewTask(std::move(again), &error);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(app_->Tasks().Count(), 2);
+  EXPECT_EQ(app_->Tasks().Item(1), listed) << "a new task goes to the end";
+  EXPECT_EQ(Key(1005, "Description"), "Фото");
+  EXPECT_NE(Log().find("[1005][I] Задание добавлено"), std::string::npos);
+  EXPECT_EQ(ops_->NewTask()->Number, 1006);
+}
+
+TEST_F(TaskOperations, CopyTakesEverySettingANewNumberAndTheMailBody) {
+  Start(TaskSection(1001, {{"IsActive", "1"},
+                           {"ArhPeriod_PeriodID", "0"},
+                           {"Target", "/backup/"},
+                           {"Description", "Оригинал"},
+                           {"SendEMail", "1"},
+                           {"LastArh", "01.02.2005 10:00:00"}}) +
+        ManualTaskSection(1002, {}));
+  dir_.Write("home/1001.bdy", "Тело письма");
+  dir_.Write("home/1003.bdy", "left over from an older task");
+  Task(1001).WasError = true;
+  QString error;
+  TArhRecord* copy = ops_->CopyTask(Task(1001), &error);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Number, 1003);
+  EXPECT_EQ(copy->Target.str(), QStringLiteral("/backup/"));
+  EXPECT_TRUE(copy->IsActive);
+  EXPECT_EQ(copy->Description.str(), QStringLiteral("Задание № 1003"));
+  EXPECT_EQ(copy->LastArh, 0);
+  EXPECT_FALSE(copy->WasError) << "the copy has no run behind it";
+  EXPECT_NE(copy->NextArh, 0) << "an active copy is planned";
+  EXPECT_EQ(dir_.Read("home/1003.bdy"), "Тело письма");
+  EXPECT_EQ(Key(1003, "Target"), "/backup/");
+  EXPECT_EQ(Key(1001, "Description"), "Оригинал");
+  EXPECT_NE(Log().find("[1003][I] Задание добавлено"), std::string::npos);
+}
+
+TEST_F(TaskOperations, AnEditKeepsTheRecordAndACancelRestartsTheWatch) {
+  Start(WatchedTask(1001) + ManualTaskSection(1002, {{"Description", "old"}}));
+  TArhRecord& watched = Task(1001);
+  ASSERT_TRUE(watched.WatchActive);
+  TArhRecord copy;
+  ASSERT_EQ(ops_->BeginEdit(watched, &copy), TTaskOperations::TResult::kDone);
+  EXPECT_TRUE(watched.IsEdited);
+  EXPECT_FALSE(watched.WatchActive) << "no trigger while the editor is open";
+  EXPECT_EQ(StatusPicture(watched), kPicEdited);
+  QString error;
+  EXPECT_EQ(ops_->CancelEdit(watched, &error), TTaskOperations::TResult::kDone);
+  ops_->EndEdit(&watched);
+  EXPECT_TRUE(watched.WatchActive);
+  EXPECT_FALSE(watched.IsEdited);
+
+  TArhRecord* plain = &Task(1002);
+  ASSERT_EQ(ops_->BeginEdit(*plain, &copy), TTaskOperations::TResult::kDone);
+  copy.Description = QStringLiteral("new");
+  EXPECT_EQ(ops_->CommitEdit(*plain, copy, &error), TTaskOperations::TResult::kDone);
+  ops_->EndEdit(plain);
+  EXPECT_EQ(app_->Tasks().FindByNumber(1002), plain) << "the listed record keeps its address";
+  EXPECT_EQ(plain->Description.str(), QStringLiteral("new"));
+  EXPECT_FALSE(plain->IsEdited);
+  EXPECT_EQ(Key(1002, "Description"), "new");
+  EXPECT_NE(Log().find("[1002][I] Задание изменено"), std::string::npos);
+}
+
+TEST_F(TaskOperations, RunningTasksAreNeitherEditedNorDeleted) {
+  Start(ManualTaskSection(1001, {{"Description", "kept"}}));
+  TArhRecord& t = Task(1001);
+  t.IsStarted = true;
+  TArhRecord copy;
+  QString error;
+  EXPECT_EQ(ops_->BeginEdit(t, &copy), TTaskOperations::TResult::kRunning);
+  EXPECT_FALSE(t.IsEdited);
+  EXPECT_EQ(ops_->DeleteTask(t, &error), TTaskOperations::TResult::kRunning);
+  EXPECT_EQ(app_->Tasks().Count(), 1);
+  EXPECT_EQ(Key(1001, "Description"), "kept");
+  t.IsStarted = false;
+}
+
+TEST_F(TaskOperations, DeleteErasesTheSectionAndStopsTheWatch) {
+  Start(WatchedTask(1001) + ManualTaskSection(1002, {}));
+  TArhRecord& watched = Task(1001);
+  ASSERT_TRUE(watched.WatchActive);
+  QString error;
+  ASSERT_EQ(ops_->DeleteTask(watched, &error), TTaskOperations::TResult::kDone) << error.toStdString();
+  EXPECT_EQ(app_->Tasks().Count(), 1);
+  EXPECT_EQ(app_->Tasks().FindByNumber(1001), nullptr);
+  EXPECT_EQ(TaskFile().find("[1001]"), std::string::npos);
+  EXPECT_NE(TaskFile().find("[1002]"), std::string::npos);
+  EXPECT_NE(Log().find("[1001][I] Задание удалено"), std::string::npos);
+}
+
+TEST_F(TaskOperations, ADeleteThatCannotBeWrittenKeepsTheTask) {
+  Start(ManualTaskSection(1001, {}));
+  // A task file that cannot be read back cannot be rewritten without losing
+  // the other tasks: the delete must not pretend.
+  std::filesystem::remove(dir_.File("home/ArhTasks.bpd"));
+  std::filesystem::create_directories(dir_.File("home/ArhTasks.bpd"));
+  QString error;
+  EXPECT_EQ(ops_->DeleteTask(Task(1001), &error), TTaskOperations::TResult::kFailed);
+  EXPECT_FALSE(error.isEmpty());
+  ASSERT_EQ(app_->Tasks().Count(), 1);
+  EXPECT_FALSE(Task(1001).IsEdited);
+  EXPECT_EQ(Log().find("Задание удалено"), std::string::npos);
+}
+
+TEST_F(TaskOperations, SortClicksTurnTheOrderAndWriteTheKeysEveryTime) {
+  Start(ManualTaskSection(999, {}) + ManualTaskSection(1000, {}) + ManualTaskSection(1001, {}));
+  auto numbers = [this] {
+    std::vector<int> out;
+    for (int i = 0; i < app_->Tasks().Count(); ++i) out.push_back(app_->Tasks().Item(i)->Number);
+    return out;
+  };
+  struct TCase {
+    int column;
+    std::vector<int> order;
+    const char* sort;
+    const char* col;
+    const char* sup;
+  };
+  const TCase cases[] = {
+      {kColNumber, {999, 1001, 1000}, "1", "2", "1"},  // first click: reversed, as text
+      {kColNumber, {1000, 1001, 999}, "1", "2", "0"},  // second click: "1000" before "999"
+      {kColStatus, {1000, 1001, 999}, "1", "2", "0"},  // no order change, keys written still
+      {kColDescription, {1000, 1001, 999}, "1", "3", "1"},
+  };
+  for (const TCase& c : cases) {
+    QFile::remove(QString::fromStdString(dir_.File("home/Zembrel.ini")));
+    EXPECT_TRUE(ops_->SortClick(c.column)) << "column " << c.column;
+    EXPECT_EQ(numbers(), c.order) << "column " << c.column;
+    const std::string ini = dir_.Read("home/Zembrel.ini");
+    EXPECT_NE(ini.find(std::string("Sort=") + c.sort), std::string::npos) << ini;
+    EXPECT_NE(ini.find(std::string("Col=") + c.col), std::string::npos) << ini;
+    EXPECT_NE(ini.find(std::string("Sup=") + c.sup), std::string::npos) << ini;
+  }
+}
+
+TEST_F(TaskOperations, TheTaskLogHoldsOnlyThatTasksLines) {
+  Start(ManualTaskSection(12, {}));
+  Log();
+  {
+    QFile log(QString::fromStdString(dir_.File("home/Zembrel.log")));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write("01.02.2005 10:00:00:[12][I] twelve\r\n01.02.2005 10:00:01:[123][I] other\r\n");
+    log.write("01.02.2005 10:00:02:[12][E] twelve again\r\n01.02.2005 10:00:03: general\r\n");
+  }
+  int steps = 0;
+  const QString path = ops_->WriteTaskLogExtract(12, [&] { ++steps; });
+  EXPECT_EQ(path, QString::fromStdString(dir_.File("home/Zembrel.lg~")));
+  EXPECT_EQ(dir_.Read("home/Zembrel.lg~"),
+            "01.02.2005 10:00:00:[12][I] twelve\r\n01.02.2005 10:00:02:[12][E] twelve again\r\n");
+  EXPECT_GE(steps, 4) << "the window gets its events between lines";
+  // A new extract replaces the old one.
+  ops_->WriteTaskLogExtract(77);
+  EXPECT_EQ(dir_.Read("home/Zembrel.lg~"), "");
+}
+
+TEST(SourceEntries, FoldersOfTheEntries) {
+  TArhRecord t;
+  t.FileSourceMask = QStringLiteral("/home/u/docs/*.odt;/etc/hosts;/*.cfg;relative");
+  EXPECT_EQ(SourceFolderEntries(t), (QStringList{"/home/u/docs/*.odt", "/etc/hosts", "/*.cfg", "relative"}));
+  EXPECT_EQ(SourceEntryFolder(QStringLiteral("/home/u/docs/*.odt")), QStringLiteral("/home/u/docs"));
+  EXPECT_EQ(SourceEntryFolder(QStringLiteral("/*.cfg")), QStringLiteral("/")) << "the root of the drive";
+  EXPECT_EQ(SourceEntryFolder(QStringLiteral("relative")), QString());
+  t.FileSourceMask = QStringLiteral("/a/*.*;");
+  EXPECT_EQ(SourceFolderEntries(t), QStringList{"/a/*.*"});
+}
+
+TEST(ActionStates, EnablingByListTaskAndFlags) {
+  TArhList list(QStringLiteral("/nonexistent"));
+  auto states = [&](const TArhRecord* current, bool editing, bool visible) {
+    const TActionStates s = ActionStates(list, current, editing, visible);
+    std::string out;
+    for (bool on : {s.add, s.copy, s.change, s.remove, s.execute, s.chain, s.stop, s.pause, s.execute_all,
+                    s.open_archive_folder, s.open_source_list, s.task_log, s.show_list})
+      out += on ? '1' : '0';
+    return out;
+  };
+  //                 add copy change delete exec chain stop pause all dir src log show
+  EXPECT_EQ(states(nullptr, false, true), "1000000000000") << "empty list";
+  EXPECT_EQ(states(nullptr, false, false), "1000000000001") << "empty list, hidden window";
+  TArhRecord* t = list.Add(TArhRecord());
+  EXPECT_EQ(states(t, false, true), "1111110011110") << "idle task";
+  EXPECT_EQ(states(t, true, true), "0011110011110") << "a dialog open";
+  t->IsStarted = true;
+  EXPECT_EQ(states(t, false, true), "1000001111110") << "running";
+  t->PauseTask = true;
+  EXPECT_EQ(states(t, false, true), "1000111011110") << "paused";
+  t->PauseTask = false;
+  t->UseInnerZip = false;
+  EXPECT_EQ(states(t, false, true), "1000000011110") << "external archiver: no stop, no pause";
+}
+
+TEST(RunNow, StepsByState) {
+  TArhRecord t;
+  EXPECT_EQ(RunNowStep(nullptr), TRunNowStep::kNothing);
+  EXPECT_EQ(RunNowStep(&t), TRunNowStep::kStart);
+  t.IsEdited = true;
+  EXPECT_EQ(RunNowStep(&t), TRunNowStep::kNothing);
+  t.IsEdited = false;
+  t.IsStarted = true;
+  EXPECT_EQ(RunNowStep(&t), TRunNowStep::kNothing);
+  t.PauseTask = true;
+  EXPECT_EQ(RunNowStep(&t), TRunNowStep::kResume);
+}
+
+}  // namespace
+}  // namespace zem::test
