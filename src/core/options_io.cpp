@@ -209,7 +209,8 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
   num("ColorInfo", o.ColorInfo);
   num("CompressionMethod", o.CompressionMethod);
   num("ZipPriority", o.ZipPriority);
-  num("ZipThreads", o.ZipThreads);
+  // Written only when set, so files of the usual settings stay as they were.
+  if (o.ZipThreads != 0) num("ZipThreads", o.ZipThreads);
   return ini->UpdateFile(kOptionsFileMode);
 }
 

@@ -1,12 +1,22 @@
 #include "zip/zip_pool.h"
 
+#include <system_error>
+
 #include "platform/process.h"
 
 namespace zem::zip {
 
 TWorkerPool::TWorkerPool(size_t helpers, int priority) {
   threads_.reserve(helpers);
-  for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this, i, priority] { Loop(i + 1, priority); });
+  for (size_t i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this, i, priority] { Loop(i + 1, priority); });
+    } catch (const std::system_error&) {
+      break;  // the system has no more threads to give: fewer helpers
+    }
+  }
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return started_ == threads_.size(); });
 }
 
 TWorkerPool::~TWorkerPool() {
@@ -48,6 +58,11 @@ bool TWorkerPool::RunOne() {
 void TWorkerPool::Loop(size_t slot, int priority) {
   // A helper does the task's work, so it runs at the task's priority.
   if (priority >= 0) platform::SetCurrentThreadPriority(priority);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++started_;
+  }
+  cv_.notify_all();
   for (;;) {
     TJob job;
     {

@@ -21,7 +21,8 @@ class TWorkerPool {
   using TJob = std::function<void(size_t slot)>;
 
   // priority: the task priority (0 idle .. 5 highest) every helper runs
-  // at; below 0 the helpers keep the creating thread's own.
+  // at; below 0 the helpers keep the creating thread's own. Returns once
+  // every helper runs at it.
   TWorkerPool(size_t helpers, int priority);
   // Jobs not started are dropped; running ones are waited for.
   ~TWorkerPool();
@@ -50,6 +51,7 @@ class TWorkerPool {
   std::priority_queue<TQueued> queue_;  // guarded by mu_
   uint64_t seq_ = 0;                    // guarded by mu_
   bool stop_ = false;                   // guarded by mu_
+  size_t started_ = 0;                  // helpers running; guarded by mu_
   std::vector<std::thread> threads_;
 };
 
