@@ -29,7 +29,7 @@ class TZembrelApp : public QObject {
   enum class TCreateResult {
     kRunning,    // start-up complete, the scheduler timer is on
     kEnd,        // the start-up ended the program on purpose (conversion)
-    kEndFailed,  // the task file is destroyed: the program must end
+    kEndFailed,  // the task file is destroyed or its conversion failed: the program must end
   };
 
   // home: the program's home folder. service: "service" on the command line.

@@ -1,10 +1,15 @@
 #include "core/ini_file.h"
 
 #include <QStringDecoder>
+#include <bitset>
 
 namespace zem {
 
 QString DecodeFileText(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return utf16(bytes.mid(2));
+  }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8(bytes);
   if (!utf8.hasError()) {
@@ -13,6 +18,20 @@ QString DecodeFileText(const QByteArray& bytes) {
   }
   QStringDecoder cp1251("windows-1251");
   return cp1251(bytes);
+}
+
+int FirstBinaryLine(const QString& text, ushort* byte) {
+  int line = 1;
+  for (const QChar c : text) {
+    const ushort u = c.unicode();
+    if (u == '\n') ++line;
+    if (u >= 0x20 || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r') continue;
+    // A DOS end-of-file mark closes many old text files; it is no binary.
+    if (u == 0x1A) continue;
+    if (byte) *byte = u;
+    return line;
+  }
+  return 0;
 }
 
 int ParseIniInt(const QString& text, int def, bool* ok) {
@@ -40,6 +59,20 @@ int ParseIniInt(const QString& text, int def, bool* ok) {
   return good ? static_cast<int>(v) : def;
 }
 
+size_t TIniFile::TFoldHash::operator()(QStringView s) const {
+  uint64_t h = 1469598103934665603ULL;
+  for (const QChar c : s) {
+    char16_t u = c.unicode();
+    if (u < 0x80) {
+      if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
+    } else {
+      u = c.toCaseFolded().unicode();
+    }
+    h = (h ^ u) * 1099511628211ULL;
+  }
+  return static_cast<size_t>(h);
+}
+
 bool TIniFile::Open(const QString& path) {
   path_ = path;
   error_.clear();
@@ -53,61 +86,136 @@ bool TIniFile::Open(const QString& path) {
     return false;
   }
   const QString text = DecodeFileText(QByteArray::fromStdString(bytes));
+  ushort byte = 0;
+  if (const int line = FirstBinaryLine(text, &byte)) {
+    error_ = QStringLiteral("%1: строка %2 содержит двоичные данные (байт 0x%3): это не текстовый файл")
+                 .arg(path)
+                 .arg(line)
+                 .arg(byte, 2, 16, QLatin1Char('0'));
+    return false;
+  }
+  Parse(text);
+  return true;
+}
+
+void TIniFile::Parse(const QString& text) {
   Section* current = nullptr;
-  for (QString line : text.split(QLatin1Char('\n'))) {
+  int number = 0;
+  // The key hashes of the current section: a key whose bit is clear is new,
+  // so only a possible duplicate costs a scan of the section.
+  std::bitset<4096> seen;
+  auto enter = [&seen](const Section& s) {
+    seen.reset();
+    for (const Entry& e : s.entries)
+      if (!e.key.isEmpty()) seen.set(e.hash % seen.size());
+  };
+  for (qsizetype start = 0; start <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    QStringView line = QStringView(text).mid(start, end - start);
+    start = end + 1;
+    ++number;
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    const QString t = line.trimmed();
-    if (t.startsWith(QLatin1Char('[')) && t.indexOf(QLatin1Char(']')) > 0) {
-      const QString name = t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
+    const QStringView t = line.trimmed();
+    if (t.isEmpty()) continue;  // blank lines are not kept
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (t.startsWith(QLatin1Char('[')) && close > 0) {
+      const QString name = t.mid(1, close - 1).trimmed().toString();
       current = FindSection(name);
-      if (!current) {
-        sections_.push_back(Section{name, {}});
-        current = &sections_.back();
-      }
+      if (current)
+        issues_.push_back(
+            {TIniIssue::TKind::kDuplicateSection, number, name, {}, current->line, line.toString()});
+      else
+        current = &AddSection(name, number);
+      enter(*current);
       continue;
     }
     Entry e;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
-      e.key = line.left(eq).trimmed();
-      e.value = line.mid(eq + 1);
+    const bool comment = t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+    if (eq > 0 && !comment) {
+      e.key = line.left(eq).trimmed().toString();
+      e.value = line.mid(eq + 1).toString();
     }
-    e.raw = line;
-    if (e.key.isEmpty() && t.isEmpty()) continue;  // blank lines are not kept
+    e.line = number;
+    if (e.key.isEmpty()) {
+      e.raw = line.toString();
+      if (!comment) {
+        const auto kind =
+            t.startsWith(QLatin1Char('[')) ? TIniIssue::TKind::kBadSectionLine : TIniIssue::TKind::kStrayLine;
+        issues_.push_back({kind, number, current ? current->name : QString(), {}, 0, e.raw});
+      }
+    }
     if (!current) {
-      preamble_.push_back(e);
+      preamble_.push_back(std::move(e));
       continue;
     }
     if (!e.key.isEmpty()) {
+      e.hash = TFoldHash()(e.key);
       // The first occurrence of a key wins, as with the Windows reader.
-      if (FindEntry(*current, e.key)) continue;
+      const Entry* first = seen.test(e.hash % seen.size()) ? FindEntry(*current, e.key) : nullptr;
+      if (first) {
+        issues_.push_back(
+            {TIniIssue::TKind::kDuplicateKey, number, current->name, e.key, first->line, line.toString()});
+        continue;
+      }
+      seen.set(e.hash % seen.size());
     }
-    current->entries.push_back(e);
+    current->entries.push_back(std::move(e));
   }
-  return true;
 }
 
 void TIniFile::Clear() {
   preamble_.clear();
   sections_.clear();
+  section_index_.clear();
+  issues_.clear();
 }
 
 TIniFile::Section* TIniFile::FindSection(const QString& name) {
-  for (auto& s : sections_)
-    if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  const auto it = section_index_.find(name);
+  return it == section_index_.end() ? nullptr : &sections_[static_cast<size_t>(it->second)];
 }
 
 const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
-  for (const auto& s : sections_)
-    if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  const auto it = section_index_.find(name);
+  return it == section_index_.end() ? nullptr : &sections_[static_cast<size_t>(it->second)];
+}
+
+TIniFile::Section& TIniFile::AddSection(const QString& name, int line) {
+  section_index_.emplace(name, static_cast<int>(sections_.size()));
+  sections_.push_back(Section{name, {}, line, 0});
+  return sections_.back();
 }
 
 const TIniFile::Entry* TIniFile::FindEntry(const Section& s, const QString& key) {
-  for (const auto& e : s.entries)
-    if (!e.key.isEmpty() && e.key.compare(key, Qt::CaseInsensitive) == 0) return &e;
+  const size_t n = s.entries.size();
+  if (n == 0) return nullptr;
+  const size_t hash = TFoldHash()(key);
+  const TFoldEqual equal;
+  for (size_t k = 0, i = s.next % n; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+    const Entry& e = s.entries[i];
+    if (e.hash != hash || e.key.isEmpty() || !equal(e.key, key)) continue;
+    s.next = i + 1;
+    return &e;
+  }
   return nullptr;
+}
+
+void TIniFile::AddEntry(Section& s, Entry e) {
+  if (!e.key.isEmpty()) e.hash = TFoldHash()(e.key);
+  s.entries.push_back(std::move(e));
+}
+
+int TIniFile::SectionLine(const QString& section) const {
+  const Section* s = FindSection(section);
+  return s ? s->line : 0;
+}
+
+int TIniFile::KeyLine(const QString& section, const QString& key) const {
+  const Section* s = FindSection(section);
+  const Entry* e = s ? FindEntry(*s, key) : nullptr;
+  return e ? e->line : 0;
 }
 
 QStringList TIniFile::Sections() const {
@@ -137,7 +245,8 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
   const Entry* e = s ? FindEntry(*s, key) : nullptr;
   if (!e) return def;
   QString v = e->value.trimmed();
-  if (v.length() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+  if (v.length() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+      v.back() == v.front())
     v = v.mid(1, v.length() - 2);
   if (max_length >= 0 && v.length() > max_length) v.truncate(max_length);
   return v;
@@ -155,18 +264,13 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   Section* s = FindSection(section);
-  if (!s) {
-    sections_.push_back(Section{section, {}});
-    s = &sections_.back();
+  if (!s) s = &AddSection(section, 0);
+  if (const Entry* found = FindEntry(*s, key)) {
+    Entry& e = s->entries[static_cast<size_t>(found - s->entries.data())];
+    e.value = value;
+    return;
   }
-  for (auto& e : s->entries) {
-    if (!e.key.isEmpty() && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-      e.value = value;
-      e.raw.clear();
-      return;
-    }
-  }
-  s->entries.push_back(Entry{key, value, QString()});
+  AddEntry(*s, Entry{key, value, QString(), 0, 0});
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -178,17 +282,18 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-    if (it->name.compare(section, Qt::CaseInsensitive) == 0) {
-      sections_.erase(it);
-      return;
-    }
-  }
+  const auto it = section_index_.find(section);
+  if (it == section_index_.end()) return;
+  sections_.erase(sections_.begin() + it->second);
+  section_index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i)
+    section_index_.emplace(sections_[i].name, static_cast<int>(i));
 }
 
 QByteArray TIniFile::Serialize() const {
   QString out;
-  for (const auto& e : preamble_) out += e.raw + QLatin1Char('\n');
+  for (const auto& e : preamble_)
+    out += (e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value) + QLatin1Char('\n');
   for (const auto& s : sections_) {
     out += QLatin1Char('[') + s.name + QStringLiteral("]\n");
     for (const auto& e : s.entries) {

@@ -2,20 +2,45 @@
 // without regard to letter case, values trimmed and stripped of one pair of
 // enclosing quotes, an existing key replaced in place and a new one appended
 // to its section. Read as UTF-8, or as Windows-1251 when the bytes are not
-// valid UTF-8 (files written by the Windows program); written as UTF-8 with a
-// durable replace of the whole file.
+// valid UTF-8 (files written by the Windows program), or as UTF-16 after its
+// byte-order mark (Notepad's "Unicode"); written as UTF-8 with a durable
+// replace of the whole file. Sections and keys are indexed once, so reading
+// every key of a large file takes time in proportion to its size.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace zem {
 
-// Bytes of a text file: UTF-8 when valid, else Windows-1251.
+// Bytes of a text file: UTF-16 after its byte-order mark, UTF-8 when valid,
+// else Windows-1251.
 QString DecodeFileText(const QByteArray& bytes);
+
+// The 1-based line of the first byte no text file holds (NUL and the other
+// control characters but tab, line feed, vertical tab, form feed and
+// carriage return), or 0 when there is none; *byte gets its value.
+int FirstBinaryLine(const QString& text, ushort* byte = nullptr);
+
+// Something in a file's lines that the reader passed over; lines count from 1.
+struct TIniIssue {
+  enum class TKind {
+    kDuplicateKey,      // key given again in its section: the first value holds
+    kDuplicateSection,  // a section opened again: its keys join the first one
+    kStrayLine,         // neither a section, a key=value, a comment nor blank
+    kBadSectionLine,    // "[" without its closing "]"
+  };
+  TKind kind;
+  int line = 0;
+  QString section;     // the section the line is in; empty before the first
+  QString key;         // kDuplicateKey
+  int first_line = 0;  // kDuplicateKey, kDuplicateSection: where it was first
+  QString text;        // the line as it stands
+};
 
 // Integer reading of INI values: decimal with optional sign, "0x" or "$"
 // followed by hexadecimal digits; anything else gives def.
@@ -27,10 +52,18 @@ class TIniFile {
   explicit TIniFile(const QString& path) { Open(path); }
 
   // Reads the file; a missing file is an empty INI. Returns false (with the
-  // reason in error()) when the file exists but cannot be read.
+  // reason in error()) when the file exists but cannot be read, or holds
+  // binary data (the error then names the line): such a file is no INI text,
+  // and nothing must be written over it.
   bool Open(const QString& path);
   const QString& path() const { return path_; }
   const QString& error() const { return error_; }
+  // What the last Open passed over, in line order.
+  const std::vector<TIniIssue>& Issues() const { return issues_; }
+  // The line of a section's header, or of a key's first value; 0 when
+  // missing or added after Open.
+  int SectionLine(const QString& section) const;
+  int KeyLine(const QString& section, const QString& key) const;
 
   QStringList Sections() const;
   QStringList SectionKeys(const QString& section) const;
@@ -56,23 +89,47 @@ class TIniFile {
   platform::Status UpdateFile(unsigned mode = 0644) const;
 
  private:
+  // Names compared without regard to letter case, hashed without making a
+  // folded copy of each (a lookup for every key read must not allocate).
+  struct TFoldHash {
+    size_t operator()(QStringView s) const;
+  };
+  struct TFoldEqual {
+    bool operator()(const QString& a, const QString& b) const {
+      // Most names are looked up in the spelling they were written in.
+      return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+    }
+  };
+  using TNameIndex = std::unordered_map<QString, int, TFoldHash, TFoldEqual>;
   struct Entry {
     QString key;  // empty for a line that is not key=value (kept as it is)
     QString value;
-    QString raw;
+    QString raw;  // only for a line that is not key=value
+    int line = 0;
+    size_t hash = 0;  // TFoldHash of key
   };
+  // A section's keys are few (a task has 142): a scan over their hashes is
+  // faster than a map, and the file's own order makes the next key read
+  // the one after the last.
   struct Section {
     QString name;
     std::vector<Entry> entries;
+    int line = 0;
+    mutable size_t next = 0;  // where the next lookup starts
   };
   Section* FindSection(const QString& name);
   const Section* FindSection(const QString& name) const;
+  Section& AddSection(const QString& name, int line);
   static const Entry* FindEntry(const Section& s, const QString& key);
+  static void AddEntry(Section& s, Entry e);
+  void Parse(const QString& text);
 
   QString path_;
   QString error_;
   std::vector<Entry> preamble_;  // lines before the first section
   std::vector<Section> sections_;
+  TNameIndex section_index_;  // name -> index into sections_
+  std::vector<TIniIssue> issues_;
 };
 
 }  // namespace zem

@@ -46,6 +46,29 @@ QString CutLine(const QString& line) {
   return line.left(n);
 }
 
+// A log entry is one line: the breaks of a message meant for a box (its
+// "\n\r" and the like) become blanks, so no line of the file or the pane is
+// a fragment without date and task.
+QString OneLine(const QString& text) {
+  if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+      out += c;
+      continue;
+    }
+    out += QLatin1Char(' ');
+    // CR LF and LF CR are one break.
+    if (i + 1 < text.size()) {
+      const QChar next = text.at(i + 1);
+      if ((next == QLatin1Char('\n') || next == QLatin1Char('\r')) && next != c) ++i;
+    }
+  }
+  return out;
+}
+
 void Post(TLogWriter* w, const QString& line, int colour) {
   QMetaObject::invokeMethod(
       w, [w, line, colour] { w->WriteLogLine(line, colour); }, Qt::QueuedConnection);
@@ -141,11 +164,12 @@ QString AddToLog(int severity, int task, const QString& text) {
     if (!enabled) return text;
     line = DateTimeToStr(NowMoment());
     if (task > 0)
-      line += QStringLiteral(":[%1]").arg(task) + QLatin1String(tag) + QLatin1Char(' ') + text;
+      line += QStringLiteral(":[%1]").arg(task) + QLatin1String(tag) + QLatin1Char(' ') + OneLine(text);
     else
-      line += QStringLiteral(": ") + text;
-    if (echo) (*echo)(line, severity);
-    Dispatch(CutLine(line), colour);
+      line += QStringLiteral(": ") + OneLine(text);
+    const QString cut = CutLine(line);
+    if (echo) (*echo)(cut, severity);
+    Dispatch(cut, colour);
     return line;
   } catch (...) {
     // Logging never disturbs the caller.

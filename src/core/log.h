@@ -26,15 +26,16 @@ inline constexpr char kLogBackupFileName[] = "Zembrel.lbk";
 // The longest line handed to the writer; the rest of a longer line is cut.
 inline constexpr int kMaxLogLineLength = 1000;
 
-// Composes "date time:[N][I] text" (task > 0) or "date time: text" and posts
-// it to the main thread. Callable from any thread; never throws, never
-// blocks. Returns the composed line, or the text unchanged when the severity
-// is switched off.
+// Composes "date time:[N][I] text" (task > 0) or "date time: text", with
+// every line break of text turned into a blank, and posts it to the main
+// thread cut to kMaxLogLineLength. Callable from any thread; never throws,
+// never blocks. Returns the composed line whole, or the text unchanged when
+// the severity is switched off.
 QString AddToLog(int severity, int task, const QString& text);
 
-// Sees every composed line on the calling thread, before the hand-off (the
-// command line prints run logs with it). Set on the main thread before any
-// worker starts; an empty function removes it.
+// Sees every composed line, cut as in the file, on the calling thread before
+// the hand-off (the command line prints run logs with it). Set on the main
+// thread before any worker starts; an empty function removes it.
 void SetLogEcho(std::function<void(const QString& line, int severity)> echo);
 
 // The options the log acts on: switches and colours per severity (colours

@@ -178,15 +178,20 @@ bool WriteList(const QString& path, const QStringList& items) {
 
 QString ExtArhFilePath(const QString& folder, const QString& name) {
   const QString base = folder.isEmpty() ? QString::fromStdString(platform::HomeFolder()) : folder;
-  const QString exact = base + QLatin1Char('/') + name + QStringLiteral(".EMC");
-  if (platform::PathExists(exact.toStdString())) return exact;
-  // The list of definitions ignores letter case (as the Windows program's
-  // file system did), so "rar.emc" is found under the name "rar" too.
-  const QDir dir(base);
-  for (const QString& file : dir.entryList({name + QStringLiteral(".EMC")}, QDir::Files))
-    if (file.compare(name + QStringLiteral(".EMC"), Qt::CaseInsensitive) == 0)
-      return base + QLatin1Char('/') + file;
-  return exact;
+  const QString file_name = name + QStringLiteral(".EMC");
+  // The user's own definitions in the home folder come first, then the ones
+  // shipped beside the program or in the installed data folder.
+  for (const std::string& f : platform::ShippedFileFolders(base.toStdString())) {
+    const QString candidate = QString::fromStdString(f);
+    const QString exact = candidate + QLatin1Char('/') + file_name;
+    if (platform::PathExists(exact.toStdString())) return exact;
+    // The list of definitions ignores letter case (as the Windows program's
+    // file system did), so "rar.emc" is found under the name "rar" too.
+    const QDir dir(candidate);
+    for (const QString& file : dir.entryList({file_name}, QDir::Files))
+      if (file.compare(file_name, Qt::CaseInsensitive) == 0) return candidate + QLatin1Char('/') + file;
+  }
+  return base + QLatin1Char('/') + file_name;
 }
 
 TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder) {

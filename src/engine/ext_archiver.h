@@ -51,7 +51,9 @@ struct TExtArhInfo {
   QString SaveNTFSRights;
 };
 
-// The definition file of a name: folder + "/" + name + ".EMC".
+// The definition file of a name: name + ".EMC" (letter case ignored) from
+// folder, else from beside the program, else from the installed data folder;
+// folder + "/" + name + ".EMC" when none holds it.
 QString ExtArhFilePath(const QString& folder, const QString& name);
 
 // Reads the definition name (UseExtArh) from folder (the program's home

@@ -72,9 +72,35 @@ int64_t FileSize(const std::string& path);  // -1 when missing
 
 // The folder of the running executable.
 std::string ExecutableFolder();
-// The program's home folder: $ZEMBREL_HOME, else the executable's folder when
-// writable, else $XDG_CONFIG_HOME/zembrel (created).
+
+// What decides the home folder: the environment and where the program is.
+struct THomeFolderInputs {
+  std::string zembrel_home;     // $ZEMBREL_HOME
+  std::string xdg_config_home;  // $XDG_CONFIG_HOME
+  std::string user_home;        // $HOME
+  std::string exe_folder;       // the executable's folder
+};
+// The name of the marker file that makes the executable's folder a portable
+// install, whose files then live beside the program.
+inline constexpr char kPortableMarker[] = "portable";
+// The home folder rule, without creating anything: zembrel_home when set
+// (made absolute); else exe_folder when it is a portable install (it holds
+// the marker or already a task file ArhTasks.bpd) and is writable; else
+// xdg_config_home/zembrel, with ~/.config for an unset xdg_config_home. A
+// build folder is therefore never a home by accident, and deleting it never
+// deletes the tasks.
+std::string ChooseHomeFolder(const THomeFolderInputs& in);
+// The program's home folder for this process, by ChooseHomeFolder from the
+// real environment; created when missing.
 std::string HomeFolder();
+// Where read-only files shipped with the program (external-archiver
+// definitions, translations, help) are looked for, in this order: the home
+// folder, the executable's folder, and the installed data folder
+// <prefix>/share/zembrel beside the executable's bin folder.
+std::vector<std::string> ShippedFileFolders(const std::string& home);
+// The first of those folders that holds a file of exactly this name, joined
+// with it; empty when none does.
+std::string FindShippedFile(const std::string& home, const std::string& name);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace zem::platform

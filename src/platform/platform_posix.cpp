@@ -238,24 +238,60 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+namespace {
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return JoinPath(cwd, path);
+}
+}  // namespace
+
+std::string ChooseHomeFolder(const THomeFolderInputs& in) {
+  if (!in.zembrel_home.empty()) return Absolute(in.zembrel_home);
+  const std::string& exe = in.exe_folder;
+  const bool portable =
+      PathExists(JoinPath(exe, kPortableMarker)) || PathExists(JoinPath(exe, "ArhTasks.bpd"));
+  if (portable && access(exe.c_str(), W_OK) == 0) return exe;
+  std::string config = in.xdg_config_home;
+  if (config.empty() || config[0] != '/') {
+    // The base directory rules ignore a relative value.
+    config = !in.user_home.empty() ? JoinPath(in.user_home, ".config") : std::string("/tmp");
+  }
+  return JoinPath(config, "zembrel");
+}
+
 std::string HomeFolder() {
-  if (const char* home = std::getenv("ZEMBREL_HOME"); home && *home) {
-    CreateFolders(home);
-    return home;
-  }
-  const std::string exe = ExecutableFolder();
-  if (access(exe.c_str(), W_OK) == 0) return exe;
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    config = xdg;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    config = JoinPath(h, ".config");
-  } else {
-    config = "/tmp";
-  }
-  const std::string folder = JoinPath(config, "zembrel");
-  CreateFolders(folder);
+  THomeFolderInputs in;
+  in.zembrel_home = Env("ZEMBREL_HOME");
+  in.xdg_config_home = Env("XDG_CONFIG_HOME");
+  in.user_home = Env("HOME");
+  in.exe_folder = ExecutableFolder();
+  const std::string folder = ChooseHomeFolder(in);
+  (void)CreateFolders(folder);
   return folder;
+}
+
+std::vector<std::string> ShippedFileFolders(const std::string& home) {
+  const std::string exe = ExecutableFolder();
+  std::vector<std::string> folders = {home, exe, JoinPath(FolderOf(exe), "share/zembrel")};
+  // A portable install is its own home: look there once.
+  if (folders[1] == folders[0]) folders.erase(folders.begin() + 1);
+  return folders;
+}
+
+std::string FindShippedFile(const std::string& home, const std::string& name) {
+  for (const std::string& folder : ShippedFileFolders(home)) {
+    const std::string path = JoinPath(folder, name);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return std::string();
 }
 
 }  // namespace zem::platform

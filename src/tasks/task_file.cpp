@@ -1,6 +1,8 @@
 #include "tasks/task_file.h"
 
 #include <QRegularExpression>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 #include "core/log.h"
@@ -43,18 +45,19 @@ QString EncodeText(QString v) {
 
 QString FlagText(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
 
-struct TSectionWriter {
-  TIniFile& ini;
-  const QString section;
+// Visits every stored key with its value as the file holds it; Put gets
+// each key and its text. The FTP password goes as it stands (plain or its
+// protected form), the three scrambled ones in their stored letters.
+template <typename TPut>
+struct TSectionEncoder {
   const R& r;
-  const TStoredPasswords stored;
-  const QString pass_stored;
-
-  void Put(const char* key, const QString& value) { ini.WriteString(section, QLatin1String(key), value); }
+  const TStoredPasswords& stored;
+  const QString& pass;
+  TPut put;
 
   template <typename M>
   void Text(const char* key, M R::*pm) {
-    Put(key, EncodeText(Str(r.*pm)));
+    put(key, EncodeText(Str(r.*pm)));
   }
   template <typename M>
   void TextOr(const char* key, M R::*pm, M R::*) {
@@ -62,25 +65,69 @@ struct TSectionWriter {
   }
   template <typename M>
   void Flag(const char* key, M R::*pm) {
-    Put(key, FlagText(static_cast<bool>(r.*pm)));
+    put(key, FlagText(static_cast<bool>(r.*pm)));
   }
   template <typename M>
   void Int(const char* key, M R::*pm) {
-    Put(key, QString::number(static_cast<int>(r.*pm)));
+    put(key, QString::number(static_cast<int>(r.*pm)));
   }
-  void Priority(const char* key, int R::*pm) { Put(key, QString::number(r.*pm)); }
-  void Date(const char* key, TMoment R::*pm) { Put(key, DateToStr(r.*pm)); }
-  void DateTime(const char* key, TMoment R::*pm) { Put(key, DateTimeToStr(r.*pm)); }
-  void Time(const char* key, TMoment R::*pm) { Put(key, TimeToStr(r.*pm)); }
+  void Priority(const char* key, int R::*pm) { put(key, QString::number(r.*pm)); }
+  void Date(const char* key, TMoment R::*pm) { put(key, DateToStr(r.*pm)); }
+  void DateTime(const char* key, TMoment R::*pm) { put(key, DateTimeToStr(r.*pm)); }
+  void Time(const char* key, TMoment R::*pm) { put(key, TimeToStr(r.*pm)); }
   template <size_t N>
   void FlagString(const char* key, std::array<bool, N> R::*pm) {
     QString s;
     for (const bool b : r.*pm) s += b ? QLatin1Char('1') : QLatin1Char('0');
-    Put(key, s);
+    put(key, s);
   }
-  void Scrambled(const char* key, TScrambledField which) { Put(key, stored.Get(which)); }
-  void Protected(const char* key, TText<255> R::*) { Put(key, pass_stored); }
+  void Scrambled(const char* key, TScrambledField which) { put(key, stored.Get(which)); }
+  void Protected(const char* key, TText<255> R::*) { put(key, pass); }
 };
+
+template <typename TPut>
+void EncodeSection(const R& r, const TStoredPasswords& stored, const QString& pass, TPut put) {
+  TSectionEncoder<TPut> e{r, stored, pass, std::move(put)};
+  ForEachTaskKey(e);
+}
+
+// The accepted values of the integer keys that have a fixed range; a value
+// outside it is kept (the code that acts on it has its own rule) but named
+// in the log.
+struct TKeyRange {
+  const char* key;
+  int low;
+  int high;
+};
+constexpr TKeyRange kKeyRanges[] = {
+    {"ArhPeriod_PeriodID", 0, 7},
+    {"ArhPeriod_EveryMonth", 1, 31},
+    {"CompressMetod", 0, 9},
+    {"WhatDeep1", 0, 2},
+    {"WhatDeep2", 0, 2},
+    {"WhatDeep3", 0, 2},
+    {"WhatDeep4", 0, 2},
+    {"WhatDeepFTP", 0, 2},
+    {"IfArhiveExistAction", 0, 2},
+    {"Action", 0, 2},
+    {"ExecuteAfterKind", 0, 2},
+    {"SE_When", 0, 2},
+    {"NS_When", 0, 2},
+    {"ArchiveOrCopy", 0, 1},
+    {"StopCPUPercent", 0, 100},
+    {"ZipPriority", 0, 5},
+    {"DeleteWhenArhivMoreThan", 0, INT32_MAX},
+    {"Deep2", 0, INT32_MAX},
+    {"Deep3", 0, INT32_MAX},
+    {"Deep4", 0, INT32_MAX},
+    {"DeepFTP", 0, INT32_MAX},
+};
+
+const TKeyRange* RangeOf(const char* key) {
+  for (const TKeyRange& k : kKeyRanges)
+    if (std::strcmp(k.key, key) == 0) return &k;
+  return nullptr;
+}
 
 struct TSectionReader {
   const TIniFile& ini;
@@ -89,11 +136,35 @@ struct TSectionReader {
   const R& missing;
   TStoredPasswords stored;
   QString pass_stored;
+  // Values that could not be read or lie outside their range, in key
+  // order; nullptr when nobody asks.
+  QStringList* problems = nullptr;
 
   bool Has(const char* key) const { return ini.ValueExists(section, QLatin1String(key)); }
   // Every value, numbers and dates too, goes through the one long read.
   QString Raw(const char* key, const QString& def = QString()) const {
     return ini.ReadString(section, QLatin1String(key), def, kMaxTaskValueLength);
+  }
+  QString Where(const char* key) const {
+    return QStringLiteral("Ключ %1 (строка %2)")
+        .arg(QLatin1String(key))
+        .arg(ini.KeyLine(section, QLatin1String(key)));
+  }
+  // An empty value is no mistake: it means "the default", as for a key
+  // that is missing.
+  void Unreadable(const char* key, const QString& raw) {
+    if (!problems || raw.trimmed().isEmpty()) return;
+    problems->append(Where(key) +
+                     QStringLiteral(": значение «%1» не читается, взято значение по умолчанию").arg(raw));
+  }
+  void CheckRange(const char* key, int v) {
+    const TKeyRange* range = RangeOf(key);
+    if (!problems || !range || (v >= range->low && v <= range->high)) return;
+    const QString allowed = range->high == INT32_MAX
+                                ? QStringLiteral("от %1").arg(range->low)
+                                : QStringLiteral("%1..%2").arg(range->low).arg(range->high);
+    problems->append(Where(key) +
+                     QStringLiteral(": значение %1 вне допустимых пределов (%2)").arg(v).arg(allowed));
   }
 
   template <typename M>
@@ -108,21 +179,38 @@ struct TSectionReader {
   void Flag(const char* key, M R::*pm) {
     const bool def = static_cast<bool>(missing.*pm);
     bool ok = false;
-    const int v = ParseIniInt(Raw(key), 0, &ok);
+    const QString raw = Raw(key);
+    const int v = ParseIniInt(raw, 0, &ok);
     r.*pm = ok ? v != 0 : def;
+    if (!ok) Unreadable(key, raw);
   }
   template <typename M>
   void Int(const char* key, M R::*pm) {
-    r.*pm = ParseIniInt(Raw(key), static_cast<int>(missing.*pm));
+    bool ok = false;
+    const QString raw = Raw(key);
+    r.*pm = ParseIniInt(raw, static_cast<int>(missing.*pm), &ok);
+    if (!ok)
+      Unreadable(key, raw);
+    else
+      CheckRange(key, static_cast<int>(r.*pm));
   }
   void Priority(const char* key, int R::*pm) {
-    const int v = ParseIniInt(Raw(key), missing.*pm);
+    bool ok = false;
+    const QString raw = Raw(key);
+    const int v = ParseIniInt(raw, missing.*pm, &ok);
+    if (!ok)
+      Unreadable(key, raw);
+    else
+      CheckRange(key, v);
     r.*pm = (v == 0 || v == 1 || v == 2 || v == 4 || v == 5) ? v : 3;
   }
   template <typename F>
   void Moment(const char* key, TMoment R::*pm, F parse) {
     TMoment m = 0;
-    r.*pm = parse(Raw(key), &m) ? m : missing.*pm;
+    const QString raw = Raw(key);
+    const bool ok = parse(raw, &m);
+    r.*pm = ok ? m : missing.*pm;
+    if (!ok) Unreadable(key, raw);
   }
   void Date(const char* key, TMoment R::*pm) { Moment(key, pm, TryStrToDate); }
   void DateTime(const char* key, TMoment R::*pm) { Moment(key, pm, TryStrToDateTime); }
@@ -143,6 +231,22 @@ struct TSectionReader {
   void Protected(const char* key, TText<255> R::*pm) { pass_stored = Raw(key, missing.*pm); }
 };
 
+// Reads a section's keys without decoding the passwords and without telling
+// anyone about what it found.
+TSectionReader ReadKeys(const TIniFile& ini, const QString& section, TArhRecord& record,
+                        const TArhRecord& missing, QStringList* problems) {
+  TSectionReader reader{ini, section, record, missing, {}, {}, problems};
+  ForEachTaskKey(reader);
+  return reader;
+}
+
+TArhRecord MissingValues(const TOptions& options) {
+  TArhRecord missing;
+  missing.PromtShare = options.PromtShare;
+  missing.PSDefaultAction = options.PSDefaultAction;
+  return missing;
+}
+
 bool ParseSectionNumber(const QString& name, int* number) {
   static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
   if (!re.match(name).hasMatch()) return false;
@@ -157,19 +261,20 @@ platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini) {
   QString pass_stored;
   platform::Status s = StoredFormOf(record.PassTxt, record.PassTxtKept, &pass_stored);
   if (!s.ok()) return s;
-  TSectionWriter w{ini, QString::number(record.Number), record, ScramblePasswords(record), pass_stored};
-  ForEachTaskKey(w);
+  const QString section = QString::number(record.Number);
+  EncodeSection(record, ScramblePasswords(record), pass_stored, [&](const char* key, const QString& value) {
+    ini.WriteString(section, QLatin1String(key), value);
+  });
   return platform::Status::Ok();
 }
 
 TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int number, const TOptions& options) {
-  TArhRecord missing;
-  missing.PromtShare = options.PromtShare;
-  missing.PSDefaultAction = options.PSDefaultAction;
+  const TArhRecord missing = MissingValues(options);
   TArhRecord record = NewTaskRecord(options);
   record.Number = number;
-  TSectionReader reader{ini, section, record, missing, {}, {}};
-  ForEachTaskKey(reader);
+  QStringList problems;
+  const TSectionReader reader = ReadKeys(ini, section, record, missing, &problems);
+  for (const QString& p : problems) AddToLog(kLogWarning, number, p);
   UnscramblePasswords(reader.stored, record);
   bool failed = false;
   record.PassTxt = UnprotectText(reader.pass_stored, &failed);
@@ -187,6 +292,82 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
   return record;
 }
 
+QStringList KeysThatDiffer(const TIniFile& ini, const TArhRecord& record, const TOptions& options) {
+  const QString section = QString::number(record.Number);
+  TArhRecord read = NewTaskRecord(options);
+  const TSectionReader reader = ReadKeys(ini, section, read, MissingValues(options), nullptr);
+  bool failed = false;
+  const QString file_pass = UnprotectText(reader.pass_stored, &failed);
+  std::vector<std::pair<const char*, QString>> in_file;
+  EncodeSection(read, reader.stored, file_pass,
+                [&](const char* key, const QString& value) { in_file.emplace_back(key, value); });
+  QStringList keys;
+  size_t i = 0;
+  EncodeSection(record, ScramblePasswords(record), record.PassTxt.str(),
+                [&](const char* key, const QString& value) {
+                  if (in_file[i++].second != value) keys << QLatin1String(key);
+                });
+  if (!ini.SectionExists(section)) keys.prepend(QStringLiteral("[") + section + QLatin1Char(']'));
+  return keys;
+}
+
+namespace {
+
+void LogFileIssues(const TIniFile& ini) {
+  for (const TIniIssue& issue : ini.Issues()) {
+    int task = 0;
+    if (!ParseSectionNumber(issue.section, &task)) task = 0;
+    const QString where =
+        issue.section.isEmpty()
+            ? QStringLiteral("Строка %1 файла заданий (до первого задания)").arg(issue.line)
+            : QStringLiteral("Строка %1 файла заданий (задание [%2])").arg(issue.line).arg(issue.section);
+    switch (issue.kind) {
+      case TIniIssue::TKind::kDuplicateKey:
+        AddToLog(kLogWarning, task,
+                 QStringLiteral("Ключ %1 задан дважды (строки %2 и %3): действует первое значение")
+                     .arg(issue.key)
+                     .arg(issue.first_line)
+                     .arg(issue.line));
+        break;
+      case TIniIssue::TKind::kDuplicateSection:
+        AddToLog(kLogWarning, task,
+                 QStringLiteral("Задание [%1] встречается в файле заданий дважды (строки %2 и %3): его ключи "
+                                "объединены, действует первое значение каждого")
+                     .arg(issue.section)
+                     .arg(issue.first_line)
+                     .arg(issue.line));
+        break;
+      case TIniIssue::TKind::kStrayLine:
+        AddToLog(
+            kLogWarning, task,
+            where + QStringLiteral(": «%1» не является строкой ключ=значение и пропущена").arg(issue.text));
+        break;
+      case TIniIssue::TKind::kBadSectionLine:
+        break;  // fails the load, see below
+    }
+  }
+}
+
+// A reason the whole file cannot be read as tasks, naming the line and the
+// section; empty when there is none.
+QString FileDamage(const TIniFile& ini) {
+  for (const TIniIssue& issue : ini.Issues())
+    if (issue.kind == TIniIssue::TKind::kBadSectionLine)
+      return QStringLiteral("Строка %1 файла заданий: «%2» открывает раздел без закрывающей скобки \"]\"")
+          .arg(issue.line)
+          .arg(issue.text.trimmed());
+  for (const QString& name : ini.Sections()) {
+    int number = 0;
+    if (!ParseSectionNumber(name, &number))
+      return QStringLiteral("Строка %1 файла заданий: раздел [%2] не является номером задания")
+          .arg(ini.SectionLine(name))
+          .arg(name);
+  }
+  return QString();
+}
+
+}  // namespace
+
 TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
   TProgramFlags& flags = ProgramFlags();
   const bool was_loading = flags.loading;
@@ -194,12 +375,19 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
   AddToLog(kLogInfo, 0, QStringLiteral("Чтение файла заданий"));
   bool ok = true;
+  QString damage;
   try {
     TIniFile ini;
     if (!ini.Open(list.TaskFilePath())) {
-      AddToLog(kLogError, 0, ini.error());
+      damage = ini.error();
       ok = false;
     }
+    if (ok) {
+      LogFileIssues(ini);
+      damage = FileDamage(ini);
+    }
+    // The tasks before the damage are read, as the Windows program read
+    // them before it stopped: they stay in the list until the end.
     const QStringList sections = ok ? ini.Sections() : QStringList();
     for (const QString& name : sections) {
       int number = 0;
@@ -211,19 +399,22 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
       list.NoteTaskNumber(number);
       list.ComputeNextRun(*added);
     }
+    if (!damage.isEmpty()) ok = false;
   } catch (const std::exception& e) {
-    AddToLog(kLogError, 0, QString::fromUtf8(e.what()));
+    damage = QString::fromUtf8(e.what());
     ok = false;
   }
   if (ok) {
     AddToLog(kLogInfo, 0, QStringLiteral("Чтение файла заданий успешно завершено"));
   } else {
     list.SetTaskCounter(0);
+    if (!damage.isEmpty()) AddToLog(kLogError, 0, damage);
     AddToLog(kLogError, 0,
              QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"));
     TMessageRequest box;
     box.kind = TMsgKind::kError;
     box.text = QStringLiteral("Внимание! Файл с заданиями ArhTasks.bpd разрушен...");
+    if (!damage.isEmpty()) box.text += QStringLiteral("\n\n") + damage;
     ShowMessage(box);
   }
   list.RefreshAll();

@@ -24,10 +24,19 @@ platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini);
 
 // Reads one section into a record made by NewTaskRecord, each absent or
 // unreadable key taking its value for a missing key (PromtShare and
-// PSDefaultAction from the options). Passwords in an old form are emptied
-// with a message box; a PassTxt that does not decrypt reads empty with a
-// warning in the log, its stored form kept in PassTxtKept for the next save.
+// PSDefaultAction from the options). A value that is there but cannot be
+// read, or an integer outside its key's range (kept as it is), is logged as
+// a warning with the task number, the key and its line. Passwords in an old
+// form are emptied with a message box; a PassTxt that does not decrypt reads
+// empty with a warning in the log, its stored form kept in PassTxtKept for
+// the next save.
 TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int number, const TOptions& options);
+
+// The stored keys whose value in ini's section of the record's number is not
+// the record's, in file order, compared in their stored forms (moments to
+// the second, the FTP password in plain); "[N]" first when the section is
+// missing. Logs nothing and asks nothing.
+QStringList KeysThatDiffer(const TIniFile& ini, const TArhRecord& record, const TOptions& options);
 
 enum class TLoadResult {
   kLoaded,
@@ -39,7 +48,11 @@ enum class TLoadResult {
 // Reads every task of the list's home folder into the list, in file order,
 // plans each one's next run and sets the task-number counter (1000, raised
 // to every number read). A missing or empty file loads nothing. Sets the
-// loading program flag while it runs.
+// loading program flag while it runs. A key given twice, a section opened
+// twice and a line that is no key=value are logged as warnings naming the
+// task, the key and the lines. A file that cannot be read, holds binary
+// data, a section that is no number or a "[" without "]" is destroyed: the
+// error line and the message box name the line and the section.
 TLoadResult LoadTasks(TArhList& list, const TOptions& options);
 
 }  // namespace zem

@@ -171,6 +171,38 @@ TEST(RunCommand, ExitCodeSaysWhetherEveryRunSucceeded) {
   }
 }
 
+// The shipped archiver definitions work from every install: beside the
+// program (a build or a portable folder) and in <prefix>/share/zembrel; one
+// of the same name in the home folder takes their place.
+TEST(RunCommand, ShippedArchiverDefinitionsAreFoundBesideTheProgramOrInTheDataFolder) {
+  struct Case {
+    const char* name;
+    const char* program_folder;  // where the program runs from, below the test folder
+    const char* definition_folder;
+    bool broken_one_at_home;
+    int exit_code;
+  } cases[] = {
+      {"beside the program", "app", "app", false, 0},
+      {"installed data folder", "usr/bin", "usr/share/zembrel", false, 0},
+      {"the home folder's own first", "usr/bin", "usr/share/zembrel", true, 1},
+  };
+  for (const Case& c : cases) {
+    TRunFixture f;
+    f.home.UseProgramFolder(c.program_folder);
+    fs::create_directories(f.home.dir().File(c.definition_folder));
+    fs::copy_file(std::string(ZEMBREL_SOURCE_DIR) + "/share/emc/zip.EMC",
+                  f.home.dir().File(std::string(c.definition_folder) + "/zip.EMC"));
+    if (c.broken_one_at_home)
+      f.home.dir().Write("home/ZIP.emc", "[Options]\nExt=zip\nCommand=/nonexistent/zip\n");
+    f.Put("a.txt", "alpha");
+    f.Tasks(Section(1001, f.src, f.out, {{"UseInnerZip", "0"}, {"UseExtArh", "zip"}}));
+    const auto r = f.Run({"1001"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out << r.err;
+    std::string why;
+    if (c.exit_code == 0) EXPECT_TRUE(UnzipTests(f.archive, &why)) << c.name << ": " << why;
+  }
+}
+
 TEST(RunCommand, RefusesWhileAnotherInstanceRunsOnTheSameHome) {
   TRunFixture f;
   f.Put("a.txt", "alpha");

@@ -1,9 +1,9 @@
 // The real executable: command line, single instance, signals, headless
 // start-up and the task list.
+#include <gtest/gtest.h>
 #include <signal.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -68,59 +68,59 @@ TEST(CommandLine, ListPrintsTheGridColumnsAndWritesNothing) {
 TEST(CommandLine, ListShowsTheNextRunOfEveryKind) {
   TProgramHome home;
   std::string tasks =
-    "[1001]\n"
-    "Description=every 2 days\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=0\n"
-    "ArhPeriod_EveryDay=2\n"
-    "ArhPeriod_BeginTime=9:30:00\n"
-    "LastArh=04.01.2026 9:30:00\n"
-    "[1002]\n"
-    "Description=weekly Mon Fri\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=1\n"
-    "ArhPeriod_EveryWeek=1\n"
-    "DayOfWeek=0100010\n"
-    "ArhPeriod_BeginTime=22:00:00\n"
-    "[1003]\n"
-    "Description=15th of Jan Feb\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=2\n"
-    "ArhPeriod_EveryMonth=15\n"
-    "MonthOfYear=110000000000\n"
-    "ArhPeriod_BeginTime=3:00:00\n"
-    "[1004]\n"
-    "Description=once\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=3\n"
-    "ArhPeriod_OneDate=10.01.2026\n"
-    "ArhPeriod_BeginTime=12:00:00\n"
-    "[1005]\n"
-    "Description=at start\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=4\n"
-    "ExecuteAfterTimeout=0:05:00\n"
-    "[1006]\n"
-    "Description=at start every 3 days\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=5\n"
-    "ArhPeriod_EveryDay=3\n"
-    "LastArh=04.01.2026 9:30:00\n"
-    "[1007]\n"
-    "Description=after 1001\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=6\n"
-    "ExecuteAfter=1001\n"
-    "[1008]\n"
-    "Description=on change\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=7\n"
-    "FileSourceMask=SRC/*.*\n"
-    "[1009]\n"
-    "Description=broken\n"
-    "IsActive=1\n"
-    "ArhPeriod_PeriodID=1\n"
-    "DayOfWeek=0000000\n";
+      "[1001]\n"
+      "Description=every 2 days\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=0\n"
+      "ArhPeriod_EveryDay=2\n"
+      "ArhPeriod_BeginTime=9:30:00\n"
+      "LastArh=04.01.2026 9:30:00\n"
+      "[1002]\n"
+      "Description=weekly Mon Fri\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=1\n"
+      "ArhPeriod_EveryWeek=1\n"
+      "DayOfWeek=0100010\n"
+      "ArhPeriod_BeginTime=22:00:00\n"
+      "[1003]\n"
+      "Description=15th of Jan Feb\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=2\n"
+      "ArhPeriod_EveryMonth=15\n"
+      "MonthOfYear=110000000000\n"
+      "ArhPeriod_BeginTime=3:00:00\n"
+      "[1004]\n"
+      "Description=once\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=3\n"
+      "ArhPeriod_OneDate=10.01.2026\n"
+      "ArhPeriod_BeginTime=12:00:00\n"
+      "[1005]\n"
+      "Description=at start\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=4\n"
+      "ExecuteAfterTimeout=0:05:00\n"
+      "[1006]\n"
+      "Description=at start every 3 days\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=5\n"
+      "ArhPeriod_EveryDay=3\n"
+      "LastArh=04.01.2026 9:30:00\n"
+      "[1007]\n"
+      "Description=after 1001\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=6\n"
+      "ExecuteAfter=1001\n"
+      "[1008]\n"
+      "Description=on change\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=7\n"
+      "FileSourceMask=SRC/*.*\n"
+      "[1009]\n"
+      "Description=broken\n"
+      "IsActive=1\n"
+      "ArhPeriod_PeriodID=1\n"
+      "DayOfWeek=0000000\n";
   home.dir().Write("src/a.txt", "a");
   const std::string src = home.dir().File("src");
   for (size_t at; (at = tasks.find("SRC")) != std::string::npos;) tasks.replace(at, 3, src);
@@ -147,7 +147,45 @@ TEST(CommandLine, ListOfADestroyedTaskFileFails) {
   home.dir().Write("home/ArhTasks.bpd", "[abc]\nIsActive=1\n");
   const auto r = home.Run({"list"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(Contains(r.err, "Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")) << r.err;
+  EXPECT_TRUE(
+      Contains(r.err, "Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"))
+      << r.err;
+}
+
+// Where the program keeps its files when ZEMBREL_HOME is not set: beside the
+// program only in a portable install, else in the XDG configuration folder.
+TEST(Startup, HomeFolderIsTheProgramFolderOnlyForAPortableInstall) {
+  struct Case {
+    const char* name;
+    const char* in_program_folder;  // a file put beside the program
+    bool config_tasks;              // a task file in $XDG_CONFIG_HOME/zembrel
+    const char* listed;             // the description `list` shows, "" for none
+    bool config_folder_made;
+  } cases[] = {
+      {"portable marker", "portable", true, "", false},
+      {"task file of a portable install", "ArhTasks.bpd", true, "beside the program", false},
+      {"a build folder", nullptr, true, "in the config folder", true},
+      {"first start of a build", nullptr, false, "", true},
+  };
+  for (const Case& c : cases) {
+    TProgramHome home;
+    home.WithoutZembrelHome();
+    home.UseProgramFolder("app");
+    if (c.in_program_folder)
+      home.dir().Write(std::string("app/") + c.in_program_folder, "[1001]\nDescription=beside the program\n");
+    if (c.config_tasks)
+      home.dir().Write("xdg-config/zembrel/ArhTasks.bpd", "[1002]\nDescription=in the config folder\n");
+    const auto r = home.Run({"list"});
+    ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    if (*c.listed)
+      EXPECT_TRUE(Contains(r.out, std::string("\t") + c.listed + "\t")) << c.name << ": " << r.out;
+    else
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name << ": " << r.out;
+    EXPECT_EQ(std::filesystem::exists(home.dir().File("xdg-config/zembrel")),
+              c.config_folder_made || c.config_tasks)
+        << c.name;
+    EXPECT_FALSE(std::filesystem::exists(home.dir().File("user/.config"))) << c.name;
+  }
 }
 
 TEST(Startup, SecondStartEndsAndSignalEndsTheSession) {
@@ -155,7 +193,8 @@ TEST(Startup, SecondStartEndsAndSignalEndsTheSession) {
   home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
   auto first = home.Start({});
   ASSERT_TRUE(first);
-  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено")) << home.Log() << first->error_output();
+  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено"))
+      << home.Log() << first->error_output();
   // Give the first instance the moment it needs to listen after start-up.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -264,10 +303,12 @@ TEST(Startup, ReadOnlyHomeFolderIsAClearErrorNotACrash) {
   home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
   std::filesystem::permissions(home.dir().path(), std::filesystem::perms::all);
   for (const auto& e : std::filesystem::recursive_directory_iterator(home.dir().path()))
-    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_all |
-                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        e.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_all |
+                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
   // The home folder itself: readable, not writable, for nobody.
-  std::filesystem::permissions(home.home(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+  std::filesystem::permissions(home.home(), std::filesystem::perms::owner_all |
+                                                std::filesystem::perms::others_read |
                                                 std::filesystem::perms::others_exec);
   std::filesystem::permissions(home.dir().File("xdg-runtime"), std::filesystem::perms::all);
   std::filesystem::permissions(home.dir().File("tmp"), std::filesystem::perms::all);

@@ -84,6 +84,39 @@ TEST_F(LogTest, LongLineIsCutInTheFileButReturnedWhole) {
   EXPECT_EQ(lines[0], line.left(kMaxLogLineLength));
 }
 
+// A message meant for a box keeps its words but not its breaks: every entry
+// is one line of the file, and what the echo (the terminal) sees is the
+// file's line, cut alike.
+TEST_F(LogTest, LineBreaksBecomeBlanksAndTheEchoIsCutLikeTheFile) {
+  std::vector<QString> echoed;
+  SetLogEcho([&echoed](const QString& line, int) { echoed.push_back(line); });
+  struct Case {
+    const char* name;
+    QString text;
+    QString logged;
+  } cases[] = {
+      {"LF CR of a box", QStringLiteral("конвертация \n\r старый"), QStringLiteral("конвертация   старый")},
+      {"CR LF", QStringLiteral("a\r\nb"), QStringLiteral("a b")},
+      {"lone breaks", QStringLiteral("a\nb\rc\n"), QStringLiteral("a b c ")},
+      {"two breaks", QStringLiteral("a\n\nb"), QStringLiteral("a  b")},
+  };
+  for (const Case& c : cases) AddToLog(kLogInfo, 1001, c.text);
+  const QString long_text(1500, QLatin1Char('y'));
+  AddToLog(kLogInfo, 1001, long_text);
+  SetLogEcho({});
+
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 5) << LogText();
+  ASSERT_EQ(echoed.size(), 5u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(lines[static_cast<int>(i)].endsWith(QStringLiteral("[1001][I] ") + cases[i].logged))
+        << cases[i].name << ": " << lines[static_cast<int>(i)].toStdString();
+    EXPECT_EQ(echoed[i], lines[static_cast<int>(i)]) << cases[i].name;
+  }
+  EXPECT_EQ(echoed[4].size(), kMaxLogLineLength);
+  EXPECT_EQ(echoed[4], lines[4]);
+}
+
 TEST_F(LogTest, RotationByMaxLog) {
   TLogSettings s;
   s.MaxLog = 1;

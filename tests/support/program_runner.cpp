@@ -60,28 +60,46 @@ std::string ManualTaskSection(int number, const TKeys& keys) {
 
 TProgramHome::TProgramHome() {
   home_ = dir_.File("home");
-  for (const char* d : {"home", "xdg-config", "xdg-data", "xdg-runtime", "tmp"})
+  for (const char* d :
+       {"home", "user", "xdg-config", "xdg-data", "xdg-cache", "xdg-state", "xdg-runtime", "tmp"})
     std::filesystem::create_directories(dir_.File(d));
   std::filesystem::permissions(dir_.File("xdg-runtime"), std::filesystem::perms::owner_all);
 }
 
+void TProgramHome::UseProgramFolder(const std::string& folder) {
+  const std::string target = dir_.File(folder);
+  std::filesystem::create_directories(target);
+  executable_ = target + "/zembrel";
+  std::error_code ec;
+  // A hard link when the folders share a file system, else a copy: either
+  // way the program's folder is the test's, as /proc/self/exe then says.
+  std::filesystem::create_hard_link(ZembrelExecutable(), executable_, ec);
+  if (ec) std::filesystem::copy_file(ZembrelExecutable(), executable_);
+}
+
 std::vector<std::string> TProgramHome::Environment() const {
+  // The user's own home and XDG folders are never reached: every one of
+  // them points below the test's folder.
   std::vector<std::string> env = {
-      "ZEMBREL_HOME=" + home_,
+      "HOME=" + dir_.File("user"),
       "XDG_CONFIG_HOME=" + dir_.File("xdg-config"),
       "XDG_DATA_HOME=" + dir_.File("xdg-data"),
+      "XDG_CACHE_HOME=" + dir_.File("xdg-cache"),
+      "XDG_STATE_HOME=" + dir_.File("xdg-state"),
       "XDG_RUNTIME_DIR=" + dir_.File("xdg-runtime"),
       "TMPDIR=" + dir_.File("tmp"),
   };
+  if (zembrel_home_) env.push_back("ZEMBREL_HOME=" + home_);
   env.insert(env.end(), extra_.begin(), extra_.end());
   return env;
 }
 
 std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& args) const {
   // No display of any kind: these runs test the headless program.
-  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+  std::vector<std::string> argv = {"env",         "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                   "-u",          "ZEMBREL_HOME"};
   for (const auto& e : Environment()) argv.push_back(e);
-  argv.push_back(ZembrelExecutable());
+  argv.push_back(executable_);
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }

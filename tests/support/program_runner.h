@@ -3,8 +3,8 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -37,9 +37,15 @@ class TProgramHome {
   TProgramHome();
   const std::string& home() const { return home_; }
   const TTempDir& dir() const { return dir_; }
-  // The environment assignments for a child (ZEMBREL_HOME, XDG_*, TZ...).
+  // The environment assignments for a child (ZEMBREL_HOME, HOME, XDG_*...).
   std::vector<std::string> Environment() const;
   void AddEnvironment(const std::string& assignment) { extra_.push_back(assignment); }
+  // Runs a copy of the program from this folder below the test's folder
+  // (made when missing), so the program's own folder is one the test owns.
+  void UseProgramFolder(const std::string& folder);
+  // Leaves ZEMBREL_HOME unset, so the program chooses its home itself.
+  void WithoutZembrelHome() { zembrel_home_ = false; }
+  const std::string& executable() const { return executable_; }
   // argv for env(1) that runs zembrel with args in this home.
   std::vector<std::string> Command(const std::vector<std::string>& args) const;
   // Runs to the end (at most timeout_ms).
@@ -53,6 +59,8 @@ class TProgramHome {
  private:
   TTempDir dir_;
   std::string home_;
+  std::string executable_ = ZembrelExecutable();
+  bool zembrel_home_ = true;
   std::vector<std::string> extra_;
 };
 

@@ -416,8 +416,121 @@ TEST_F(TaskFileTest, SectionThatIsNoNumberFailsTheLoad) {
       errors_,
       QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!")));
   EXPECT_FALSE(Contains(log_, QStringLiteral("Чтение файла заданий успешно завершено")));
+  // The box says where: the line and the section.
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, QStringLiteral("Внимание! Файл с заданиями ArhTasks.bpd разрушен..."));
+  EXPECT_EQ(boxes_[0].text,
+            QStringLiteral("Внимание! Файл с заданиями ArhTasks.bpd разрушен...\n\nСтрока 3 файла "
+                           "заданий: раздел [abc] не является номером задания"));
+  EXPECT_TRUE(Contains(errors_,
+                       QStringLiteral(": Строка 3 файла заданий: раздел [abc] не является номером задания")));
+}
+
+// A file the load cannot take says where it breaks, and nothing is written
+// over it: the next save of a task fails instead of replacing it.
+TEST_F(TaskFileTest, DamagedFileNamesTheLineAndIsNotOverwritten) {
+  std::string dat(6952, '\0');
+  dat.replace(1385, 3, "Old");
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* error;  // the line logged before the destroyed-file line
+  } cases[] = {
+      {"binary bytes in a section", "[1001]\nDescription=a\nTarget=/b\x01\x02\n",
+       "ArhTasks.bpd: строка 3 содержит двоичные данные (байт 0x01): это не текстовый файл"},
+      {"an old binary task file under the new name", dat,
+       "ArhTasks.bpd: строка 1 содержит двоичные данные (байт 0x00): это не текстовый файл"},
+      {"a section without its bracket", "[1001]\nDescription=a\n\n[1002\nDescription=b\n",
+       "Строка 4 файла заданий: «[1002» открывает раздел без закрывающей скобки \"]\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors_.clear();
+    boxes_.clear();
+    WriteTaskFile(c.file);
+    TLoadResult result;
+    auto list = Load(&result);
+    EXPECT_EQ(result, TLoadResult::kDestroyed);
+    EXPECT_TRUE(Contains(errors_, QString::fromUtf8(c.error)))
+        << (errors_.empty() ? "" : errors_[0].toStdString());
+    EXPECT_TRUE(Contains(errors_, QStringLiteral("Чтение файла заданий не выполнено")));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains(QString::fromUtf8(c.error).section(QLatin1Char(':'), -1).trimmed()))
+        << boxes_[0].text.toStdString();
+
+    TArhRecord task = NewTaskRecord(options_);
+    task.Number = 1003;
+    if (c.file.find('\x01') != std::string::npos || c.file == dat) {
+      EXPECT_FALSE(list->SaveTask(task).ok());
+      EXPECT_EQ(ReadTaskFile(), c.file) << "a file that is no text is never replaced";
+    }
+  }
+}
+
+// What a hand edit got wrong is named with the task, the key and the line;
+// the task still loads, the value takes its default (or, outside its range,
+// stays as it is for the code that acts on it).
+TEST_F(TaskFileTest, HandEditMistakesNameTheTaskTheKeyAndTheLine) {
+  WriteTaskFile(
+      "; my tasks\n"
+      "[1001]\n"
+      "ArhPeriod_BeginTime=25:99\n"
+      "ArhPeriod_PeriodID=9\n"
+      "IsActive=yes\n"
+      "Target=/first\n"
+      "CompressMetod=12\n"
+      "backup everything\n"
+      "Target=/second\n"
+      "LastArh=\n"
+      "[1002]\n"
+      "Description=b\n"
+      "[1001]\n"
+      "Description=late\n");
+  TLoadResult result;
+  auto list = Load(&result);
+  ASSERT_EQ(result, TLoadResult::kLoaded);
+  ASSERT_EQ(list->Count(), 2);
+  const TArhRecord& t = *list->Item(0);
+  EXPECT_EQ(t.ArhPeriod_BeginTime, 0);
+  EXPECT_EQ(t.ArhPeriod_PeriodID, 9);
+  EXPECT_TRUE(t.IsActive);
+  EXPECT_EQ(t.Target.str(), QStringLiteral("/first"));
+  EXPECT_EQ(t.CompressMetod, 12);
+  EXPECT_EQ(t.Description.str(), QStringLiteral("late")) << "a section opened again adds its new keys";
+  // The file's own lines first, in line order; then the values, in key order.
+  const char* expected[] = {
+      "[1001][W] Строка 8 файла заданий (задание [1001]): «backup everything» не является строкой "
+      "ключ=значение и пропущена",
+      "[1001][W] Ключ Target задан дважды (строки 6 и 9): действует первое значение",
+      "[1001][W] Задание [1001] встречается в файле заданий дважды (строки 2 и 13): его ключи объединены, "
+      "действует первое значение каждого",
+      "[1001][W] Ключ IsActive (строка 5): значение «yes» не читается, взято значение по умолчанию",
+      "[1001][W] Ключ CompressMetod (строка 7): значение 12 вне допустимых пределов (0..9)",
+      "[1001][W] Ключ ArhPeriod_BeginTime (строка 3): значение «25:99» не читается, взято значение по "
+      "умолчанию",
+      "[1001][W] Ключ ArhPeriod_PeriodID (строка 4): значение 9 вне допустимых пределов (0..7)",
+  };
+  std::vector<std::string> mine;
+  for (const QString& w : warnings_)
+    if (!w.contains(QStringLiteral("Ошибка в расписании")))
+      mine.push_back(w.mid(w.indexOf(QLatin1Char('['))).toStdString());
+  EXPECT_EQ(mine, std::vector<std::string>(std::begin(expected), std::end(expected)));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(TaskFileTest, NotepadUnicodeFileReads) {
+  const QString text = QStringLiteral("[1001]\r\nDescription=Копия\r\n");
+  std::string bytes = "\xFF\xFE";
+  for (const QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xFF);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  WriteTaskFile(bytes);
+  TLoadResult result;
+  auto list = Load(&result);
+  ASSERT_EQ(result, TLoadResult::kLoaded);
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->Item(0)->Description.str(), QStringLiteral("Копия"));
 }
 
 TEST_F(TaskFileTest, CounterFollowsTheHighestNumber) {
@@ -484,7 +597,10 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   ASSERT_EQ(loaded->Count(), 1);
   EXPECT_EQ(Differences(full, *loaded->Item(0)), QStringList());
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_TRUE(warnings_.empty());
+  // The filler's numbers lie outside the ranges of some keys: they survive
+  // all the same, and that is the only thing the load has to say.
+  for (const QString& w : warnings_)
+    EXPECT_TRUE(w.contains(QStringLiteral("вне допустимых пределов"))) << w.toStdString();
 }
 
 TEST_F(TaskFileTest, EncodingsAsStored) {
