@@ -158,17 +158,23 @@ bool DepthEnabled(const QString& prefix, bool disable_deep_when_no_prefix) {
 
 int StopCpuRed(int percent) { return std::clamp(percent, 0, 100) * 2; }
 
+namespace {
+int IndexWithoutCase(const QStringList& names, const QString& name) {
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+}  // namespace
+
+// Both lists compare names as the run finds them: the dial-up wrapper and
+// the definition files ignore letter case.
 int DialEntryToSelect(const QStringList& entries, bool check_dial, const QString& name) {
-  if (check_dial) return static_cast<int>(entries.indexOf(name));
+  if (check_dial) return IndexWithoutCase(entries, name);
   return entries.isEmpty() ? -1 : 0;
 }
 
 int ExtArchiverToSelect(const QStringList& names, bool use_ext, const QString& name) {
-  if (use_ext) {
-    for (int i = 0; i < names.size(); ++i)
-      if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-  }
+  if (use_ext) return IndexWithoutCase(names, name);
   return names.isEmpty() ? -1 : 0;
 }
 
