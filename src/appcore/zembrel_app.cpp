@@ -1,12 +1,11 @@
 #include "appcore/zembrel_app.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
+#include <csignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QTranslator>
-#include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 #include "appcore/language.h"
@@ -14,7 +13,6 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/options_io.h"
-#include "core/program_flags.h"
 #include "delivery/dial_up.h"
 #include "delivery/ftp_upload.h"
 #include "delivery/mail_report.h"
@@ -22,6 +20,7 @@
 #include "engine/archive_naming.h"
 #include "engine/grid_text.h"
 #include "engine/zip_thread.h"
+#include "core/program_flags.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "schedule/cpu_usage.h"
@@ -128,8 +127,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
     result = TCreateResult::kEnd;
     if (!write_files_)
       AddToLog(kLogWarning, 0,
-               QStringLiteral(
-                   "Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
+               QStringLiteral("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
     else if (ConvertOldTaskFile(*tasks_, options_) == TConvertResult::kFailed)
       result = TCreateResult::kEndFailed;
   } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
@@ -152,8 +150,7 @@ void TZembrelApp::WireRuns() {
   TRunServices services;
   services.DialUp = [](TArhRecord& t) { return DialUp(t); };
   services.HangUp = [](TArhRecord& t) { HangUpDial(t); };
-  services.UploadFile = [](TArhRecord& t, const QString& archive, const QString& ext, TMoment when,
-                           QString* error) {
+  services.UploadFile = [](TArhRecord& t, const QString& archive, const QString& ext, TMoment when, QString* error) {
     QString date_text;
     FtpArchiveName(t, ext, when, &date_text);
     return UploadToFtpStep(archive, t, ext, date_text, error);
@@ -165,23 +162,20 @@ void TZembrelApp::WireRuns() {
   services.CpuLoad = [sampler] { return sampler->LoadPercent(); };
   services.BusyFilePrompt = hooks_.busy_file_prompt;
   // Without a desktop the beep is the terminal's bell, when there is one.
-  if (hooks_.beep)
-    services.Beep = hooks_.beep;
-  else
-    services.Beep = [] {
-      if (isatty(STDERR_FILENO)) {
-        std::fputc('\a', stderr);
-        std::fflush(stderr);
-      }
-    };
+  if (hooks_.beep) services.Beep = hooks_.beep;
+  else services.Beep = [] {
+    if (isatty(STDERR_FILENO)) {
+      std::fputc('\a', stderr);
+      std::fflush(stderr);
+    }
+  };
   engine_->SetServices(std::move(services));
   dispatcher_->SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine_->StartWorker(t, start); });
   connect(engine_.get(), &TRunEngine::RunBooked, dispatcher_.get(), &TRunDispatcher::RunFinished);
   TNoticeServices notices;
   notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
   // Headless there is no pop-up: the notice goes to the log instead.
-  if (hooks_.show_notice)
-    notices.ShowNotice = hooks_.show_notice;
+  if (hooks_.show_notice) notices.ShowNotice = hooks_.show_notice;
   else
     notices.ShowNotice = [](TMoment, const QString&, const QString& text, int task) {
       AddToLog(kLogInfo, task, text);
