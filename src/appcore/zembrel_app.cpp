@@ -65,6 +65,8 @@ TZembrelApp::~TZembrelApp() {
   // Watch threads call into the task list: stop them before it goes.
   if (watches_) watches_->UnwatchAll();
   SetWatchTaskHandler({});
+  // The desktop's message boxes go with the desktop that lent them.
+  if (hooks_.message_presenter) SetMessagePresenter({});
 }
 
 TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
