@@ -17,6 +17,8 @@ namespace {
 constexpr std::array<int, 8> kCompressLevels = {0, 1, 3, 4, 6, 7, 8, 9};
 constexpr std::array<int, 3> kBusyActions = {10, 9, 3};
 
+// The messages are marked where they are written (QT_TRANSLATE_NOOP) and
+// translated here.
 QString Tr(const char* text) { return QCoreApplication::translate("TFormTask", text); }
 
 // A list's item for a stored index; values the list does not hold show the
@@ -158,17 +160,23 @@ bool DepthEnabled(const QString& prefix, bool disable_deep_when_no_prefix) {
 
 int StopCpuRed(int percent) { return std::clamp(percent, 0, 100) * 2; }
 
+namespace {
+int IndexWithoutCase(const QStringList& names, const QString& name) {
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+}  // namespace
+
+// Both lists compare names as the run finds them: the dial-up wrapper and
+// the definition files ignore letter case.
 int DialEntryToSelect(const QStringList& entries, bool check_dial, const QString& name) {
-  if (check_dial) return static_cast<int>(entries.indexOf(name));
+  if (check_dial) return IndexWithoutCase(entries, name);
   return entries.isEmpty() ? -1 : 0;
 }
 
 int ExtArchiverToSelect(const QStringList& names, bool use_ext, const QString& name) {
-  if (use_ext) {
-    for (int i = 0; i < names.size(); ++i)
-      if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-  }
+  if (use_ext) return IndexWithoutCase(names, name);
   return names.isEmpty() ? -1 : 0;
 }
 
