@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
@@ -25,21 +26,20 @@ thread_local QString g_last_share_error;
 QString ShareFailureText(platform::TShareFailure failure) {
   switch (failure) {
     case platform::TShareFailure::kNoShareNamed:
-      return QStringLiteral("в пути не указаны сервер и общий ресурс");
+      return TTr::tr("в пути не указаны сервер и общий ресурс");
     case platform::TShareFailure::kNotReached:
-      return QStringLiteral(
-          "сервер не принял имя пользователя и пароль, такого ресурса нет или сервер не отвечает");
+      return TTr::tr("сервер не принял имя пользователя и пароль, такого ресурса нет или сервер не отвечает");
     case platform::TShareFailure::kNoClient:
-      return QStringLiteral("нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs");
+      return TTr::tr("нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs");
     case platform::TShareFailure::kUnsafeFolder: {
       const std::string base = platform::ShareSettings().private_base;
-      return QStringLiteral(
+      return TTr::tr(
                  "папка %1 для подключений доступна не только этому пользователю; она не будет "
                  "использована")
           .arg(Q((base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid())));
     }
     case platform::TShareFailure::kSetUp:
-      return QStringLiteral("не удалось подготовить папку для подключения");
+      return TTr::tr("не удалось подготовить папку для подключения");
     case platform::TShareFailure::kNone:
       break;
   }
@@ -55,8 +55,7 @@ TWalkProblem DefaultProblem(const TArhRecord& task, const TWalkProblem& problem)
 QString WalkErrorText(const platform::Status& s) {
   // A folder that cannot be listed is reported, never passed over in
   // silence: its files would be missing from the backup.
-  return QStringLiteral("Папка недоступна, её файлы не будут найдены: %1")
-      .arg(FailureText(s.code(), s.message()));
+  return TTr::tr("Папка недоступна, её файлы не будут найдены: %1").arg(FailureText(s.code(), s.message()));
 }
 
 }  // namespace
@@ -370,11 +369,11 @@ void RetestSourceShares(const TArhRecord& task) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
     const QString drive = DrivePart(item);
     if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(kLogError, task.Number,
-             QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
-                 .arg(drive));
+    AddToLog(
+        kLogError, task.Number,
+        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
     if (!g_last_share_error.isEmpty())
-      AddToLog(kLogWarning, task.Number, QStringLiteral("Причина: ") + g_last_share_error);
+      AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
   }
 }
 
@@ -389,7 +388,7 @@ bool ConnectNetworkShare(const QString& remote, const QString& user, const QStri
     g_last_share_error = ShareFailureText(failure);
     return ok;
   } catch (const std::exception& e) {
-    g_last_share_error = QStringLiteral("не удалось подготовить подключение");
+    g_last_share_error = TTr::tr("не удалось подготовить подключение");
     return false;
   }
 }
