@@ -856,6 +856,38 @@
         <source>Внимание! Файл с заданиями ArhTasks.bpd разрушен...</source>
         <translation>Attention! The task file ArhTasks.bpd is damaged...</translation>
     </message>
+    <message>
+        <source>Не удалось изменить запуск при входе в систему: </source>
+        <translation>Could not change the start at log-in: </translation>
+    </message>
+    <message>
+        <source>в пути не указаны сервер и общий ресурс</source>
+        <translation>the path names no server and share</translation>
+    </message>
+    <message>
+        <source>сервер не принял имя пользователя и пароль, такого ресурса нет или сервер не отвечает</source>
+        <translation>the server did not accept the user name and password, there is no such share, or the server does not answer</translation>
+    </message>
+    <message>
+        <source>нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs</source>
+        <translation>no program to connect with: gio (in a desktop session) or smbnetfs</translation>
+    </message>
+    <message>
+        <source>папка %1 для подключений доступна не только этому пользователю; она не будет использована</source>
+        <translation>the folder %1 for connections is open to other users too; it will not be used</translation>
+    </message>
+    <message>
+        <source>не удалось подготовить папку для подключения</source>
+        <translation>could not prepare the folder for the connection</translation>
+    </message>
+    <message>
+        <source>Причина: </source>
+        <translation>Reason: </translation>
+    </message>
+    <message>
+        <source>не удалось подготовить подключение</source>
+        <translation>could not prepare the connection</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
