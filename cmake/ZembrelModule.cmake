@@ -1,3 +1,16 @@
+# Precompiled headers: the standard library, Qt and GoogleTest headers that
+# nearly every file includes are parsed once per target instead of once per
+# file, which roughly halves the build on a small machine.
+set(ZEMBREL_PCH_STD <algorithm> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
+set(ZEMBREL_PCH_QT <QByteArray> <QCoreApplication> <QDir> <QFileInfo> <QObject> <QString> <QStringList> <QTimer>)
+set(ZEMBREL_PCH_WIDGETS <QAction> <QApplication> <QDialog> <QLabel> <QLayout> <QMessageBox> <QPushButton> <QWidget>)
+set(ZEMBREL_PCH_TEST <gtest/gtest.h>)
+function(zembrel_pch target)
+  if(ZEMBREL_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # One static library per source folder, built from every .cpp in it, so adding
 # a file never needs a CMake edit. Dependencies point one way (see README).
 function(zembrel_module name)
@@ -6,6 +19,11 @@ function(zembrel_module name)
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(name STREQUAL "zem_platform" OR name STREQUAL "zem_zip")
+    zembrel_pch(${name} ${ZEMBREL_PCH_STD})
+  else()
+    zembrel_pch(${name} ${ZEMBREL_PCH_STD} ${ZEMBREL_PCH_QT})
+  endif()
 endfunction()
 
 # One GoogleTest binary per test folder: every *_test.cpp in it plus the
@@ -18,6 +36,7 @@ function(zembrel_test_binary name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  zembrel_pch(${name} ${ZEMBREL_PCH_STD} ${ZEMBREL_PCH_QT} ${ZEMBREL_PCH_TEST})
   target_compile_definitions(${name} PRIVATE
     ZEMBREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ZEMBREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

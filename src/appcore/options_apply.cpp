@@ -1,6 +1,8 @@
 #include "appcore/options_apply.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "appcore/zembrel_app.h"
 #include "core/ini_file.h"
@@ -97,7 +99,9 @@ TServiceState CurrentServiceState() {
 
 TServiceOutcome InstallServiceAction(const std::string& executable, const QString& home) {
   if (platform::ServiceInstalled()) return {TServiceMessage::kAlreadyInstalled, CurrentServiceState()};
-  const platform::TServiceUnit unit{executable, platform::CurrentUserName(), home.toStdString()};
+  // systemd starts the service in /, so a relative home would point elsewhere.
+  const platform::TServiceUnit unit{executable, platform::CurrentUserName(),
+                                    QFileInfo(home).absoluteFilePath().toStdString()};
   std::string warning;
   const platform::Status s = platform::ServiceManagerAvailable()
                                  ? platform::InstallService(unit, &warning)

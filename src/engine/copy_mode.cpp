@@ -3,11 +3,14 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/log.h"
 #include "core/options.h"
+#include "engine/archive_naming.h"
 #include "engine/copy_internal.h"
+#include "engine/file_helpers.h"
 #include "engine/rotation.h"
 #include "engine/source_selection.h"
 #include "platform/acl.h"
@@ -50,19 +53,23 @@ QString LastErrorText(int err) {
 
 QString LastErrorText() { return LastErrorText(errno); }
 
-void CopySecurity(const QString& source, const QString& destination, const TArhRecord& task) {
+void CopySecurity(const TFilePath& source, const TFilePath& destination, const TArhRecord& task) {
   if (!task.CopyAccessRights) return;
-  const platform::Status s = platform::CopyAccessRights(copy_internal::Native(source), copy_internal::Native(destination));
+  const platform::Status s = platform::CopyAccessRights(source.native, destination.native);
   if (!s.ok())
     AddToLog(kLogWarning, task.Number,
              QStringLiteral("Copy Access Rights Error:") + QString::fromLocal8Bit(std::strerror(s.code())) +
-                 QLatin1Char(':') + source);
+                 QLatin1Char(':') + source.shown);
 }
 
 namespace copy_internal {
 
-std::string Native(const QString& s) { return s.toUtf8().toStdString(); }
-QString FromNative(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// Temporary copies are hidden and carry the writer's process id.
+constexpr char kCopyTempPrefix[] = ".~zem";
+
+QString FromNative(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 void ReportProgress(TCopyContext& ctx, int64_t bytes) {
@@ -74,21 +81,21 @@ void ReportProgress(TCopyContext& ctx, int64_t bytes) {
     DefaultPercentDone(ctx.task, percent);
 }
 
-TOpenOutcome OpenSource(TCopyContext& ctx, const QString& source, platform::TReadFile* file) {
+TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TReadFile* file) {
   for (;;) {
     platform::Status s;
-    const bool busy = ctx.deny_write && platform::IsOpenForWriting(Native(source));
+    const bool busy = ctx.deny_write && platform::IsOpenForWriting(source.native);
     if (!busy) {
-      s = file->Open(Native(source));
+      s = file->Open(source.native);
       if (s.ok()) return TOpenOutcome::kOpen;
     }
     if (!ctx.busy_file) {
       AddToLog(kLogWarning, ctx.task.Number,
-               QStringLiteral("Can not open source file: ") + (busy ? LastErrorText(EBUSY) : LastErrorText(s.code())) +
-                   Quoted(source));
+               QStringLiteral("Can not open source file: ") +
+                   (busy ? LastErrorText(EBUSY) : LastErrorText(s.code())) + Quoted(source.shown));
       return TOpenOutcome::kSkipped;
     }
-    switch (ctx.busy_file(source)) {
+    switch (ctx.busy_file(source.shown)) {
       case TBusyAnswer::kRetry:
         continue;
       case TBusyAnswer::kSkip:
@@ -119,65 +126,95 @@ platform::Status CopyData(TCopyContext& ctx, platform::TReadFile& in, platform::
   }
 }
 
+platform::Status CreateCopyTemp(const std::string& destination, platform::TWriteFile* out) {
+  const auto slash = destination.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : destination.substr(0, slash));
+  return platform::CreateTempFile(folder, kCopyTempPrefix, "", out);
+}
+
+void RemoveAbandonedCopies(const std::string& folder) {
+  std::vector<platform::TDirEntry> entries;
+  if (!platform::ListFolder(folder, &entries).ok()) return;
+  for (const auto& e : entries) {
+    if (e.is_dir || e.name.compare(0, sizeof kCopyTempPrefix - 1, kCopyTempPrefix) != 0) continue;
+    const std::string path = platform::JoinPath(folder, e.name);
+    if (platform::TempFileIsAbandoned(path, kCopyTempPrefix)) (void)platform::RemoveFile(path);
+  }
+}
+
 }  // namespace copy_internal
 
 using namespace copy_internal;
 
-bool CopyOneFile(TCopyContext& ctx, const QString& source, const QString& destination, QString* error) {
+TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFilePath& destination,
+                         QString* error) {
   TArhRecord& task = ctx.task;
-  task.NextFileToProcess = source;
+  task.NextFileToProcess = source.shown;
   platform::TReadFile in;
-  if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen) return true;
+  if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen) return TCopyOutcome::kSkipped;
 
   platform::TDirEntry src;
-  platform::StatPath(Native(source), &src);
-  const std::string dst = Native(destination);
-  if (platform::PathExists(dst)) {
-    platform::SetReadOnly(dst, false);
-    platform::RemoveFile(dst);
-  }
-  platform::TWriteFile out;
+  platform::StatPath(source.native, &src);
+  const std::string& dst = destination.native;
   const unsigned mode = src.mode & 0777;
-  platform::Status s = out.Create(dst, /*exclusive=*/false, mode | 0200);
+  const bool replacing = platform::PathExists(dst);
+  platform::TWriteFile out;
+  platform::Status s = destination.reachable()
+                           ? CreateCopyTemp(dst, &out)
+                           : platform::Status::Error(EHOSTUNREACH, destination.shown.toStdString());
   if (!s.ok()) {
-    const QString e = LastErrorText(s.code());
-    const QString text = e + Quoted(destination) + QStringLiteral(" Attr:[%1]").arg(mode);
-    if (platform::PathExists(dst)) {
+    const QString text =
+        LastErrorText(s.code()) + Quoted(destination.shown) + QStringLiteral(" Attr:[%1]").arg(mode);
+    if (replacing && s.code() != ENAMETOOLONG) {
       *error = QStringLiteral("Can not override destination file: ") + text;
-      return false;
+      return TCopyOutcome::kFailed;
     }
-    if ((s.code() == ENAMETOOLONG || destination.size() > 200) && task.ContinueAfterLongFile) {
+    if ((s.code() == ENAMETOOLONG || destination.shown.size() > 200) && task.ContinueAfterLongFile) {
       AddToLog(kLogWarning, task.Number, QStringLiteral("Can not create destination file: ") + text);
-      return true;
+      return TCopyOutcome::kSkipped;
     }
     *error = QStringLiteral("Can not create destination file: ") + text;
-    return false;
+    return TCopyOutcome::kFailed;
   }
+  const std::string temp = out.path();
+  platform::TDirEntry made;
+  platform::StatPath(temp, &made);
+  // The owner's write permission is needed while writing; S's bits after.
+  (void)out.SetModeAndOwner(mode | 0200, made.uid, made.gid);
   size_t written = 0;
   s = CopyData(ctx, in, out, 36864, &written);
+  // The copy is about to replace the only other copy there is: on the disk
+  // first.
+  if (s.ok() && replacing) s = out.Sync();
   platform::Status closed = out.Close();
   if (s.ok()) s = closed;
   if (!s.ok()) {
-    if (s.code() == ECANCELED) {
-      // Stopped inside the file: the partial copy must not pass for a copy.
-      platform::RemoveFile(dst);
-      return true;
-    }
-    const QString what = destination.size() > 250 ? QStringLiteral("Destination file name too long: ")
-                                                  : QStringLiteral("Not enough room to write archive: ");
-    *error = what + LastErrorText(s.code()) + Quoted(destination) + QStringLiteral(" NWD=[%1]").arg(written);
-    return false;
+    (void)platform::RemoveFile(temp);
+    // Stopped inside the file: the old copy stays, nothing passes for a copy.
+    if (s.code() == ECANCELED) return TCopyOutcome::kSkipped;
+    const QString what = destination.shown.size() > 250
+                             ? QStringLiteral("Destination file name too long: ")
+                             : QStringLiteral("Not enough room to write archive: ");
+    *error =
+        what + LastErrorText(s.code()) + Quoted(destination.shown) + QStringLiteral(" NWD=[%1]").arg(written);
+    return TCopyOutcome::kFailed;
   }
-  CopySecurity(source, destination, task);
-  // The owner's write permission was needed while writing; now S's bits.
-  platform::SetReadOnly(dst, src.read_only);
-  platform::SetFileTime(dst, src.mtime_ns);
+  CopySecurity(source, TFilePath{destination.shown, temp}, task);
+  platform::SetReadOnly(temp, src.read_only);
+  platform::SetFileTime(temp, src.mtime_ns);
+  s = platform::RenamePath(temp, dst);
+  if (!s.ok()) {
+    (void)platform::RemoveFile(temp);
+    *error = QStringLiteral("Can not override destination file: ") + LastErrorText(s.code()) +
+             Quoted(destination.shown) + QStringLiteral(" Attr:[%1]").arg(mode);
+    return TCopyOutcome::kFailed;
+  }
   in.Close();
   ++ctx.count;
-  if (task.ResetArchiveBitOnZip) platform::ClearArchiveAttribute(Native(source));
-  if (task.DeleteFileAfterZip) DiscardPath(source, ctx.options);
-  task.LastProcessedFile = source;
-  return true;
+  ctx.copied.push_back({source, src.mtime_ns, src.size});
+  task.LastProcessedFile = source.shown;
+  return TCopyOutcome::kCopied;
 }
 
 }  // namespace zem
@@ -190,6 +227,13 @@ QString WithSlash(QString s) {
   return s;
 }
 
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+TFilePath FolderPath(const TFilePath& p) { return {WithSlash(p.shown), WithSlash(p.native)}; }
+
 // Seconds to MS-DOS precision: update compares times as a zip entry would.
 int64_t DosSeconds(int64_t ns) {
   int64_t s = ns / 1000000000LL;
@@ -199,58 +243,82 @@ int64_t DosSeconds(int64_t ns) {
 
 class TCopyWalk {
  public:
-  TCopyWalk(TCopyContext& ctx, const QString& destination, bool counting)
-      : ctx_(ctx), task_(ctx.task), destination_(WithSlash(destination)), counting_(counting), filter_(ctx.task) {}
+  // destination: the folder as the log names it; target: where the files
+  // go now (the destination itself, or the new folder that replaces it);
+  // skip: folders never walked (the copy's own).
+  TCopyWalk(TCopyContext& ctx, const TFilePath& destination, const TFilePath& target,
+            std::vector<std::string> skip, bool counting)
+      : ctx_(ctx),
+        task_(ctx.task),
+        destination_(FolderPath(destination)),
+        target_(FolderPath(target)),
+        skip_(std::move(skip)),
+        counting_(counting),
+        filter_(ctx.task) {}
 
-  // false when a file could not be copied (*error set) or the task stopped.
-  bool Walk(const QString& folder, const TMask& mask, const QString& root) {
-    if (task_.StopTask) return false;
-    // The destination may lie below a source; copying it into itself would
-    // never end.
-    if (folder.compare(destination_, Qt::CaseSensitive) == 0) return true;
-    const QString dest =
-        CopyDestinationFolder(destination_, folder, root, task_.SavePath, task_.StoreFullPathOnCopy);
-    const std::string dest_native = copy_internal::Native(dest);
-    if (!counting_ && task_.SavePath && task_.StoreEmptyFolders && !platform::IsDirectory(dest_native)) {
-      platform::CreateFolders(dest_native);
-      CopySecurity(folder, dest, task_);
-    }
-    std::vector<platform::TDirEntry> entries;
-    const platform::Status listed = platform::ListFolder(copy_internal::Native(folder), &entries);
-    if (!listed.ok()) {
-      if (!counting_) AddToLog(kLogWarning, task_.Number, copy_internal::FromNative(listed.message()));
-      return true;
-    }
-    for (const auto& e : entries) {
-      if (task_.StopTask) return false;
-      const QString name = copy_internal::FromNative(e.name);
-      const QString path = folder + name;
-      if (e.is_dir) {
-        if (e.is_link || !task_.ProcessSubfolders) continue;
-        // A subfolder's failure does not stop this listing, a copy's does.
-        if (!Walk(path + QLatin1Char('/'), mask, root) && !error_.isEmpty()) return false;
-        continue;
-      }
-      if (e.is_special || e.dangling) continue;
-      if (!mask.Match(path) || !filter_.Passes(path, platform::HasArchiveAttribute(copy_internal::Native(path))))
-        continue;
-      if (counting_) {
-        total_ += e.size;
-        continue;
-      }
-      if (!CopySelected(path, e, dest)) return false;
-    }
-    return true;
+  // One include item: its mask and the root it is walked from.
+  bool WalkItem(const QString& root, const TMask& mask) {
+    const TFilePath start = PathToOpen(root);
+    if (!start.reachable()) return true;  // a share that is not reachable yields no files
+    // Where the files of the root go; the bytes of the folders below it
+    // are added as they are found.
+    const QString base = CopyDestinationFolder(FromNative(target_.native), root, root, task_.SavePath,
+                                               task_.StoreFullPathOnCopy);
+    return Walk(FolderPath(start), std::string(), mask, root, base.toStdString());
   }
 
   int64_t total() const { return total_; }
   const QString& error() const { return error_; }
 
  private:
-  bool CopySelected(const QString& source, const platform::TDirEntry& src, const QString& dest) {
-    const QString target = dest + copy_internal::FromNative(src.name);
+  // false when a file could not be copied (*error set) or the task stopped.
+  bool Walk(const TFilePath& folder, const std::string& below_root, const TMask& mask, const QString& root,
+            const std::string& base) {
+    if (task_.StopTask) return false;
+    // The destination may lie below a source; copying it into itself would
+    // never end.
+    for (const std::string& s : skip_)
+      if (folder.native == s) return true;
+    const TFilePath dest{CopyDestinationFolder(destination_.shown, folder.shown, root, task_.SavePath,
+                                               task_.StoreFullPathOnCopy),
+                         task_.SavePath ? base + below_root : base};
+    if (!counting_ && task_.SavePath && task_.StoreEmptyFolders && !platform::IsDirectory(dest.native)) {
+      platform::CreateFolders(dest.native);
+      CopySecurity(folder, dest, task_);
+    }
+    std::vector<platform::TDirEntry> entries;
+    const platform::Status listed = platform::ListFolder(folder.native, &entries);
+    if (!listed.ok()) {
+      if (!counting_) AddToLog(kLogWarning, task_.Number, FailureText(listed.code(), listed.message()));
+      return true;
+    }
+    for (const auto& e : entries) {
+      if (task_.StopTask) return false;
+      const TFilePath path = ChildPath(folder, e.name);
+      if (e.is_dir) {
+        if (e.is_link || !task_.ProcessSubfolders) continue;
+        // A subfolder's failure does not stop this listing, a copy's does.
+        if (!Walk(FolderPath(path), below_root + e.name + "/", mask, root, base) && !error_.isEmpty())
+          return false;
+        continue;
+      }
+      if (e.is_special || e.dangling) continue;
+      if (!mask.Match(path.shown) || !filter_.Passes(path.shown, platform::HasArchiveAttribute(path.native)))
+        continue;
+      if (counting_) {
+        total_ += e.size;
+        continue;
+      }
+      if (!CopySelected(folder, path, e, dest)) return false;
+    }
+    return true;
+  }
+
+  bool CopySelected(const TFilePath& folder, const TFilePath& source, const platform::TDirEntry& src,
+                    const TFilePath& dest) {
+    const TFilePath target = ChildPath(dest, src.name);
     platform::TDirEntry existing;
-    const bool exists = platform::StatPath(copy_internal::Native(target), &existing).ok();
+    const bool exists = platform::StatPath(target.native, &existing).ok();
     bool copy = false;
     switch (ctx_.action) {
       case TCopyAction::kUpdate:
@@ -263,35 +331,54 @@ class TCopyWalk {
         copy = exists;
         break;
     }
-    bool ok = true;
+    const QString last_copied = task_.LastProcessedFile;
+    TCopyOutcome outcome = TCopyOutcome::kSkipped;
     if (copy) {
-      const std::string dest_native = copy_internal::Native(dest);
-      if (ctx_.action != TCopyAction::kFreshen && !platform::IsDirectory(dest_native)) {
-        platform::CreateFolders(dest_native);
-        CopySecurity(FolderPart(source), dest, task_);
+      if (ctx_.action != TCopyAction::kFreshen && !platform::IsDirectory(dest.native)) {
+        platform::CreateFolders(dest.native);
+        CopySecurity(folder, dest, task_);
       }
-      ok = CopyOneFile(ctx_, source, target, &error_);
+      if (swept_.insert(dest.native).second) RemoveAbandonedCopies(dest.native);
+      outcome = CopyOneFile(ctx_, source, target, &error_);
     }
-    if (ctx_.end_file)
-      ctx_.end_file(source);
-    else
-      task_.LastProcessedFile = source;
-    return ok;
+    // The failed file was not processed: the error names the last good one.
+    if (outcome == TCopyOutcome::kFailed) return false;
+    if (ctx_.end_file) ctx_.end_file(source.shown);
+    task_.LastProcessedFile = outcome == TCopyOutcome::kCopied ? source.shown : last_copied;
+    return true;
   }
 
   TCopyContext& ctx_;
   TArhRecord& task_;
-  QString destination_;
+  TFilePath destination_;
+  TFilePath target_;
+  std::vector<std::string> skip_;
   bool counting_;
   TSourceFilter filter_;
+  std::set<std::string> swept_;  // destination folders already rid of abandoned copies
   int64_t total_ = 0;
   QString error_;
 };
 
+// After the whole copy: the sources' archive attributes and, with
+// DeleteFileAfterZip, the sources themselves. A source that changed after
+// it was read keeps both, so the change goes into the next run.
+void FinishSources(TCopyContext& ctx) {
+  const TArhRecord& task = ctx.task;
+  if (!task.ResetArchiveBitOnZip && !task.DeleteFileAfterZip) return;
+  for (const auto& c : ctx.copied) {
+    platform::TDirEntry now;
+    if (!platform::StatPath(c.path.native, &now).ok() || now.mtime_ns != c.mtime_ns || now.size != c.size)
+      continue;
+    if (task.ResetArchiveBitOnZip) (void)platform::ClearArchiveAttribute(c.path.native);
+    if (task.DeleteFileAfterZip) DiscardPath(c.path, ctx.options.DeleteinRecucledBin);
+  }
+}
+
 }  // namespace
 
-QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root, bool save_path,
-                              bool full_path) {
+QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root,
+                              bool save_path, bool full_path) {
   const QString dest = WithSlash(destination);
   if (!save_path) return dest;
   QString rest;
@@ -307,26 +394,57 @@ QString CopyDestinationFolder(const QString& destination, const QString& folder,
   return WithSlash(dest + rest).replace(QStringLiteral("//"), QStringLiteral("/"));
 }
 
-int CopySourceFiles(TCopyContext& ctx, const QString& destination) {
+int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_existing) {
   TArhRecord& task = ctx.task;
   const QStringList items = MaskListItems(task.FileSourceMask);
   std::vector<TMask> masks;
-  for (const QString& item : items) masks.emplace_back(item);  // raises for a bad mask before anything is copied
+  for (const QString& item : items)
+    masks.emplace_back(item);  // raises for a bad mask before anything is copied
+  const TFilePath dest = PathToOpen(destination);
+  if (!dest.reachable()) throw ECopyError(ShareErrorText(destination));
+  TFilePath target = dest;
+  if (replace_existing) {
+    target = PathToOpen(NewArchiveTempPath(destination, task.Number));
+    // A leftover of a run that was stopped or killed.
+    if (platform::PathExists(target.native)) DeletePath(target);
+  }
+  const std::vector<std::string> skip = {WithSlash(dest.native), WithSlash(target.native)};
   {
-    TCopyWalk counter(ctx, destination, /*counting=*/true);
-    for (size_t i = 0; i < masks.size(); ++i) counter.Walk(MaskRoot(items[i]), masks[i], MaskRoot(items[i]));
+    TCopyWalk counter(ctx, dest, target, skip, /*counting=*/true);
+    for (size_t i = 0; i < masks.size(); ++i) counter.WalkItem(MaskRoot(items[i]), masks[i]);
     ctx.total_bytes = counter.total();
   }
-  const std::string dest = copy_internal::Native(destination);
-  if (!platform::IsDirectory(dest)) platform::CreateFolders(dest);
+  if (!platform::IsDirectory(target.native)) platform::CreateFolders(target.native);
   ctx.count = 0;
   ctx.bytes_done = 0;
-  TCopyWalk walk(ctx, destination, /*counting=*/false);
+  ctx.copied.clear();
+  TCopyWalk walk(ctx, dest, target, skip, /*counting=*/false);
   bool failed = false;
   for (size_t i = 0; i < masks.size() && !task.StopTask && !failed; ++i)
-    failed = !walk.Walk(MaskRoot(items[i]), masks[i], MaskRoot(items[i])) && !walk.error().isEmpty();
-  if (task.StopTask) throw ECopyError(QStringLiteral("Задание прервано пользователем"));
-  if (failed) throw ECopyError(walk.error().isEmpty() ? QStringLiteral("Ошибка во время копирования") : walk.error());
+    failed = !walk.WalkItem(MaskRoot(items[i]), masks[i]) && !walk.error().isEmpty();
+  if (task.StopTask || failed) {
+    // The old folder stays whole; the unfinished new one is of no use.
+    if (replace_existing) DeletePath(target);
+    if (task.StopTask) throw ECopyError(QStringLiteral("Задание прервано пользователем"));
+    throw ECopyError(walk.error().isEmpty() ? QStringLiteral("Ошибка во время копирования") : walk.error());
+  }
+  if (replace_existing && ctx.count == 0) {
+    // Nothing new: the old folder is kept rather than given for an empty one.
+    DeletePath(target);
+  } else if (replace_existing) {
+    platform::Status discarded;
+    const platform::Status s =
+        ReplaceWithNew(target.shown, destination, ctx.options.DeleteinRecucledBin, &discarded);
+    if (!s.ok()) {
+      DeletePath(target);
+      throw ECopyError(QStringLiteral("Ошибка во время копирования: ") + FailureText(s.code(), s.message()));
+    }
+    if (!discarded.ok())
+      AddToLog(
+          kLogError, task.Number,
+          QStringLiteral("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
+  }
+  FinishSources(ctx);
   return ctx.count;
 }
 

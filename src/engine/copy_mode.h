@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/file_helpers.h"
 
 namespace zem {
 
@@ -33,6 +37,16 @@ struct TCopyContext {
   int64_t bytes_done = 0;
   int count = 0;  // files copied
 
+  // A source copied by CopyOneFile, as it was when it was read. Its archive
+  // attribute is cleared and, with DeleteFileAfterZip, it is discarded only
+  // once the whole copy is complete, and only when it has not changed since.
+  struct TCopiedSource {
+    TFilePath path;
+    int64_t mtime_ns = 0;
+    int64_t size = 0;
+  };
+  std::vector<TCopiedSource> copied;
+
   // The engine's progress handler (pause, stop, throttling). Empty: the
   // built-in one, DefaultPercentDone.
   std::function<void(int percent)> percent_done;
@@ -57,17 +71,20 @@ QString LastErrorText();  // for errno
 // bits and POSIX ACL of source onto destination. Failures are warnings
 // "Copy Access Rights Error:" with the reason and the source path; nothing
 // is raised.
-void CopySecurity(const QString& source, const QString& destination, const TArhRecord& task);
+void CopySecurity(const TFilePath& source, const TFilePath& destination, const TArhRecord& task);
 
-// One source file S to the destination file P: P replaced, S's permission
-// bits and modification time kept, data in blocks of 36864 bytes with
-// progress. Returns false with *error set when the copy must end the run;
-// true also when the file was skipped (busy, or a long name with
-// ContinueAfterLongFile), in which case ctx.count does not grow. With
-// ResetArchiveBitOnZip the source's archive attribute is cleared, with
-// DeleteFileAfterZip the source is discarded, both only after a complete
-// copy.
-bool CopyOneFile(TCopyContext& ctx, const QString& source, const QString& destination, QString* error);
+enum class TCopyOutcome {
+  kCopied,
+  kSkipped,  // busy, a long name with ContinueAfterLongFile, or stopped inside
+  kFailed,   // *error is the run's error text
+};
+// One source file S to the destination file P, with S's permission bits and
+// modification time, data in blocks of 36864 bytes with progress. The data
+// goes to a temporary file beside P that is renamed over P only when it is
+// complete, so a kill, a full disk or a stop never leaves less than the old
+// copy. Only a copied file counts in ctx.count and is noted in ctx.copied.
+TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFilePath& destination,
+                         QString* error);
 
 // A copy-mode failure that ends the run; the text is the run's error text.
 class ECopyError : public std::runtime_error {
@@ -85,16 +102,25 @@ class ECopyError : public std::runtime_error {
 // (update: new or changed time; replace: always; freshen: only files already
 // there). With SavePath and StoreEmptyFolders every walked folder is made.
 // The destination folder itself is never walked, even when it lies below a
-// source. Returns the number of files copied. Raises ECopyError with
-// "Задание прервано пользователем" after a stop, with the text of
-// CopyOneFile when a file cannot be written, and EMaskError for a bad mask.
-int CopySourceFiles(TCopyContext& ctx, const QString& destination);
+// source. Names are opened by their bytes, so names that are not valid
+// UTF-8 are copied too. Returns the number of files copied. Raises
+// ECopyError with "Задание прервано пользователем" after a stop, with the
+// text of CopyOneFile when a file cannot be written, and EMaskError for a
+// bad mask. LastProcessedFile names the last file copied completely.
+//
+// With replace_existing the copy goes into a new folder beside the
+// destination, which takes the old folder's place only when it is complete
+// (the old one to the trash by DeleteinRecucledBin); a failed or stopped
+// copy, or one that copied nothing, leaves the old folder as it was. The sources' archive attributes
+// (ResetArchiveBitOnZip) are cleared and the sources discarded
+// (DeleteFileAfterZip) only after the whole copy is complete.
+int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_existing = false);
 
 // The destination folder of the files of source folder F (ending in "/")
 // walked from the mask root B: the destination itself without SavePath, the
 // part of F below B with it, all of F with StoreFullPathOnCopy too. Ends in
 // "/".
-QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root, bool save_path,
-                              bool full_path);
+QString CopyDestinationFolder(const QString& destination, const QString& folder, const QString& root,
+                              bool save_path, bool full_path);
 
 }  // namespace zem

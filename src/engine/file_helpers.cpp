@@ -2,18 +2,40 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "core/moment.h"
+#include "platform/dir_list.h"
+#include "platform/network_share.h"
 #include "platform/platform.h"
 
 namespace zem {
 
+TFilePath PathToOpen(const QString& path) {
+  TFilePath p;
+  p.shown = path;
+  std::string local;
+  if (!path.isEmpty() && platform::OpenablePath(path.toStdString(), &local).ok()) p.native = local;
+  return p;
+}
+
+TFilePath ChildPath(const TFilePath& folder, const std::string& name) {
+  TFilePath p;
+  const bool slash = folder.shown.endsWith(QLatin1Char('/'));
+  p.shown = folder.shown + (slash ? QString() : QStringLiteral("/")) +
+            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  if (folder.reachable())
+    p.native = folder.native + (folder.native.back() == '/' ? std::string() : std::string("/")) + name;
+  return p;
+}
+
 QString DescribeFile(const QString& path) {
   QString out = path;
+  const TFilePath p = PathToOpen(path);
   struct stat st;
-  if (stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode)) return out;
+  if (!p.reachable() || stat(p.native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return out;
   const long long size = st.st_size;
   if (size < 1024)
     out += QStringLiteral(" %1b").arg(size);
@@ -29,14 +51,22 @@ QString DescribeFile(const QString& path) {
 }
 
 bool ForceFolder(const QString& folder) {
-  if (folder.isEmpty()) return false;
-  platform::CreateFolders(folder.toStdString());
-  return platform::IsDirectory(folder.toStdString());
+  const TFilePath p = PathToOpen(folder);
+  if (!p.reachable()) return false;
+  if (!platform::CreateFolders(p.native).ok()) return false;
+  return platform::IsDirectory(p.native);
 }
 
 bool PathExists(const QString& path) {
+  const TFilePath p = PathToOpen(path);
   struct stat st;
-  return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &st) == 0;
+  return p.reachable() && stat(p.native.c_str(), &st) == 0;
+}
+
+bool IsFile(const QString& path) {
+  const TFilePath p = PathToOpen(path);
+  struct stat st;
+  return p.reachable() && stat(p.native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString FolderOf(const QString& path) {
@@ -44,6 +74,80 @@ QString FolderOf(const QString& path) {
   if (slash < 0) return QString();
   if (slash == 0) return QStringLiteral("/");
   return path.left(slash);
+}
+
+QString ReasonText(int code) {
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("недостаточно места на диске");
+    case EROFS:
+      return QStringLiteral("диск доступен только для чтения");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("нет доступа");
+    case ENOENT:
+      return QStringLiteral("файл или папка не найдены");
+    case ENOTDIR:
+      return QStringLiteral("в пути есть файл там, где должна быть папка");
+    case EISDIR:
+      return QStringLiteral("это папка, а не файл");
+    case EEXIST:
+      return QStringLiteral("уже существует");
+    case ENOTEMPTY:
+      return QStringLiteral("папка не пуста");
+    case ENAMETOOLONG:
+      return QStringLiteral("слишком длинное имя");
+    case EBUSY:
+      return QStringLiteral("файл занят другим приложением");
+    case ECANCELED:
+      return QStringLiteral("прервано пользователем");
+    case EHOSTUNREACH:
+      return QStringLiteral("сетевой ресурс недоступен");
+    case EIO:
+      return QStringLiteral("ошибка ввода-вывода");
+    case ENOEXEC:
+      return QStringLiteral("файл не является программой");
+    default:
+      return QStringLiteral("системная ошибка %1").arg(code);
+  }
+}
+
+QString ShareErrorText(const QString& path) {
+  return QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
+      .arg(QString::fromStdString(platform::DrivePart(path.toStdString())));
+}
+
+QString FailureText(int code, const std::string& message) {
+  // The platform layer's messages are "<path>: <reason>" or
+  // "<what> <path>: <reason>"; the path is what the reader needs.
+  std::string path = message;
+  const std::string reason = std::string(": ") + std::strerror(code);
+  if (path.size() > reason.size() && path.compare(path.size() - reason.size(), reason.size(), reason) == 0)
+    path.resize(path.size() - reason.size());
+  else if (const auto colon = path.rfind(": "); colon != std::string::npos)
+    path.resize(colon);
+  for (const char* verb : {"create ", "open ", "write ", "close ", "fsync ", "chmod ", "chown ", "rename "})
+    if (path.compare(0, std::strlen(verb), verb) == 0) path.erase(0, std::strlen(verb));
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) + QStringLiteral(": ") +
+         ReasonText(code);
+}
+
+QString FailureText(const QString& message) {
+  static const int kCodes[] = {ENOENT,  EACCES,       EPERM,  ENOTDIR,   EISDIR,       ENOSPC,
+                               EDQUOT,  EROFS,        EEXIST, ENOTEMPTY, ENAMETOOLONG, EBUSY,
+                               ENOEXEC, EHOSTUNREACH, EIO,    ELOOP};
+  const std::string text = message.toStdString();
+  for (int code : kCodes) {
+    const std::string reason = std::string(": ") + std::strerror(code);
+    if (text.size() > reason.size() && text.compare(text.size() - reason.size(), reason.size(), reason) == 0)
+      return FailureText(code, text);
+  }
+  const QString unreachable = QStringLiteral(": the network share is not reachable");
+  if (message.endsWith(unreachable))
+    return message.chopped(unreachable.size()) + QStringLiteral(": ") + ReasonText(EHOSTUNREACH);
+  if (message == QStringLiteral("no program named")) return QStringLiteral("программа не указана");
+  return message;
 }
 
 }  // namespace zem

@@ -97,25 +97,33 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.OnSkippingFile = [&run, &w](zip::TVCLUnZip&, zip::TSkipReason reason, const std::string& fname, int,
                                 bool& retry) {
     if (reason != zip::TSkipReason::srFileOpenError) return;
+    const std::string shown = run.shown_path ? run.shown_path(fname) : fname;
     const TBusyAnswer answer =
-        run.busy_file ? run.busy_file(QString::fromStdString(fname)) : TBusyAnswer::kSkip;
+        run.busy_file ? run.busy_file(QString::fromStdString(shown)) : TBusyAnswer::kSkip;
     retry = answer == TBusyAnswer::kRetry;
     w.SourceShareMode = run.busy.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
   };
   // A source the writer cannot find or open by its name any more (gone
   // since the walk, or a path longer than the system takes) must never
   // vanish from the backup without a word.
-  w.OnNoSuchFile = [&task](zip::TVCLZip&, const std::string& fname) {
+  w.OnNoSuchFile = [&task, &run](zip::TVCLZip&, const std::string& fname) {
     AddToLog(kLogWarning, task.Number,
              QStringLiteral("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
-                 .arg(QString::fromStdString(fname)));
+                 .arg(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname)));
   };
   w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {
-    if (run.end_zip) run.end_zip(QString::fromStdString(fname));
+    if (run.end_zip) run.end_zip(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname));
     w.SourceShareMode = run.busy.deny_write ? zip::TShareMode::smDenyWrite : zip::TShareMode::smDenyNone;
   };
-  w.OnStartZip = [&task, &w](zip::TVCLZip&, const std::string& fname, zip::TZipHeaderInfo& header, bool&) {
-    task.NextFileToProcess = QString::fromStdString(fname);
+  w.OnStartZip = [&task, &w, &run](zip::TVCLZip&, const std::string& fname, zip::TZipHeaderInfo& header,
+                                   bool&) {
+    const std::string shown = run.shown_path ? run.shown_path(fname) : fname;
+    task.NextFileToProcess = QString::fromStdString(shown);
+    // A whole path is stored as the share names it, "server/share/...",
+    // never as the place it is mounted.
+    if (task.StoreFullPathOnCopy && w.StorePaths() && shown != fname)
+      header.SetDirectory(
+          shown.substr(shown.find_first_not_of('/'), shown.rfind('/') + 1 - shown.find_first_not_of('/')));
     if (task.StoreFullPathOnCopy || !w.StorePaths()) return;
     std::string folder = fname.substr(0, fname.rfind('/') + 1);
     header.SetDirectory(zip::RelativeToSourceFolder(folder, w.SourceFolders, /*exact_search=*/true));

@@ -38,6 +38,9 @@ struct TRunContext {
   std::function<void(int percent)> percent_done;              // VCLZip1TotalPercentDone
   std::function<void(const QString& file)> end_zip;           // VCLZip1EndZip
   std::function<TBusyAnswer(const QString& file)> busy_file;  // the busy-file relay
+  // The name a file the writer opened is shown and stored by: a share's
+  // network name for one read through its mount. Empty: as opened.
+  std::function<std::string(const std::string& file)> shown_path;
 
   // The writer of the packing step while it runs (for CancelZip).
   zip::TArhVCLZip* writer = nullptr;

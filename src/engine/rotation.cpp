@@ -8,20 +8,22 @@
 #include "core/log.h"
 #include "core/options.h"
 #include "platform/dir_list.h"
+#include "platform/network_share.h"
 #include "platform/trash.h"
 
 namespace zem {
 namespace {
 
-std::string Native(const QString& s) { return s.toUtf8().toStdString(); }
-QString FromNative(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromNative(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString WithoutTrailingSlashes(QString s) {
   while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
   return s;
 }
 
-QString FolderOf(const QString& path) {
+QString ArchiveFolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   if (slash < 0) return QStringLiteral(".");
   if (slash == 0) return QStringLiteral("/");
@@ -41,20 +43,42 @@ TMoment DosMoment(int64_t mtime_ns) {
 
 QString MomentText(TMoment m) { return DateToStr(m) + QLatin1Char(' ') + TimeToStr(m); }
 
+// A share's own root keeps the trash of what is deleted on it.
+std::string TrashTop(const QString& path) {
+  const std::string share = platform::ShareOfPath(path.toStdString());
+  return share.empty() ? std::string() : platform::ResolveNetworkPath(share);
+}
+
 }  // namespace
 
-bool DeletePath(const QString& path) {
-  if (path.isEmpty()) return false;
-  return platform::RemoveTree(Native(path), /*refuse_read_only_file=*/true).ok();
+bool DeletePath(const QString& path) { return DeletePath(PathToOpen(path)); }
+
+bool DeletePath(const TFilePath& path) {
+  if (!path.reachable()) return false;
+  return platform::RemoveTree(path.native, /*refuse_read_only_file=*/true).ok();
 }
 
-bool DiscardPath(const QString& path, bool to_trash) {
-  if (path.isEmpty()) return false;
+bool DiscardPath(const QString& path, bool to_trash) { return DiscardPath(PathToOpen(path), to_trash); }
+
+bool DiscardPath(const TFilePath& path, bool to_trash) {
+  if (!path.reachable()) return false;
   if (!to_trash) return DeletePath(path);
-  return platform::MoveToTrash(Native(path)).ok();
+  return platform::MoveToTrash(path.native, TrashTop(path.shown)).ok();
 }
 
-bool DiscardPath(const QString& path, const TOptions& options) { return DiscardPath(path, options.DeleteinRecucledBin); }
+platform::Status ReplaceWithNew(const QString& fresh, const QString& old, bool to_trash,
+                                platform::Status* discarded) {
+  const TFilePath from = PathToOpen(fresh), to = PathToOpen(old);
+  *discarded = platform::Status::Ok();
+  std::string local;
+  if (!from.reachable()) return platform::OpenablePath(fresh.toStdString(), &local);
+  if (!to.reachable()) return platform::OpenablePath(old.toStdString(), &local);
+  return platform::ReplacePath(from.native, to.native, to_trash, TrashTop(old), discarded);
+}
+
+bool DiscardPath(const QString& path, const TOptions& options) {
+  return DiscardPath(path, options.DeleteinRecucledBin);
+}
 
 TSeriesMask SeriesMask(const QString& folder, const QString& prefix, const QString& ext,
                        const QString& date_template, const QString& archive) {
@@ -69,7 +93,7 @@ TSeriesMask SeriesMask(const QString& folder, const QString& prefix, const QStri
   // The names lie in subfolders named by the template: list the archive's
   // own folder with the leading text its name shares with the unexpanded
   // last component.
-  result.folder = FolderOf(archive);
+  result.folder = ArchiveFolderOf(archive);
   const QString written = x + date_template + ext;
   const QString last = written.mid(written.lastIndexOf(QLatin1Char('\\')) + 1);
   const QString name = NameOf(archive);
@@ -118,11 +142,13 @@ QStringList RotateArchives(const QString& folder, const QString& prefix, const Q
   QStringList deleted;
   if (depth <= 0 || kind < 0 || kind > 2) return deleted;
   const TSeriesMask series = SeriesMask(folder, prefix, ext, date_template, archive);
+  const TFilePath folder_path = PathToOpen(series.folder);
   std::vector<platform::TDirEntry> entries;
-  if (!platform::ListFolder(Native(series.folder), &entries).ok()) return deleted;
+  if (!folder_path.reachable() || !platform::ListFolder(folder_path.native, &entries).ok()) return deleted;
 
   struct Candidate {
     QString name;
+    std::string native_name;
     TMoment time;
     bool current;
   };
@@ -132,7 +158,7 @@ QStringList RotateArchives(const QString& folder, const QString& prefix, const Q
     const QString name = FromNative(e.name);
     if (!SeriesMaskMatch(series.mask, name)) continue;
     const QString full = series.folder + QLatin1Char('/') + name;
-    list.push_back({name, DosMoment(e.mtime_ns), QDir::cleanPath(full) == current});
+    list.push_back({name, e.name, DosMoment(e.mtime_ns), QDir::cleanPath(full) == current});
   }
   // Newest first; the archive just written heads the list whatever its time
   // (an update that changed nothing keeps an old time stamp).
@@ -149,7 +175,7 @@ QStringList RotateArchives(const QString& folder, const QString& prefix, const Q
     if (!old) continue;
     const QString path = series.folder + QLatin1Char('/') + c.name;
     const QString tail = QLatin1Char('(') + MomentText(c.time) + QLatin1Char(')') + bin;
-    if (DiscardPath(path, to_trash)) {
+    if (DiscardPath(ChildPath(folder_path, c.native_name), to_trash)) {
       AddToLog(kLogWarning, task, QStringLiteral("Файл удален ") + path + tail);
       deleted << path;
     } else {

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "core/moment.h"
+#include "engine/file_helpers.h"
+#include "platform/platform.h"
 
 namespace zem {
 
@@ -19,11 +21,21 @@ struct TOptions;
 // folder read-only entries do not stop the removal. Links are removed as
 // links, never followed.
 bool DeletePath(const QString& path);
+bool DeletePath(const TFilePath& path);
 
 // Deletes through the freedesktop trash when to_trash is set, else
-// DeletePath; true when the path is gone.
+// DeletePath; true when the path is gone. On a network share the trash is
+// the share's own.
 bool DiscardPath(const QString& path, bool to_trash);
+bool DiscardPath(const TFilePath& path, bool to_trash);
 bool DiscardPath(const QString& path, const TOptions& options);  // by DeleteinRecucledBin
+
+// Puts the complete new archive or copy-mode folder fresh in the place of
+// old, which is discarded only then (to the trash with to_trash); old is
+// never missing meanwhile. An error leaves both as they were; *discarded
+// says whether the old one went (else it stays beside under another name).
+platform::Status ReplaceWithNew(const QString& fresh, const QString& old, bool to_trash,
+                                platform::Status* discarded);
 
 // Where a series lives and the mask of its names.
 struct TSeriesMask {

@@ -168,8 +168,9 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
       if (program.wait_seconds > 0 && std::chrono::steady_clock::now() - start >= limit) break;
     }
   } else {
-    AddToLog(kLogError, task.Number, QStringLiteral("Ошибка при выполнении команды %1").arg(line));
-    if (!why.isEmpty()) AddToLog(kLogWarning, task.Number, why);
+    AddToLog(kLogError, task.Number,
+             QStringLiteral("Ошибка при выполнении команды %1").arg(line) +
+                 (why.isEmpty() ? QString() : QStringLiteral(" [") + FailureText(why) + QLatin1Char(']')));
   }
 
   if (program.pause_seconds > 0) {

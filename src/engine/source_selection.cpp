@@ -1,6 +1,7 @@
 #include "engine/source_selection.h"
 
 #include "core/log.h"
+#include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/source_walk.h"
@@ -27,7 +28,8 @@ TWalkProblem DefaultProblem(const TArhRecord& task, const TWalkProblem& problem)
 QString WalkErrorText(const platform::Status& s) {
   // A folder that cannot be listed is reported, never passed over in
   // silence: its files would be missing from the backup.
-  return QStringLiteral("Папка недоступна, её файлы не будут найдены: %1").arg(Q(s.message()));
+  return QStringLiteral("Папка недоступна, её файлы не будут найдены: %1")
+      .arg(FailureText(s.code(), s.message()));
 }
 
 }  // namespace
@@ -295,6 +297,45 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
       lists.ExcludeList << QString(item).replace(QStringLiteral("*.*"), QStringLiteral("*"));
   }
   return lists;
+}
+
+TLocalSourceLists LocalWriterLists(const TWriterSourceLists& lists) {
+  TLocalSourceLists out;
+  TWriterSourceLists& local = out.lists;
+  auto note_share = [&](const QString& path) {
+    const std::string share = platform::ShareOfPath(U8(path));
+    if (share.empty()) return;
+    const std::string mount = platform::ResolveNetworkPath(share);
+    for (const auto& known : out.shares)
+      if (known.second == share) return;
+    if (!mount.empty()) out.shares.emplace_back(mount, share);
+  };
+  for (qsizetype i = 0; i < lists.FilesList.size(); ++i) {
+    // An empty item names no file; a packer would only report it missing.
+    if (lists.FilesList[i].isEmpty()) continue;
+    const QString item = LocalPath(lists.FilesList[i]);
+    if (item.isEmpty()) continue;
+    note_share(lists.FilesList[i]);
+    local.FilesList << item;
+    if (i < lists.SourceFolders.size()) local.SourceFolders << LocalPath(lists.SourceFolders[i]);
+  }
+  for (const QString& item : lists.ExcludeList) {
+    if (!platform::ShareOfPath(U8(item)).empty()) {
+      const QString resolved = LocalPath(item);
+      if (!resolved.isEmpty()) local.ExcludeList << resolved;
+      continue;
+    }
+    local.ExcludeList << item;
+  }
+  return out;
+}
+
+std::string TLocalSourceLists::Shown(const std::string& local) const {
+  for (const auto& [mount, share] : shares)
+    if (local.compare(0, mount.size(), mount) == 0 &&
+        (local.size() == mount.size() || local[mount.size()] == '/'))
+      return share + local.substr(mount.size());
+  return local;
 }
 
 void RetestSourceShares(const TArhRecord& task) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zem {
@@ -130,6 +132,19 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
 // After the before-program: the include folders' shares once more, a
 // failure logged as an error with the task's number.
 void RetestSourceShares(const TArhRecord& task);
+// The lists as a packer opens them: items, folders and path excludes on a
+// share through the share's mount. An item whose share cannot be reached is
+// left out (it yields no files), never looked for on the local disk; so is
+// an empty item, which names no file.
+struct TLocalSourceLists {
+  TWriterSourceLists lists;
+  // (mount, "//server/share") of every share an item is read from.
+  std::vector<std::pair<std::string, std::string>> shares;
+  // The network name of a file read through a share's mount; any other
+  // name as it is.
+  std::string Shown(const std::string& local) const;
+};
+TLocalSourceLists LocalWriterLists(const TWriterSourceLists& lists);
 
 // ---- Network shares --------------------------------------------------------
 // "//server/share" of a network path, "/" for a local one.

@@ -9,6 +9,7 @@
 #include "engine/rotation.h"
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
+#include "platform/network_share.h"
 #include "platform/trash.h"
 #include "tasks/arh_record.h"
 
@@ -27,7 +28,7 @@ QString ParentFolder(const QString& path) {
 
 int64_t TreeSize(const std::string& folder) {
   std::vector<platform::TDirEntry> entries;
-  platform::ListFolder(folder, &entries);
+  (void)platform::ListFolder(folder, &entries);
   int64_t sum = 0;
   for (const auto& e : entries) {
     if (e.is_dir && !e.is_link)
@@ -39,15 +40,16 @@ int64_t TreeSize(const std::string& folder) {
 }
 
 // The file copy of a target: S to P, with S's permission bits and time.
-platform::Status CopyTargetFile(TCopyContext& ctx, const QString& source, const QString& destination, bool sync) {
-  ctx.task.NextFileToProcess = source;
+platform::Status CopyTargetFile(TCopyContext& ctx, const TFilePath& source, const TFilePath& destination,
+                                bool sync) {
+  ctx.task.NextFileToProcess = source.shown;
   platform::TReadFile in;
   if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen)
-    return platform::Status::Error(EBUSY, Native(source) + ": skipped as busy");
+    return platform::Status::Error(EBUSY, source.native + ": skipped as busy");
   platform::TDirEntry src;
-  platform::StatPath(Native(source), &src);
-  const std::string dst = Native(destination);
-  if (platform::PathExists(dst)) platform::RemoveTree(dst, false);
+  (void)platform::StatPath(source.native, &src);
+  const std::string& dst = destination.native;
+  if (platform::PathExists(dst)) (void)platform::RemoveTree(dst, false);
   platform::TWriteFile out;
   platform::Status s = out.Create(dst, false, (src.mode & 0777) | 0200);
   if (!s.ok()) return s;
@@ -57,31 +59,29 @@ platform::Status CopyTargetFile(TCopyContext& ctx, const QString& source, const 
   if (s.ok() && sync) s = out.Sync();
   platform::Status closed = out.Close();
   if (s.ok()) s = closed;
-  ctx.task.LastProcessedFile = source;
+  ctx.task.LastProcessedFile = source.shown;
   if (!s.ok()) return s;
-  platform::SetReadOnly(dst, src.read_only);
-  platform::SetFileTime(dst, src.mtime_ns);
+  (void)platform::SetReadOnly(dst, src.read_only);
+  (void)platform::SetFileTime(dst, src.mtime_ns);
   CopySecurity(source, destination, ctx.task);
   return platform::Status::Ok();
 }
 
-// The folder copy: every file and subfolder of S below P. Links to folders
-// are not entered; dangling links and special files are left out. Any
-// failure fails the whole copy, so an incomplete folder is never passed off
-// as a copy.
-platform::Status CopyTargetFolder(TCopyContext& ctx, const QString& source, const QString& destination) {
-  const std::string dst = Native(destination);
-  if (!platform::IsDirectory(dst)) {
-    platform::Status s = platform::CreateFolders(dst);
+// The folder copy: every file and subfolder of S below P, each name by its
+// bytes. Links to folders are not entered; dangling links and special files
+// are left out. Any failure fails the whole copy, so an incomplete folder is
+// never passed off as a copy.
+platform::Status CopyTargetFolder(TCopyContext& ctx, const TFilePath& source, const TFilePath& destination) {
+  if (!platform::IsDirectory(destination.native)) {
+    platform::Status s = platform::CreateFolders(destination.native);
     if (!s.ok()) return s;
     CopySecurity(source, destination, ctx.task);
   }
   std::vector<platform::TDirEntry> entries;
-  platform::Status s = platform::ListFolder(Native(source), &entries);
+  platform::Status s = platform::ListFolder(source.native, &entries);
   if (!s.ok()) return s;
   for (const auto& e : entries) {
-    const QString from = source + QLatin1Char('/') + FromNative(e.name);
-    const QString to = destination + QLatin1Char('/') + FromNative(e.name);
+    const TFilePath from = ChildPath(source, e.name), to = ChildPath(destination, e.name);
     if (e.is_dir) {
       if (e.is_link) continue;
       s = CopyTargetFolder(ctx, from, to);
@@ -89,9 +89,14 @@ platform::Status CopyTargetFolder(TCopyContext& ctx, const QString& source, cons
       s = CopyTargetFile(ctx, from, to, false);
     }
     if (!s.ok()) return s;
-    if (ctx.task.StopTask) return platform::Status::Error(ECANCELED, Native(source) + ": stopped");
+    if (ctx.task.StopTask) return platform::Status::Error(ECANCELED, source.native + ": stopped");
   }
   return platform::Status::Ok();
+}
+
+platform::Status Unreachable(const QString& path) {
+  std::string local;
+  return platform::OpenablePath(path.toStdString(), &local);
 }
 
 }  // namespace
@@ -106,53 +111,63 @@ QString TemporaryCopyName(const QString& target_name) {
 bool CopyArchiveToFolder(TCopyContext& ctx, const QString& archive, const QString& target_name) {
   TArhRecord& task = ctx.task;
   AddToLog(kLogInfo, task.Number,
-           QStringLiteral("Начало копирования в дополнительную директорию: ") + QLatin1Char(' ') + Quoted(target_name));
-  const QString temp = TemporaryCopyName(target_name);
-  const std::string temp_native = Native(temp), target_native = Native(target_name);
+           QStringLiteral("Начало копирования в дополнительную директорию: ") + QLatin1Char(' ') +
+               Quoted(target_name));
+  // A target or an archive on a share is reached through its mount; one
+  // that cannot be reached is never looked for on the local disk.
+  const TFilePath source = PathToOpen(archive), target = PathToOpen(target_name);
+  const TFilePath temp = PathToOpen(TemporaryCopyName(target_name));
   platform::TDirEntry a;
-  platform::Status s = platform::StatPath(Native(archive), &a);
+  platform::Status s = !source.reachable()   ? Unreachable(archive)
+                       : !target.reachable() ? Unreachable(target_name)
+                                             : platform::StatPath(source.native, &a);
   if (s.ok()) {
     task.PercentDone = 0;
     ctx.bytes_done = 0;
-    const QString folder = ParentFolder(target_name);
-    if (!platform::IsDirectory(Native(folder))) s = platform::CreateFolders(Native(folder));
+    const TFilePath parent = PathToOpen(ParentFolder(target.shown));
+    if (!platform::IsDirectory(parent.native)) s = platform::CreateFolders(parent.native);
   }
   // A leftover of an earlier failed copy is ours to replace.
-  if (s.ok() && platform::PathExists(temp_native)) s = platform::RemoveTree(temp_native, false);
+  if (s.ok() && platform::PathExists(temp.native)) s = platform::RemoveTree(temp.native, false);
   if (s.ok()) {
     if (a.is_dir) {
-      ctx.total_bytes = TreeSize(Native(archive));
-      s = CopyTargetFolder(ctx, archive, temp);
+      ctx.total_bytes = TreeSize(source.native);
+      s = CopyTargetFolder(ctx, source, temp);
     } else {
       ctx.total_bytes = a.size;
-      s = CopyTargetFile(ctx, archive, temp, true);
+      s = CopyTargetFile(ctx, source, temp, true);
     }
   }
-  if (s.ok() && platform::PathExists(target_native)) {
+  if (s.ok() && platform::PathExists(target.native)) {
     platform::TDirEntry old;
-    platform::StatPath(target_native, &old);
-    if (a.is_dir || (old.is_dir && !old.is_link)) {
-      // rename cannot replace a folder that holds anything.
-      if (!DeletePath(target_name)) s = platform::Status::Error(EACCES, target_native + ": the old copy cannot be deleted");
-    } else if (old.read_only && !old.is_link) {
-      s = platform::Status::Error(EACCES, target_native + ": the old copy is read-only");
-    }
+    (void)platform::StatPath(target.native, &old);
+    if (!a.is_dir && !old.is_dir && old.read_only && !old.is_link)
+      s = platform::Status::Error(EACCES, target.native + ": the old copy is read-only");
   }
-  // A file replaces the old copy in one step: there is always one whole copy.
-  if (s.ok()) s = platform::RenamePath(temp_native, target_native);
+  // The new copy takes the old one's place in one step where it can; the
+  // old one is deleted only once the new one is there.
+  platform::Status discarded;
+  if (s.ok())
+    s = platform::ReplacePath(temp.native, target.native, /*to_trash=*/false, std::string(), &discarded);
   if (s.ok()) {
-    platform::SyncFolder(Native(ParentFolder(target_name)));
+    (void)platform::SyncFolder(PathToOpen(ParentFolder(target.shown)).native);
+    if (!discarded.ok())
+      AddToLog(
+          kLogError, task.Number,
+          QStringLiteral("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
     return true;
   }
-  if (platform::PathExists(temp_native)) platform::RemoveTree(temp_native, false);
-  AddToLog(kLogError, task.Number, QStringLiteral("Ошибка копирования: ") + FromNative(s.message()));
+  if (temp.reachable() && platform::PathExists(temp.native)) (void)platform::RemoveTree(temp.native, false);
+  AddToLog(kLogError, task.Number,
+           QStringLiteral("Ошибка копирования: ") + FailureText(s.code(), s.message()));
   return false;
 }
 
 bool DeliverToFurtherTarget(TCopyContext& ctx, const QString& archive, const QString& archive_ext,
                             const TFurtherTarget& target, QString* error_text) {
   if (CopyArchiveToFolder(ctx, archive, target.name)) {
-    AddToLog(kLogInfo, ctx.task.Number, QStringLiteral("Архив скопирован в директорию ") + Quoted(target.folder));
+    AddToLog(kLogInfo, ctx.task.Number,
+             QStringLiteral("Архив скопирован в директорию ") + Quoted(target.folder));
     RotateArchives(ParentFolder(target.name), target.prefix, archive_ext, target.date_template, target.name,
                    ctx.task.Number, target.kind, target.depth, ctx.options.DeleteinRecucledBin);
     return true;

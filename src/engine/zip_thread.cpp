@@ -1,10 +1,10 @@
 #include "engine/zip_thread.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -130,7 +130,7 @@ TBusyAnswer TZipThread::BusyFile(const QString& file) {
   } else {
     AddToLog(kLogWarning, task_.Number,
              QStringLiteral("Файл %1 не может быть прочитан (%2). Файл пропущен.")
-                 .arg(file, QString::fromStdString(s.message())));
+                 .arg(file, ReasonText(s.code())));
   }
   ctx_.deny_write = run_.busy.deny_write;
   return answer;
@@ -282,6 +282,9 @@ void TZipThread::PackingStep(TRunResult& r) {
       r.made = true;
       return;
     }
+    // An empty Target would put the archive into the root folder.
+    if (task_.Target.str().trimmed().isEmpty())
+      throw std::runtime_error("Не указана папка для архивов (Target): архив не создан");
     if (!AnyFileToArchive(task_)) {
       AddToLog(kLogError, task_.Number,
                QStringLiteral("Архивация не будет производиться - нет файлов для архивации"));
@@ -292,6 +295,9 @@ void TZipThread::PackingStep(TRunResult& r) {
     AddToLog(kLogInfo, task_.Number,
              QStringLiteral("Архивация будет производиться - файлы для архивации имеются"));
     const QString name = run_.zip_name;
+    // A share that is still not reachable is never written on the local disk.
+    if (!PathToOpen(name).reachable()) throw std::runtime_error(ShareErrorText(name).toStdString());
+    bool replace_old = false;  // the new archive takes the old one's place once complete
     if (PathExists(name)) {
       AddToLog(kLogWarning, task_.Number,
                QStringLiteral("Файл архива (%1) уже существует").arg(DescribeFile(name)));
@@ -299,7 +305,7 @@ void TZipThread::PackingStep(TRunResult& r) {
         AddToLog(
             kLogWarning, task_.Number,
             QStringLiteral("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
-        DiscardPath(name, options_);
+        replace_old = true;
       } else {
         switch (task_.IfArhiveExistAction) {
           case 0:
@@ -338,25 +344,67 @@ void TZipThread::PackingStep(TRunResult& r) {
       ctx_.percent_done = [this](int p) { TotalPercentDone(p); };
       ctx_.end_file = [this](const QString& f) { EndZip(f); };
       ctx_.busy_file = [this](const QString& f) { return BusyFile(f); };
-      r.count = CopySourceFiles(ctx_, run_.zip_name);
+      r.count = CopySourceFiles(ctx_, run_.zip_name, replace_old);
       r.made = PathExists(run_.zip_name);
-    } else if (r.inner_zip) {
-      r.count = PackWithWriter(run_);
-      r.made = QFileInfo(run_.zip_name).isFile();
     } else {
-      run_.ext_exit_code = 0;
-      TExtArchiverJob job;
-      job.archive = run_.zip_name;
-      job.action = run_.zip_action;
-      job.recurse = task_.ProcessSubfolders;
-      job.pack_level = task_.CompressMetod;
-      job.files = run_.files_list;
-      job.excludes = run_.exclude_list;
-      TExtArchiverHooks hooks;
-      hooks.redraw = [this] { engine_.RequestRefresh(task_); };
-      hooks.shutting_down = [] { return ProgramFlags().exiting.load(); };
-      r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
-      r.made = QFileInfo(run_.zip_name).isFile();
+      // The packers open names as the system does: shares through their
+      // mounts. A replacement is made under the temporary name first.
+      const QString fresh = replace_old ? NewArchiveTempPath(name, task_.Number) : name;
+      if (replace_old && PathExists(fresh)) DeletePath(fresh);
+      const TLocalSourceLists opened =
+          LocalWriterLists({run_.files_list, run_.source_folders, run_.exclude_list});
+      const TWriterSourceLists& local = opened.lists;
+      const QString local_name = QString::fromStdString(PathToOpen(fresh).native);
+      if (r.inner_zip) {
+        // The writer works on the names it opens; the run keeps the shown ones.
+        const TWriterSourceLists shown{run_.files_list, run_.source_folders, run_.exclude_list};
+        auto restore = [&] {
+          run_.shown_path = nullptr;
+          run_.zip_name = name;
+          run_.files_list = shown.FilesList;
+          run_.source_folders = shown.SourceFolders;
+          run_.exclude_list = shown.ExcludeList;
+        };
+        run_.zip_name = local_name;
+        run_.files_list = local.FilesList;
+        run_.source_folders = local.SourceFolders;
+        run_.exclude_list = local.ExcludeList;
+        run_.shown_path = [&opened](const std::string& f) { return opened.Shown(f); };
+        try {
+          r.count = PackWithWriter(run_);
+        } catch (...) {
+          restore();
+          throw;
+        }
+        restore();
+      } else {
+        run_.ext_exit_code = 0;
+        TExtArchiverJob job;
+        job.archive = local_name;
+        job.action = run_.zip_action;
+        job.recurse = task_.ProcessSubfolders;
+        job.pack_level = task_.CompressMetod;
+        job.files = local.FilesList;
+        job.excludes = local.ExcludeList;
+        TExtArchiverHooks hooks;
+        hooks.redraw = [this] { engine_.RequestRefresh(task_); };
+        hooks.shutting_down = [] { return ProgramFlags().exiting.load(); };
+        r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
+      }
+      r.made = IsFile(name);
+      if (replace_old) {
+        // Without a new archive the old one stays: never nothing.
+        r.made = !task_.StopTask && IsFile(fresh);
+        if (r.made) {
+          platform::Status discarded;
+          const platform::Status s = ReplaceWithNew(fresh, name, options_.DeleteinRecucledBin, &discarded);
+          if (!s.ok()) throw std::runtime_error(FailureText(s.code(), s.message()).toStdString());
+          if (!discarded.ok())
+            AddToLog(kLogError, task_.Number,
+                     QStringLiteral("Файл не может быть удален ") +
+                         FailureText(discarded.code(), discarded.message()));
+        }
+      }
     }
   } catch (const std::exception& e) {
     QString message = QString::fromUtf8(e.what());
@@ -413,7 +461,8 @@ void TZipThread::Delivery(TRunResult& r) {
     bool ok = false;
     if (engine_.Services().UploadFile) {
       try {
-        ok = engine_.Services().UploadFile(task_, archive, run_.archive_ext, now, &error);
+        ok = engine_.Services().UploadFile(task_, QString::fromStdString(PathToOpen(archive).native),
+                                           run_.archive_ext, now, &error);
       } catch (...) {
         // The step logs its own failures; one that raised has not.
         ok = false;
@@ -647,7 +696,11 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
                 QLatin1Char('[') + r.error_text + QLatin1Char(']'));
     }
   }
-  if (services_.NotifyRunEnd) services_.NotifyRunEnd(!success, last_line, r.archive_name, t);
+  // The report attaches the archive: on a share it is read through the mount.
+  const TFilePath archive = PathToOpen(r.archive_name);
+  if (services_.NotifyRunEnd)
+    services_.NotifyRunEnd(!success, last_line,
+                           archive.reachable() ? QString::fromStdString(archive.native) : r.archive_name, t);
   t.IsStarted = false;
   if (t.WasError && (t.ArhPeriod_PeriodID != 7 || t.AutoStart))
     ApplyErrorAction(t, r.start_time);

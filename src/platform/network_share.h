@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace zem::platform {
 
 // "//server/share" of a network path; empty for a local path.
@@ -20,25 +22,51 @@ std::string DrivePart(const std::string& path);
 // whose share is not mounted gives "".
 std::string ResolveNetworkPath(const std::string& path);
 
+// The same for a path about to be opened or created: a share that cannot be
+// reached is an error naming it (EHOSTUNREACH). The plain name would reach
+// "/server/share/..." on the local disk, which must never be touched.
+Status OpenablePath(const std::string& path, std::string* local);
+
 // Places and programs the resolution and the mounting use; tests point them
 // at their own folders and stand-ins.
 struct TShareSettings {
   std::string mountinfo = "/proc/self/mountinfo";
   std::string gvfs_root;      // empty: $XDG_RUNTIME_DIR/gvfs
-  std::string smbnetfs_root;  // empty: $XDG_RUNTIME_DIR (or /tmp/zembrel-<uid>)/zembrel-smb
+  std::string smbnetfs_root;  // empty: <private folder>/zembrel-smb
+  // Without $XDG_RUNTIME_DIR the private folder is <private_base>/zembrel-<uid>.
+  std::string private_base = "/tmp";
   std::string gio = "gio";
   std::string smbnetfs = "smbnetfs";
+  std::string fusermount = "fusermount";
   int mount_timeout_ms = 20000;
 };
 TShareSettings ShareSettings();
 void SetShareSettings(const TShareSettings& settings);
+
+// The folder only this user may enter, for mount points and for the
+// credentials handed to smbnetfs: $XDG_RUNTIME_DIR where it exists, else
+// <private_base>/zembrel-<uid>, made with mode 0700. One found there that is
+// a link, belongs to someone else or that others may enter is refused
+// (false, *why says so): its owner could read the credentials or swap the
+// mounts.
+bool PrivateFolder(std::string* folder, std::string* why);
 
 // True when the share of remote (a path or a bare "//server/share") is
 // reachable afterwards: already mounted, or mounted now with gio (when a
 // desktop session bus is there) or smbnetfs. A local name needs nothing and
 // is true. An empty user means the current user's credentials. *error, when
 // given, says why not (without the password).
+//
+// smbnetfs mounts belong to the process that made them: they lie in a
+// folder of its own below the smbnetfs root, held by a lock, and go when the
+// process ends (exit or return from main). Mounts left by a process that was
+// killed are removed by the next process that connects a share; a mount
+// whose smbnetfs died is removed and made again. The private folder holding
+// the credentials for smbnetfs is gone once the share is mounted.
 bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
                   std::string* error = nullptr);
+
+// Unmounts the smbnetfs mounts this process made (also done at exit).
+void ReleaseShares();
 
 }  // namespace zem::platform

@@ -1,10 +1,15 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -14,6 +19,7 @@
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/process.h"
+#include "platform/trash.h"
 
 namespace zem::platform {
 namespace {
@@ -93,19 +99,23 @@ std::vector<TMount> ReadMounts(const std::string& mountinfo) {
   return mounts;
 }
 
-std::string RuntimeFolder() {
-  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) return r;
-  const std::string dir = "/tmp/zembrel-" + std::to_string(getuid());
-  mkdir(dir.c_str(), 0700);
-  return dir;
-}
-
+// gvfs keeps its mounts below the session's runtime folder; without one
+// there is no gvfs to look at.
 std::string GvfsRoot(const TShareSettings& s) {
-  return s.gvfs_root.empty() ? RuntimeFolder() + "/gvfs" : s.gvfs_root;
+  if (!s.gvfs_root.empty()) return s.gvfs_root;
+  const char* r = std::getenv("XDG_RUNTIME_DIR");
+  return r && *r ? std::string(r) + "/gvfs" : std::string();
 }
 
-std::string SmbnetfsRoot(const TShareSettings& s) {
-  return s.smbnetfs_root.empty() ? RuntimeFolder() + "/zembrel-smb" : s.smbnetfs_root;
+bool SmbnetfsRoot(const TShareSettings& s, std::string* root, std::string* why) {
+  if (!s.smbnetfs_root.empty()) {
+    *root = s.smbnetfs_root;
+    return true;
+  }
+  std::string folder;
+  if (!PrivateFolder(&folder, why)) return false;
+  *root = folder + "/zembrel-smb";
+  return true;
 }
 
 void SplitShare(const std::string& share, std::string* server, std::string* name) {
@@ -150,14 +160,132 @@ std::string ConfQuote(const std::string& s) {
   return out + "\"";
 }
 
-std::string SmbnetfsMountPoint(const std::string& root, const std::string& server, const std::string& name) {
-  return root + "/" + Lower(server) + "@" + Lower(name);
+std::string MountName(const std::string& server, const std::string& name) {
+  return Lower(server) + "@" + Lower(name);
 }
 
 bool IsMountedSmbnetfs(const std::string& mountinfo, const std::string& point) {
   for (const TMount& m : ReadMounts(mountinfo))
     if (m.fstype == "fuse.smbnetfs" && m.point == point) return true;
   return false;
+}
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Unmounts every smbnetfs mount below folder and removes the emptied mount
+// points. Only empty folders are removed: a folder that is still a mount
+// shows the share, whose files must never be touched.
+void UnmountBelow(const TShareSettings& s, const std::string& folder) {
+  const std::string prefix = folder + "/";
+  for (const TMount& m : ReadMounts(s.mountinfo)) {
+    if (m.fstype != "fuse.smbnetfs" || m.point.compare(0, prefix.size(), prefix) != 0) continue;
+    RunToEnd({s.fusermount, "-u", "-z", m.point}, {}, 10000);
+  }
+  std::vector<TDirEntry> entries;
+  if (ListFolder(folder, &entries).ok())
+    for (const TDirEntry& e : entries)
+      if (e.is_dir && !e.is_link) rmdir((prefix + e.name).c_str());
+}
+
+// The smbnetfs mounts of this process: <root>/<pid>/<server>@<share>, the
+// folder held by an exclusive lock on <root>/<pid>.lock for the life of the
+// process. Never destroyed, so it is still there when the process exits.
+struct TOwnMounts {
+  std::mutex mutex;
+  std::string root;    // guarded by mutex
+  std::string folder;  // guarded by mutex; empty until the first mount
+  int lock_fd = -1;    // guarded by mutex
+  bool exit_hook = false;
+};
+
+TOwnMounts& Own() {
+  static TOwnMounts* own = new TOwnMounts;
+  return *own;
+}
+
+// Removes the mount folders of processes that ended without removing them
+// (killed). Such a process is gone and nobody holds its lock.
+void SweepAbandoned(const TShareSettings& s, const std::string& root) {
+  std::vector<TDirEntry> entries;
+  if (!ListFolder(root, &entries).ok()) return;
+  for (const TDirEntry& e : entries) {
+    if (!e.is_dir || e.is_link || !AllDigits(e.name)) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(e.name));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string lock = root + "/" + e.name + ".lock";
+    const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
+    }
+    const std::string folder = root + "/" + e.name;
+    UnmountBelow(s, folder);
+    rmdir(folder.c_str());
+    if (fd >= 0) {
+      unlink(lock.c_str());
+      close(fd);
+    }
+  }
+}
+
+void ReleaseLocked(TOwnMounts& own, const TShareSettings& s) {
+  if (own.folder.empty()) return;
+  UnmountBelow(s, own.folder);
+  rmdir(own.folder.c_str());
+  unlink((own.folder + ".lock").c_str());
+  if (own.lock_fd >= 0) close(own.lock_fd);
+  own.lock_fd = -1;
+  own.folder.clear();
+  own.root.clear();
+}
+
+void ReleaseAtExit() { ReleaseShares(); }
+
+// This process's mount folder below root, made (and the leftovers of
+// killed processes removed) on first use.
+bool OwnFolder(const TShareSettings& s, const std::string& root, std::string* folder, std::string* why) {
+  TOwnMounts& own = Own();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  if (!own.folder.empty() && own.root == root) {
+    *folder = own.folder;
+    return true;
+  }
+  ReleaseLocked(own, s);
+  if (!CreateFolders(root).ok()) {
+    *why = root + ": cannot make the folder for share mounts";
+    return false;
+  }
+  SweepAbandoned(s, root);
+  const std::string mine = root + "/" + std::to_string(getpid());
+  const int fd = open((mine + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd >= 0) close(fd);
+    *why = mine + ".lock: cannot lock the folder for share mounts";
+    return false;
+  }
+  // Whatever is below it was left by an earlier process of the same id.
+  UnmountBelow(s, mine);
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = mine + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  own.root = root;
+  own.folder = mine;
+  own.lock_fd = fd;
+  if (!own.exit_hook) own.exit_hook = std::atexit(ReleaseAtExit) == 0;
+  *folder = mine;
+  return true;
+}
+
+// The mount point of a share in this process's folder, "" before the first
+// mount.
+std::string OwnMountPoint(const std::string& server, const std::string& name) {
+  TOwnMounts& own = Own();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  return own.folder.empty() ? std::string() : own.folder + "/" + MountName(server, name);
 }
 
 // A share counts as reachable when its top folder can be listed: a FUSE
@@ -169,9 +297,17 @@ bool Listable(const std::string& folder) {
 
 bool WaitReachable(const std::string& share, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int refused = 0;
   while (true) {
-    if (Listable(ResolveNetworkPath(share))) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    const std::string folder = ResolveNetworkPath(share);
+    std::vector<TDirEntry> entries;
+    const Status listed = folder.empty() ? Status::Error(ENOENT, share) : ListFolder(folder, &entries);
+    if (listed.ok()) return true;
+    // The server's own answer (wrong password, no such share) does not
+    // change by waiting; a few in a row are enough.
+    const int code = listed.code();
+    refused = (code == EACCES || code == EPERM || code == ENOENT) && !folder.empty() ? refused + 1 : 0;
+    if (refused >= 3 || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -223,13 +359,15 @@ std::string ResolveNetworkPath(const std::string& path) {
     }
   }
   // gvfs names its mounts after the share, in small letters.
-  const std::string gvfs = GvfsRoot(s) + "/smb-share:server=" + Lower(server) + ",share=" + Lower(name);
-  if (IsDirectory(gvfs)) return gvfs + rest;
+  const std::string gvfs_root = GvfsRoot(s);
+  const std::string gvfs = gvfs_root + "/smb-share:server=" + Lower(server) + ",share=" + Lower(name);
+  if (!gvfs_root.empty() && IsDirectory(gvfs)) return gvfs + rest;
   // smbnetfs shows the whole network below its mount point; ours has one
   // per share.
-  const std::string point = SmbnetfsMountPoint(SmbnetfsRoot(s), server, name);
+  const std::string point = OwnMountPoint(server, name);
   for (const TMount& m : mounts)
-    if (m.fstype == "fuse.smbnetfs" && m.point == point) return point + "/" + server + "/" + name + rest;
+    if (!point.empty() && m.fstype == "fuse.smbnetfs" && m.point == point)
+      return point + "/" + server + "/" + name + rest;
   return {};
 }
 
@@ -247,6 +385,10 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     return false;
   }
   const TShareSettings s = ShareSettings();
+  if (Listable(ResolveNetworkPath(share))) return true;
+  // Two runs connecting the same share at once would mount it twice.
+  static std::mutex connect_mutex;
+  std::lock_guard<std::mutex> connecting(connect_mutex);
   if (Listable(ResolveNetworkPath(share))) return true;
   std::string user_name = user, domain;
   if (const auto sep = user.find_first_of("\\/"); sep != std::string::npos) {
@@ -270,13 +412,20 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
 
   if (OnPath(s.smbnetfs)) {
     // One smbnetfs per share, so each share keeps its own credentials.
-    const std::string root = SmbnetfsRoot(s);
-    const std::string point = SmbnetfsMountPoint(root, server, name);
-    mkdir(root.c_str(), 0700);
+    std::string root, folder, home_base;
+    if (!SmbnetfsRoot(s, &root, &why) || !PrivateFolder(&home_base, &why) ||
+        !OwnFolder(s, root, &folder, &why)) {
+      why = share + ": " + why;
+      return false;
+    }
+    const std::string point = folder + "/" + MountName(server, name);
+    // Mounted but not reachable: its smbnetfs died or lost the server.
+    if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({s.fusermount, "-u", "-z", point}, {}, 10000);
     mkdir(point.c_str(), 0700);
     // smbnetfs reads its settings from $HOME/.smb: a private home whose
-    // files only the user can read, removed once the share is mounted.
-    std::string home = RuntimeFolder() + "/zembrel-smbhome-XXXXXX";
+    // files only the user can read, removed with all smbnetfs adds to it
+    // (a cache folder) once the share is mounted.
+    std::string home = home_base + "/zembrel-smbhome-XXXXXX";
     if (!mkdtemp(home.data())) {
       why = share + ": cannot make a private folder for smbnetfs";
       return false;
@@ -304,19 +453,62 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     TRunOutcome r = RunToEnd({s.smbnetfs, point, "-o", "config=" + conf + ",smb_query_browsers=false"}, o,
                              s.mount_timeout_ms);
     const bool ok = r.started && r.exit_code == 0 && WaitReachable(share, s.mount_timeout_ms);
-    unlink(conf.c_str());
-    unlink(smb_conf.c_str());
-    rmdir(conf_dir.c_str());
-    rmdir(home.c_str());
+    RemoveTree(home, /*refuse_read_only_file=*/false);
     if (ok) return true;
     // A mount that does not reach the share is of no use; do not leave it.
-    if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({"fusermount", "-u", "-z", point}, {}, 5000);
+    if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({s.fusermount, "-u", "-z", point}, {}, 10000);
+    rmdir(point.c_str());
     why = share + ": smbnetfs could not reach the share (wrong user name or password, or no such share)";
     if (!r.err.empty()) why += ": " + OneLine(r.err);
     return false;
   }
   why = share + ": not mounted, and neither gio (with a session bus) nor smbnetfs is available to mount it";
   return false;
+}
+
+Status OpenablePath(const std::string& path, std::string* local) {
+  const std::string share = ShareOfPath(path);
+  if (share.empty()) {
+    *local = path;
+    return Status::Ok();
+  }
+  *local = ResolveNetworkPath(path);
+  if (local->empty()) return Status::Error(EHOSTUNREACH, share + ": the network share is not reachable");
+  return Status::Ok();
+}
+
+bool PrivateFolder(std::string* folder, std::string* why) {
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r && IsDirectory(r)) {
+    *folder = r;
+    return true;
+  }
+  const std::string base = ShareSettings().private_base;
+  const std::string dir =
+      (base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) {
+    *why = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    *why = dir +
+           ": refused as the private folder for shares: it is not a folder of this user's own that only this "
+           "user may enter";
+    return false;
+  }
+  *folder = dir;
+  return true;
+}
+
+void ReleaseShares() {
+  TOwnMounts& own = Own();
+  const TShareSettings s = ShareSettings();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  ReleaseLocked(own, s);
 }
 
 }  // namespace zem::platform

@@ -15,6 +15,22 @@ namespace zem::platform {
 // failure never leaves a file in the trash that cannot be restored. The data
 // folder is created when missing. A link is moved as the link itself.
 Status MoveToTrash(const std::string& path);
+// The same, with top naming the top folder of the file system the path
+// lies in where the system cannot tell it: a network share whose mount
+// holds many shares, whose own root then keeps the trash (top/.Trash-<uid>).
+// Empty: as above.
+Status MoveToTrash(const std::string& path, const std::string& top);
+
+// Puts the complete new file or folder `from` in the place of `to` and
+// discards whatever was there: to the trash (recorded under the name `to`,
+// top as for MoveToTrash) or deleted. `to` never lacks a whole copy: the two
+// are swapped in one step where the file system can, else the old one is
+// renamed aside first and put back when the new one cannot take its place.
+// An error means the new one is not in place and everything is as it was.
+// *discarded tells whether the old one went; when not, it is left beside
+// `to` under a temporary name.
+Status ReplacePath(const std::string& from, const std::string& to, bool to_trash, const std::string& top,
+                   Status* discarded);
 
 // Deletes a file, link or folder. A folder is emptied first, depth first,
 // through descriptors opened with O_NOFOLLOW, so a link inside (even one

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +75,10 @@ std::string DataHome() {
   return StripTrailingSlashes(home) + "/.local/share";
 }
 
-// The mount point of the file system holding the entry.
-std::string TopDirOf(const std::string& abs_path, dev_t dev) {
+// The mount point of the file system holding the entry, or the top folder
+// the caller named for it.
+std::string TopDirOf(const std::string& abs_path, dev_t dev, const std::string& top) {
+  if (!top.empty() && abs_path.compare(0, top.size() + 1, top + "/") == 0) return top;
   std::string dir = ParentOf(abs_path);
   while (dir != "/") {
     const std::string up = ParentOf(dir);
@@ -104,7 +107,8 @@ std::string PercentEncode(const std::string& s) {
 
 // Chooses the trash folder for an entry on device dev; fills the folder and
 // whether the Path= record is relative to topdir.
-Status ChooseTrash(const std::string& abs_path, dev_t dev, std::string* trash, std::string* topdir) {
+Status ChooseTrash(const std::string& abs_path, dev_t dev, const std::string& top_hint, std::string* trash,
+                   std::string* topdir) {
   const std::string data = DataHome();
   if (data.empty()) return Status::Error(ENOENT, abs_path + ": no home folder for the trash");
   // Without the data folder Qt-style trashing misplaces the trash; create it.
@@ -116,7 +120,7 @@ Status ChooseTrash(const std::string& abs_path, dev_t dev, std::string* trash, s
     topdir->clear();
     return MakeFolder(*trash, 0700);
   }
-  const std::string top = TopDirOf(abs_path, dev);
+  const std::string top = TopDirOf(abs_path, dev, top_hint);
   const std::string base = top == "/" ? std::string() : top;
   const std::string uid = std::to_string(getuid());
   const std::string shared = base + "/.Trash";
@@ -132,23 +136,26 @@ Status ChooseTrash(const std::string& abs_path, dev_t dev, std::string* trash, s
   return MakeFolder(*trash, 0700);
 }
 
-}  // namespace
-
-Status MoveToTrash(const std::string& path) {
-  std::string abs;
+// Moves path into the trash recorded as `recorded` (its own name, or the
+// name it had before a swap put it beside its replacement).
+Status TrashAs(const std::string& path, const std::string& recorded, const std::string& top) {
+  std::string abs, shown_abs;
   Status s = AbsoluteEntryPath(path, &abs);
   if (!s.ok()) return s;
+  if (!(s = AbsoluteEntryPath(recorded, &shown_abs)).ok()) return s;
   struct stat st;
   if (lstat(abs.c_str(), &st) != 0) return Status::FromErrno(path, errno);
   std::string trash, topdir;
-  s = ChooseTrash(abs, st.st_dev, &trash, &topdir);
+  s = ChooseTrash(shown_abs, st.st_dev, top, &trash, &topdir);
   if (!s.ok()) return s;
   const std::string files = trash + "/files", info = trash + "/info";
   if (!(s = MakeFolder(files, 0700)).ok() || !(s = MakeFolder(info, 0700)).ok()) return s;
 
-  std::string record_path = abs;
-  if (!topdir.empty() && topdir != "/") record_path = abs.substr(topdir.size() + 1);
-  else if (topdir == "/") record_path = abs.substr(1);
+  std::string record_path = shown_abs;
+  if (!topdir.empty() && topdir != "/")
+    record_path = shown_abs.substr(topdir.size() + 1);
+  else if (topdir == "/")
+    record_path = shown_abs.substr(1);
   char stamp[32];
   const time_t now = std::chrono::system_clock::to_time_t(Now());
   struct tm tm;
@@ -157,7 +164,7 @@ Status MoveToTrash(const std::string& path) {
   const std::string record =
       "[Trash Info]\nPath=" + PercentEncode(record_path) + "\nDeletionDate=" + stamp + "\n";
 
-  const std::string name = NameOf(abs);
+  const std::string name = NameOf(shown_abs);
   std::string stem = name, ext;
   if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) {
     stem = name.substr(0, dot);
@@ -194,6 +201,12 @@ Status MoveToTrash(const std::string& path) {
   }
   return Status::Error(EEXIST, path + ": no free name in the trash");
 }
+
+}  // namespace
+
+Status MoveToTrash(const std::string& path) { return TrashAs(path, path, std::string()); }
+
+Status MoveToTrash(const std::string& path, const std::string& top) { return TrashAs(path, path, top); }
 
 namespace {
 
@@ -281,6 +294,57 @@ Status RemoveTree(const std::string& path, bool refuse_read_only_file) {
   Status s = RemoveFolderAt(parent, NameOf(p), path);
   close(parent);
   return s;
+}
+
+namespace {
+
+// A free name beside path for the old copy while the new one moves in.
+std::string AsideName(const std::string& path) {
+  const std::string base = StripTrailingSlashes(path) + ".~old";
+  std::string name = base;
+  struct stat st;
+  for (int n = 2; lstat(name.c_str(), &st) == 0 && n < 1000; ++n) name = base + std::to_string(n);
+  return name;
+}
+
+Status Discard(const std::string& path, const std::string& recorded, bool to_trash, const std::string& top) {
+  return to_trash ? TrashAs(path, recorded, top) : RemoveTree(path, /*refuse_read_only_file=*/false);
+}
+
+}  // namespace
+
+Status ReplacePath(const std::string& from, const std::string& to, bool to_trash, const std::string& top,
+                   Status* discarded) {
+  *discarded = Status::Ok();
+  const std::string src = StripTrailingSlashes(from), dst = StripTrailingSlashes(to);
+  struct stat old_st, new_st;
+  if (lstat(src.c_str(), &new_st) != 0) return Status::FromErrno(from, errno);
+  if (lstat(dst.c_str(), &old_st) != 0) {
+    if (errno != ENOENT) return Status::FromErrno(to, errno);
+    if (rename(src.c_str(), dst.c_str()) != 0) return Status::FromErrno(to, errno);
+    return Status::Ok();
+  }
+  // A file over a file that is simply deleted: rename replaces it in one step.
+  if (!to_trash && !S_ISDIR(old_st.st_mode) && !S_ISDIR(new_st.st_mode)) {
+    if (rename(src.c_str(), dst.c_str()) != 0) return Status::FromErrno(to, errno);
+    return Status::Ok();
+  }
+  if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_EXCHANGE) == 0) {
+    // The old one now has the new one's temporary name.
+    *discarded = Discard(src, dst, to_trash, top);
+    return Status::Ok();
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Status::FromErrno(to, errno);
+  // No swap here (FUSE, network file systems): old aside, new in, old gone.
+  const std::string aside = AsideName(dst);
+  if (rename(dst.c_str(), aside.c_str()) != 0) return Status::FromErrno(to, errno);
+  if (rename(src.c_str(), dst.c_str()) != 0) {
+    const int err = errno;
+    rename(aside.c_str(), dst.c_str());
+    return Status::FromErrno(to, err);
+  }
+  *discarded = Discard(aside, dst, to_trash, top);
+  return Status::Ok();
 }
 
 }  // namespace zem::platform

@@ -20,9 +20,11 @@ bool RunNewTaskWizard(QWidget* parent, TZembrelApp& app, TArhRecord& record);
 // with the controls written back into the copy. Nothing is stored on Cancel.
 bool RunTaskEditor(QWidget* parent, TZembrelApp& app, TArhRecord& working_copy);
 
-// The options dialog (TFormOptions), opened on the given page. Saving is the
-// dialog's own business; the caller applies the tray setting afterwards.
-void RunOptionsDialog(QWidget* parent, TZembrelApp& app, int page = 0);
+// The options dialog (TFormOptions), opened on the given page (by default the
+// interface page, or the confirmations page where that one is hidden).
+// Saving is the dialog's own business; the caller applies the tray setting
+// afterwards.
+void RunOptionsDialog(QWidget* parent, TZembrelApp& app, int page = 4);
 
 // The external-archiver dialog (TExtArhDlg).
 void RunExtArchiverDialog(QWidget* parent, TZembrelApp& app);

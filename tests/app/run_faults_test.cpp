@@ -184,7 +184,7 @@ TEST(RunFaults, UnreadableFileIsSkippedWithItsReason) {
   ASSERT_FALSE(r.timed_out) << "an unreadable file must not be retried forever\n" << r.out;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "[1001][W] Файл " + f.src + "/secret.txt не может быть прочитан (")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Permission denied). Файл пропущен.")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "secret.txt не может быть прочитан (нет доступа). Файл пропущен.")) << r.out;
   EXPECT_TRUE(Contains(r.out, "[1001][I] Задание выполнено ( 1 добавлено)")) << r.out;
   EXPECT_EQ(Names(f.archive), std::vector<std::string>{"ok.txt"});
 }
@@ -349,6 +349,102 @@ TEST(RunFaults, KilledInTheMiddleOfPackingLeavesNoPartialArchiveAndTheNextRunCle
   std::string why;
   EXPECT_TRUE(ArchiveReads(f.archive, &why)) << why;
   EXPECT_EQ(Names(f.archive), (std::vector<std::string>{"big.bin", "small.txt"}));
+}
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// A task without a Target fails with a clear line; nothing goes into the
+// root folder, in either mode.
+TEST(RunFaults, EmptyTargetFailsTheRunInsteadOfWritingIntoTheRoot) {
+  for (const char* mode : {"0", "1"}) {
+    TRunFixture f;
+    f.Put("a.txt", "alpha");
+    const std::string prefix = "ZembrelNoTarget" + std::to_string(getpid()) + "_";
+    const std::string in_root = "/" + prefix + "2026_01_05";
+    struct Cleanup {
+      std::string path;
+      ~Cleanup() {
+        fs::remove_all(path);
+        fs::remove_all(path + ".zip");
+      }
+    } cleanup{in_root};
+    f.Tasks(Section(1001, f.src + "/*.*", "",
+                    {{"Target", ""}, {"FileMsk_Prefix", prefix}, {"ArchiveOrCopy", mode}}));
+    const auto r = f.Run();
+    EXPECT_EQ(r.exit_code, 1) << mode << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out,
+                         "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                         "архиве...[Не указана папка для архивов (Target): архив не создан"))
+        << mode << "\n"
+        << r.out;
+    EXPECT_FALSE(fs::exists(in_root + ".zip")) << mode;
+    EXPECT_FALSE(fs::exists(in_root)) << mode;
+  }
+}
+
+// IfArhiveExistDeleteOld: the new archive (or copy-mode folder) takes the
+// old one's place only once it is complete. A full disk leaves the old one;
+// a run that succeeds sends the old one to the trash.
+TEST(RunFaults, ANewArchiveReplacesTheOldOneOnlyWhenComplete) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::string old_name;  // below the target folder
+    std::string old_file;  // the old archive, or a file of the old folder
+  } cases[] = {
+      {"zip", "0", "Docs_2026_01_05.zip", "Docs_2026_01_05.zip"},
+      {"copy mode", "1", "Docs_2026_01_05", "Docs_2026_01_05/old.txt"},
+  };
+  for (const auto& c : cases) {
+    TRunFixture f;
+    WriteRandom(f.src + "/big.bin", 3 << 20);
+    const TKeys keys = {{"CompressMetod", "0"}, {"ArchiveOrCopy", c.mode}, {"IfArhiveExistDeleteOld", "1"}};
+    f.Tasks(Section(1001, f.src + "/*.*", f.out, keys));
+    fs::create_directories(f.out);
+    {
+      ASSERT_EQ(mount("tmpfs", f.out.c_str(), "tmpfs", 0, "size=2m"), 0) << strerror(errno);
+      struct Unmount {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+      } unmount{f.out};
+      f.home.dir().Write("out/" + c.old_file, "the old one");
+      const auto r = f.Run();
+      EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;
+      EXPECT_TRUE(Contains(r.out, "[Not enough room to write archive")) << c.name << "\n" << r.out;
+      EXPECT_EQ(f.home.dir().Read("out/" + c.old_file), "the old one") << c.name;
+      EXPECT_EQ(Listing(f.out), std::vector<std::string>{c.old_name})
+          << c.name << ": no temporary may be left";
+    }
+    f.home.dir().Write("out/" + c.old_file, "the old one");
+    const auto r = f.Run();
+    EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(Listing(f.out), std::vector<std::string>{c.old_name}) << c.name;
+    EXPECT_NE(f.home.dir().Read("out/" + c.old_file), "the old one") << c.name;
+    EXPECT_EQ(f.home.dir().Read("xdg-data/Trash/files/" + c.old_file), "the old one") << c.name;
+  }
+}
+
+// Reasons stay in the log's language and in the line they explain: a
+// program that cannot start is one line with its reason, and an empty item
+// of the source list (";;") names no file, so nothing is reported missing.
+TEST(RunFaults, ProgramThatCannotStartIsOneLineWithItsReason) {
+  TRunFixture f;
+  f.Put("a.txt", "alpha");
+  const std::string program = f.home.dir().File("no-such-program");
+  f.Tasks(Section(1001, f.src + "/*.*;;", f.out, {{"BeforeRun", program}}));
+  const auto r = f.Run();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении команды " + program + "  [" + program +
+                                  ": файл или папка не найдены]\n"))
+      << r.out;
+  EXPECT_FALSE(Contains(r.out, "No such file")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "Файл  не найден")) << r.out;
+  EXPECT_EQ(Names(f.archive), std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

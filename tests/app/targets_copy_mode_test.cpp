@@ -2,11 +2,14 @@
 // folder copy to a further target, and later runs into the same folder that
 // copy only what changed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -202,6 +205,47 @@ TEST_F(TargetsCopyModeTest, SourcesAreDeletedOnlyAfterTheirCompleteCopy) {
             (std::vector<std::string>{"Sub/Deep/c.txt", "Sub/b.txt", "a.txt"}));
   EXPECT_EQ(home_.dir().Read("out/Del_2026_03_31/Sub/Deep/c.txt"), "gamma");
   EXPECT_EQ(Files(data_), std::vector<std::string>{}) << "every source was copied, so every source goes";
+}
+
+// A run killed while it copies a file over its older copy leaves the old
+// copy whole; the next run finishes the copy and leaves no temporary file.
+TEST_F(TargetsCopyModeTest, AKilledRunLeavesTheOldCopyWhole) {
+  std::string big(4 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  home_.dir().Write("big/data.bin", big);
+  const std::string dest = out_ + "/Kill_2026_03_31";
+  home_.dir().Write("out/Kill_2026_03_31/data.bin", "the old copy");
+  Touch(dest + "/data.bin", "2026-01-01 10:00:00");
+  TKeys task = CopyTask("Kill_", false, false);
+  Set(&task, "FileSourceMask", home_.dir().File("big") + "/*");
+  Set(&task, "IfArhiveExistDeleteOld", "0");
+  Set(&task, "IfArhiveExistAction", "0");
+  Set(&task, "StopOnPercent", "100");  // slow enough to be caught in the middle
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, task));
+
+  auto run = home_.Start({"run", "1001"});
+  ASSERT_TRUE(run);
+  // Anything but the untouched old copy means the copy is under way.
+  auto underway = [&] {
+    return SortedNames(dest) != std::vector<std::string>{"data.bin"} ||
+           home_.dir().Read("out/Kill_2026_03_31/data.bin") != "the old copy";
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!underway() && !run->Finished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(run->Finished()) << run->output();
+  ASSERT_TRUE(underway());
+  kill(run->pid(), SIGKILL);
+  run->Wait(10000);
+  const std::string after_kill = home_.dir().Read("out/Kill_2026_03_31/data.bin");
+  EXPECT_TRUE(after_kill == "the old copy") << "the old copy was cut to " << after_kill.size() << " bytes";
+
+  Set(&task, "StopOnPercent", "0");
+  home_.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, task));
+  const auto again = home_.Run({"run", "1001"});
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_TRUE(home_.dir().Read("out/Kill_2026_03_31/data.bin") == big);
+  EXPECT_EQ(SortedNames(dest), std::vector<std::string>{"data.bin"}) << "the killed run's temporary must go";
 }
 
 }  // namespace

@@ -249,9 +249,15 @@ TEST(ServiceActions, InstallRemoveAndTheStatesTheyLeave) {
   EXPECT_EQ(r.message, TServiceMessage::kNotInstalled);
   EXPECT_EQ(r.state, TServiceState::kNotInstalled);
 
+  // A relative home folder is made absolute: the service starts in /.
   systemctl.SetActive(false);
-  ASSERT_EQ(InstallServiceAction("/opt/z/zembrel", QStringLiteral("/h")).message,
+  ASSERT_EQ(InstallServiceAction("/opt/z/zembrel", QStringLiteral("rel/home")).message,
             TServiceMessage::kInstallDone);
+  ASSERT_TRUE(platform::ReadWholeFile(systemctl.UnitPath(), &unit).ok());
+  EXPECT_NE(
+      unit.find("ZEMBREL_HOME=" + QDir::current().filePath(QStringLiteral("rel/home")).toStdString() + "\""),
+      std::string::npos)
+      << unit;
   r = RemoveServiceAction();
   EXPECT_EQ(r.state, TServiceState::kRemoved);
   EXPECT_TRUE(log.Matching(QStringLiteral("Ошибка")).isEmpty()) << log.All().toStdString();

@@ -288,8 +288,13 @@ TEST_F(FtpUploadTest, StopAbortsSlowUpload) {
   SetDeliverySettings(slow);
   TArhRecord task = Task();
   const std::string local = Archive("big.zip", std::string(4 * 1024 * 1024, 'x'));
-  std::thread stopper([&task] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // The stop comes once the transfer is under way on the server.
+  const std::string partial = root_ + "/Docs_d.zip.~tm";
+  std::thread stopper([&task, &partial] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while ((fs::file_size(partial, ec) == 0 || ec) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     task.StopTask = true;
   });
   QString error;

@@ -140,16 +140,19 @@ TEST(SmtpTest, HelperThreadLeavesTheEventLoopFree) {
   });
   int ticks = 0;
   QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!finished) ++ticks;
+  });
   tick.start(20);
   ASSERT_TRUE(run.Start(Settings(ntohs(addr.sin_port))));
   EXPECT_TRUE(run.running());
+  EXPECT_FALSE(finished) << "Start returns at once";
   EXPECT_FALSE(run.Start(Settings(ntohs(addr.sin_port)))) << "one test at a time";
   ASSERT_TRUE(test::Until([&] { return finished; }, 20000));
   close(listener);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(text.startsWith(QStringLiteral("SMTP Test Fail: "))) << text.toStdString();
-  EXPECT_GE(ticks, 10) << "the event loop was blocked while the test ran";
+  EXPECT_GE(ticks, 1) << "the event loop did not turn while the test ran";
   EXPECT_FALSE(run.running());
 
   TSmtpTestSettings bad = Settings(25);

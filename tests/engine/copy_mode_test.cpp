@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/log.h"
 #include "core/options.h"
@@ -148,7 +149,8 @@ TEST_F(CopyModeTest, LongDestinationNamesSkippedOrFatal) {
   task_.ContinueAfterLongFile = true;
   TCopyContext ctx(task_, options_);
   EXPECT_LT(CopySourceFiles(ctx, Q(deep)), 3);  // the shortest source path may still fit
-  EXPECT_TRUE(log_.join("\n").contains("[W] Can not create destination file: [EID:36:The filename or extension is too long.]"))
+  EXPECT_TRUE(log_.join("\n").contains(
+      "[W] Can not create destination file: [EID:36:The filename or extension is too long.]"))
       << log_.join("\n").toStdString();
   task_.ContinueAfterLongFile = false;
   try {
@@ -191,7 +193,8 @@ TEST_F(CopyModeTest, OnlyFilesWithArchiveAttributeAndAccessRights) {
   }
   EXPECT_EQ(Copy("r1"), 3);
   EXPECT_EQ(Copy("r2"), 0);  // every archive attribute was cleared
-  std::system(("getfacl -cp " + dir_.File("r1/a.txt") + " > " + dir_.File("acl.txt") + " 2>/dev/null").c_str());
+  std::system(
+      ("getfacl -cp " + dir_.File("r1/a.txt") + " > " + dir_.File("acl.txt") + " 2>/dev/null").c_str());
   EXPECT_NE(dir_.Read("acl.txt").find("user:nobody:rw-"), std::string::npos) << dir_.Read("acl.txt");
   platform::TDirEntry e;
   ASSERT_TRUE(platform::StatPath(dir_.File("r1/a.txt"), &e).ok());
@@ -199,6 +202,149 @@ TEST_F(CopyModeTest, OnlyFilesWithArchiveAttributeAndAccessRights) {
     EXPECT_EQ(e.uid, 65534u);
   }
   EXPECT_EQ(e.mode & 0707, 0604u);
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// A copy that replaces an older one never leaves less than the old copy:
+// the data goes beside it under another name and takes its place only
+// when complete.
+TEST_F(CopyModeTest, ReplacingAFileKeepsTheOldCopyUntilTheNewOneIsComplete) {
+  task_.SavePath = false;
+  task_.FileSourceMask = Q(dir_.File("big/*"));
+  dir_.Write("big/data.bin", std::string(200000, 'n'));
+  dir_.Write("d/data.bin", "old copy");
+  Stamp("d/data.bin", 1000000000);
+  TCopyContext ctx(task_, options_);
+  QString seen;
+  ctx.percent_done = [&](int) {
+    if (seen.isEmpty()) seen = Q(dir_.Read("d/data.bin"));
+    task_.StopTask = true;
+  };
+  EXPECT_THROW(CopySourceFiles(ctx, Q(dir_.File("d"))), ECopyError);
+  EXPECT_EQ(seen, "old copy") << "the old copy was gone while the new one was written";
+  EXPECT_EQ(dir_.Read("d/data.bin"), "old copy");
+  EXPECT_EQ(fs::file_size(dir_.File("d/data.bin")), 8u);
+
+  task_.StopTask = false;
+  EXPECT_EQ(Copy("d"), 1);
+  EXPECT_EQ(dir_.Read("d/data.bin"), std::string(200000, 'n'));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_.File("d"))) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"data.bin"}) << "a temporary copy was left";
+}
+
+// Linux names are bytes: one that is not valid UTF-8 is still a file to
+// copy, found and opened by its bytes, in a folder of such a name too.
+TEST_F(CopyModeTest, NamesThatAreNotUtf8AreCopiedByTheirBytes) {
+  const std::string latin1 = "caf\xe9.txt", folder = "d\xf6rfer";
+  dir_.Write("raw/" + latin1, "latin-1 name");
+  dir_.Write("raw/" + folder + "/inner.txt", "in such a folder");
+  task_.FileSourceMask = Q(dir_.File("raw/*"));
+  task_.SavePath = true;
+  task_.StoreFullPathOnCopy = false;
+  task_.ResetArchiveBitOnZip = true;
+  EXPECT_EQ(Copy("out"), 2) << log_.join("\n").toStdString();
+  EXPECT_EQ(dir_.Read("out/" + latin1), "latin-1 name");
+  EXPECT_EQ(dir_.Read("out/" + folder + "/inner.txt"), "in such a folder");
+  EXPECT_FALSE(platform::HasArchiveAttribute(dir_.File("raw/" + latin1)));
+}
+
+// A copy that fails part-way: the error names the last file copied
+// completely, and no source counts as backed up, so the next incremental run
+// takes them all again.
+TEST_F(CopyModeTest, AFailedCopyNamesTheLastGoodFileAndKeepsArchiveAttributes) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // a folder in the destination where that file must go
+    const char* last;     // LastProcessedFile afterwards, below the test folder
+  } cases[] = {
+      {"the first file fails", "a.txt", ""},
+      {"the second file fails", "b.txt", "one/a.txt"},
+  };
+  for (const auto& c : cases) {
+    test::TTempDir d;
+    d.Write("one/a.txt", "a");
+    d.Write("two/b.txt", "b");
+    d.Write(std::string("dest/") + c.blocked + "/keep", "a folder in the way");
+    task_.FileSourceMask = Q(d.File("one/*") + ";" + d.File("two/*"));
+    task_.SavePath = false;
+    task_.ResetArchiveBitOnZip = true;
+    task_.LastProcessedFile = QString();
+    TCopyContext ctx(task_, options_);
+    ctx.action = TCopyAction::kReplace;
+    try {
+      CopySourceFiles(ctx, Q(d.File("dest")));
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const ECopyError& e) {
+      EXPECT_TRUE(e.text().startsWith("Can not override destination file: ")) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(task_.LastProcessedFile.get(), *c.last ? Q(d.File(c.last)) : QString()) << c.name;
+    EXPECT_TRUE(platform::HasArchiveAttribute(d.File("one/a.txt"))) << c.name;
+    EXPECT_TRUE(platform::HasArchiveAttribute(d.File("two/b.txt"))) << c.name;
+  }
+}
+
+// IfArhiveExistDeleteOld in copy mode: the new folder is made beside the
+// old one and takes its place only when it is complete; the old one goes to
+// the trash.
+TEST_F(CopyModeTest, ANewFolderReplacesTheOldOneOnlyWhenComplete) {
+  task_.SavePath = true;
+  task_.StoreFullPathOnCopy = false;
+  options_.DeleteinRecucledBin = true;
+  dir_.Write("D_1/stale.txt", "from an earlier run");
+  TCopyContext ctx(task_, options_);
+  ctx.percent_done = [&](int) { task_.StopTask = true; };
+  EXPECT_THROW(CopySourceFiles(ctx, Q(dir_.File("D_1")), /*replace_existing=*/true), ECopyError);
+  EXPECT_EQ(dir_.Read("D_1/stale.txt"), "from an earlier run");
+  EXPECT_FALSE(Exists("D_1/a.txt"));
+  EXPECT_FALSE(Exists("~1001")) << "the unfinished new folder must go";
+
+  task_.StopTask = false;
+  TCopyContext again(task_, options_);
+  EXPECT_EQ(CopySourceFiles(again, Q(dir_.File("D_1")), /*replace_existing=*/true), 3);
+  EXPECT_EQ(dir_.Read("D_1/sub/deep/c.txt"), "c");
+  EXPECT_FALSE(Exists("D_1/stale.txt"));
+  EXPECT_FALSE(Exists("~1001"));
+  EXPECT_EQ(dir_.Read("xdg/Trash/files/D_1/stale.txt"), "from an earlier run");
+  EXPECT_NE(dir_.Read("xdg/Trash/info/D_1.trashinfo").find("Path=" + dir_.File("D_1")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// Sources and destination on a share that cannot be reached: the local
+// folder of the same name is neither read nor written.
+TEST_F(CopyModeTest, AShareThatCannotBeReachedIsNeverTheLocalDisk) {
+  const std::string server = "zembrel-nosuch-" + std::to_string(getpid());
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { fs::remove_all(path); }
+  } cleanup{"/" + server};
+  const QString share = Q("//" + server + "/share");
+  fs::create_directories("/" + server + "/share/data");
+  std::ofstream("/" + server + "/share/data/local.txt") << "not on the share";
+  task_.FileSourceMask = share + "/data/*";
+  EXPECT_EQ(Copy("out"), 0);
+  EXPECT_FALSE(Exists("out/local.txt"));
+
+  task_.FileSourceMask = Q(dir_.File("src/*"));
+  TCopyContext ctx(task_, options_);
+  try {
+    CopySourceFiles(ctx, share + "/backup/Docs_1");
+    ADD_FAILURE() << "no error";
+  } catch (const ECopyError& e) {
+    EXPECT_EQ(e.text(),
+              "Ошибка при подключении к " + share + " возможно неправильное имя пользователя и пароль");
+  }
+  EXPECT_FALSE(fs::exists("/" + server + "/share/backup"));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int64_t NsOf(TMoment m) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(TimePointFromMoment(m).time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(TimePointFromMoment(m).time_since_epoch())
+      .count();
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -54,7 +55,8 @@ class RotationTest : public ::testing::Test {
 
 TEST_F(RotationTest, ByCountKeepsNewestAndTouchesNothingOutsideSeries) {
   const char* days[] = {"2005_03_25", "2005_03_26", "2005_03_27", "2005_03_28", "2005_03_29", "2005_03_30"};
-  for (int i = 0; i < 6; ++i) Make(std::string("t/Docs_") + days[i] + ".zip", EncodeDateTime(2005, 3, 25 + i, 10, 0, 0));
+  for (int i = 0; i < 6; ++i)
+    Make(std::string("t/Docs_") + days[i] + ".zip", EncodeDateTime(2005, 3, 25 + i, 10, 0, 0));
   // Look-alikes that are not part of the series.
   Make("t/Other_2005_03_01.zip", EncodeDate(2000, 1, 1));
   Make("t/Docs_2005_03_01.7z", EncodeDate(2000, 1, 1));
@@ -80,9 +82,12 @@ TEST_F(RotationTest, ByCountKeepsNewestAndTouchesNothingOutsideSeries) {
 TEST_F(RotationTest, ByDaysAndByMonthsWithClampedMonthEnd) {
   // Depth of one month on 31 March: the limit is 28 February, 12:00.
   EXPECT_DOUBLE_EQ(RotationLimit(2, 1, now_), EncodeDateTime(2005, 2, 28, 12, 0, 0));
-  EXPECT_DOUBLE_EQ(RotationLimit(2, 13, EncodeDateTime(2004, 3, 31, 8, 0, 0)), EncodeDateTime(2003, 2, 28, 8, 0, 0));
-  EXPECT_DOUBLE_EQ(RotationLimit(2, 1, EncodeDateTime(2004, 3, 30, 8, 0, 0)), EncodeDateTime(2004, 2, 29, 8, 0, 0));
-  EXPECT_DOUBLE_EQ(RotationLimit(2, 3, EncodeDateTime(2005, 1, 15, 0, 0, 0)), EncodeDateTime(2004, 10, 15, 0, 0, 0));
+  EXPECT_DOUBLE_EQ(RotationLimit(2, 13, EncodeDateTime(2004, 3, 31, 8, 0, 0)),
+                   EncodeDateTime(2003, 2, 28, 8, 0, 0));
+  EXPECT_DOUBLE_EQ(RotationLimit(2, 1, EncodeDateTime(2004, 3, 30, 8, 0, 0)),
+                   EncodeDateTime(2004, 2, 29, 8, 0, 0));
+  EXPECT_DOUBLE_EQ(RotationLimit(2, 3, EncodeDateTime(2005, 1, 15, 0, 0, 0)),
+                   EncodeDateTime(2004, 10, 15, 0, 0, 0));
   EXPECT_DOUBLE_EQ(RotationLimit(1, 7, now_), now_ - 7);
 
   Make("d/A_1.zip", EncodeDateTime(2005, 3, 24, 11, 59, 58));  // just over seven days
@@ -113,7 +118,8 @@ TEST_F(RotationTest, ArchiveJustWrittenIsKeptWhateverItsTime) {
   EXPECT_TRUE(Exists("k/C_2005_03.zip"));
   EXPECT_TRUE(Exists("k/C_2005_01.zip"));
   EXPECT_FALSE(Exists("k/C_2005_02.zip"));
-  RotateArchives(Q(dir_.File("k")), "C_", ".zip", "yyyy_mm", Q(dir_.File("k/C_2005_03.zip")), 1, 1, 10, false);
+  RotateArchives(Q(dir_.File("k")), "C_", ".zip", "yyyy_mm", Q(dir_.File("k/C_2005_03.zip")), 1, 1, 10,
+                 false);
   EXPECT_TRUE(Exists("k/C_2005_03.zip"));
 }
 
@@ -149,8 +155,8 @@ TEST_F(RotationTest, SeriesMaskOfTemplatesWithSubfolders) {
   Make("s/Docs_2005/03/15.zip", EncodeDate(2005, 3, 15));
   Make("s/Docs_2005/03/01.zip", EncodeDate(2005, 3, 1));
   Make("s/Docs_2005/02/01.zip", EncodeDate(2005, 2, 1));
-  RotateArchives(Q(dir_.File("s")), "Docs_", ".zip", "yyyy\\mm\\dd", Q(dir_.File("s/Docs_2005/03/15.zip")), 1, 0, 1,
-                 false);
+  RotateArchives(Q(dir_.File("s")), "Docs_", ".zip", "yyyy\\mm\\dd", Q(dir_.File("s/Docs_2005/03/15.zip")), 1,
+                 0, 1, false);
   EXPECT_TRUE(Exists("s/Docs_2005/03/15.zip"));
   EXPECT_FALSE(Exists("s/Docs_2005/03/01.zip"));
   EXPECT_TRUE(Exists("s/Docs_2005/02/01.zip"));
@@ -163,8 +169,9 @@ TEST_F(RotationTest, IntoTheTrashWithRestorableRecord) {
   EXPECT_FALSE(Exists("r/E_1.zip"));
   EXPECT_EQ(dir_.Read("xdg/data/Trash/files/E_1.zip"), "old");
   const std::string info = dir_.Read("xdg/data/Trash/info/E_1.zip.trashinfo");
-  EXPECT_NE(info.find("[Trash Info]\nPath=" + dir_.File("r/E_1.zip") + "\nDeletionDate=2005-03-31T12:00:00\n"),
-            std::string::npos)
+  EXPECT_NE(
+      info.find("[Trash Info]\nPath=" + dir_.File("r/E_1.zip") + "\nDeletionDate=2005-03-31T12:00:00\n"),
+      std::string::npos)
       << info;
   ASSERT_EQ(log_.size(), 1);
   EXPECT_TRUE(log_[0].endsWith("(01.01.2005 0:00:00)[в корзину]")) << log_[0].toStdString();
@@ -212,9 +219,10 @@ TEST_F(RotationTest, RotatedFolderWithReadOnlyFileAndOutwardLinks) {
   // Root removes read-only entries anyway; the case proves something only
   // for an ordinary user, so the same test body runs again as nobody.
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  const std::string cmd = "setpriv --reuid=nobody --regid=nogroup --clear-groups env ZEMBREL_UNPRIVILEGED_DIR=" +
-                          dir_.path() + " " + fs::read_symlink("/proc/self/exe").string() +
-                          " --gtest_filter=RotationTest.UnprivilegedFolderSeries >/dev/null 2>&1";
+  const std::string cmd =
+      "setpriv --reuid=nobody --regid=nogroup --clear-groups env ZEMBREL_UNPRIVILEGED_DIR=" + dir_.path() +
+      " " + fs::read_symlink("/proc/self/exe").string() +
+      " --gtest_filter=RotationTest.UnprivilegedFolderSeries >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_TRUE(platform::PathExists(dir_.File("nobody/c/F_2/a.txt")));
   EXPECT_FALSE(platform::PathExists(dir_.File("nobody/c/F_1")));
@@ -237,12 +245,42 @@ TEST_F(RotationTest, ReadOnlyFileByItselfStaysAndIsLoggedAsError) {
   EXPECT_EQ(gone.size(), 1);
   EXPECT_TRUE(Exists("o/G_1.zip"));
   EXPECT_FALSE(Exists("o/G_2.zip"));
-  EXPECT_TRUE(Log().contains(QStringLiteral("[9][E] Файл не может быть удален ") + Q(dir_.File("o/G_1.zip"))));
+  EXPECT_TRUE(
+      Log().contains(QStringLiteral("[9][E] Файл не может быть удален ") + Q(dir_.File("o/G_1.zip"))));
   // Zero depth or an unknown kind deletes nothing.
-  EXPECT_TRUE(RotateArchives(Q(dir_.File("o")), "G_", ".zip", "n", Q(dir_.File("o/G_3.zip")), 9, 0, 0, false).isEmpty());
-  EXPECT_TRUE(RotateArchives(Q(dir_.File("o")), "G_", ".zip", "n", Q(dir_.File("o/G_3.zip")), 9, 3, 1, false).isEmpty());
+  EXPECT_TRUE(RotateArchives(Q(dir_.File("o")), "G_", ".zip", "n", Q(dir_.File("o/G_3.zip")), 9, 0, 0, false)
+                  .isEmpty());
+  EXPECT_TRUE(RotateArchives(Q(dir_.File("o")), "G_", ".zip", "n", Q(dir_.File("o/G_3.zip")), 9, 3, 1, false)
+                  .isEmpty());
   // Unknown folder: nothing, and no crash.
-  EXPECT_TRUE(RotateArchives(Q(dir_.File("none")), "G_", ".zip", "n", Q(dir_.File("none/G.zip")), 9, 0, 1, false).isEmpty());
+  EXPECT_TRUE(
+      RotateArchives(Q(dir_.File("none")), "G_", ".zip", "n", Q(dir_.File("none/G.zip")), 9, 0, 1, false)
+          .isEmpty());
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// The series of a share that cannot be reached is not the local
+// "/server/share" folder of the same name: nothing there is deleted.
+TEST_F(RotationTest, AShareThatCannotBeReachedIsNotTheLocalFolder) {
+  const std::string server = "zembrel-nosuch-" + std::to_string(getpid());
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { fs::remove_all(path); }
+  } cleanup{"/" + server};
+  const std::string local = "/" + server + "/share";
+  fs::create_directories(local);
+  for (const char* name : {"X_1.zip", "X_2.zip", "X_3.zip"}) std::ofstream(local + "/" + name) << "x";
+  const QString share = Q("//" + server + "/share");
+  EXPECT_TRUE(RotateArchives(share, "X_", ".zip", "n", share + "/X_3.zip", 1001, 0, 1, false).isEmpty());
+  EXPECT_TRUE(fs::exists(local + "/X_1.zip"));
+  EXPECT_TRUE(fs::exists(local + "/X_2.zip"));
+  EXPECT_FALSE(DiscardPath(share + "/X_1.zip", false));
+  EXPECT_TRUE(fs::exists(local + "/X_1.zip"));
 }
 
 }  // namespace

@@ -442,9 +442,9 @@ TEST(SourceUnprivileged, UnreadableFolderIsReportedNotSkipped) {
   EXPECT_NE(out.out.find("SELECTED " + r + "/open.txt\n"), std::string::npos) << out.out;
   EXPECT_NE(out.out.find("SELECTED " + r + "/secret.txt\n"), std::string::npos) << out.out;
   EXPECT_EQ(out.out.find("inner.txt"), std::string::npos) << out.out;
-  EXPECT_NE(out.out.find("PROBLEM Папка недоступна, её файлы не будут найдены: " + r +
-                         "/locked: Permission denied"),
-            std::string::npos)
+  EXPECT_NE(
+      out.out.find("PROBLEM Папка недоступна, её файлы не будут найдены: " + r + "/locked: нет доступа"),
+      std::string::npos)
       << out.out;
   chmod((r + "/locked").c_str(), 0755);
 }

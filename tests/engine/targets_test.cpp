@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/options.h"
+#include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -86,8 +87,9 @@ TEST_F(TargetsTest, FileCopyKeepsDataTimeAndModeAndReplacesOldCopy) {
   EXPECT_EQ(percents.front(), 30);
   EXPECT_EQ(percents.back(), 100);
   ASSERT_FALSE(log_.isEmpty());
-  EXPECT_TRUE(log_[0].endsWith(QStringLiteral("[1001][I] Начало копирования в дополнительную директорию:  \"") +
-                               Q(dir_.File("t2/sub/A.zip")) + "\""))
+  EXPECT_TRUE(
+      log_[0].endsWith(QStringLiteral("[1001][I] Начало копирования в дополнительную директорию:  \"") +
+                       Q(dir_.File("t2/sub/A.zip")) + "\""))
       << log_[0].toStdString();
 }
 
@@ -140,14 +142,20 @@ TEST_F(TargetsTest, DeliveryFailureAndSuccessWithRotation) {
   QString error;
   TFurtherTarget bad{Q(dir_.File("blocker/sub")), Q(dir_.File("blocker/sub/X_3.zip")), "X_", "n", 0, 1};
   EXPECT_FALSE(DeliverToFurtherTarget(ctx, Q(dir_.File("main/X_3.zip")), ".zip", bad, &error));
-  EXPECT_EQ(error, QStringLiteral("Ошибка при копировании архива в директорию \"") + Q(dir_.File("blocker/sub")) + "\"");
+  EXPECT_EQ(error, QStringLiteral("Ошибка при копировании архива в директорию \"") +
+                       Q(dir_.File("blocker/sub")) + "\"");
   EXPECT_TRUE(Log().contains(QStringLiteral("[E] Ошибка копирования: ") + Q(dir_.File("blocker"))));
+  // The reason is kept, in the log's language.
+  EXPECT_TRUE(Log().contains(QStringLiteral(": в пути есть файл там, где должна быть папка")))
+      << Log().toStdString();
+  EXPECT_FALSE(Log().contains(QStringLiteral("Not a directory"))) << Log().toStdString();
 
   error.clear();
   TFurtherTarget good{Q(dir_.File("t4")), Q(dir_.File("t4/X_3.zip")), "X_", "n", 0, 2};
   EXPECT_TRUE(DeliverToFurtherTarget(ctx, Q(dir_.File("main/X_3.zip")), ".zip", good, &error));
   EXPECT_TRUE(error.isEmpty());
-  EXPECT_TRUE(Log().contains(QStringLiteral("[I] Архив скопирован в директорию \"") + Q(dir_.File("t4")) + "\""));
+  EXPECT_TRUE(
+      Log().contains(QStringLiteral("[I] Архив скопирован в директорию \"") + Q(dir_.File("t4")) + "\""));
   EXPECT_FALSE(platform::PathExists(dir_.File("t4/X_1.zip")));
   EXPECT_TRUE(platform::PathExists(dir_.File("t4/X_2.zip")));
   EXPECT_EQ(ReadFile(dir_.File("t4/X_3.zip")), "new");
@@ -176,7 +184,7 @@ TEST_F(TargetsTest, ChildReadOnly) {
   TCopyContext ctx(task_, options_);
   const std::string r = root;
   EXPECT_FALSE(CopyArchiveToFolder(ctx, Q(r + "/main/A.zip"), Q(r + "/t2/A.zip")));
-  EXPECT_TRUE(Log().contains("Permission denied")) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("A.~tm: нет доступа")) << Log().toStdString();
 }
 
 // A full file system: a small tmpfs in a mount namespace of the child.
@@ -185,8 +193,9 @@ TEST_F(TargetsTest, FullTargetKeepsOldCopy) {
   const std::string r = dir_.File("full");
   WriteFile(r + "/A.zip", std::string(600 * 1024, 'f'));
   fs::create_directories(r + "/mnt");
-  const int rc = RunChild("unshare -m sh -c 'mount -t tmpfs -o size=512k none " + r + "/mnt && exec \"$0\" \"$@\"'",
-                          "TargetsTest.ChildFull", r);
+  const int rc =
+      RunChild("unshare -m sh -c 'mount -t tmpfs -o size=512k none " + r + "/mnt && exec \"$0\" \"$@\"'",
+               "TargetsTest.ChildFull", r);
   if (rc != 0 && ReadFile(r + "/child.log").find("mount") != std::string::npos)
     GTEST_SKIP() << "no private mounts here";
   EXPECT_EQ(rc, 0) << ReadFile(r + "/child.log");
@@ -201,7 +210,51 @@ TEST_F(TargetsTest, ChildFull) {
   EXPECT_FALSE(CopyArchiveToFolder(ctx, Q(r + "/A.zip"), Q(r + "/mnt/A.zip")));
   EXPECT_EQ(ReadFile(r + "/mnt/A.zip"), "old copy");
   EXPECT_FALSE(platform::PathExists(r + "/mnt/A.~tm"));
-  EXPECT_TRUE(Log().contains("No space left on device")) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("A.~tm: недостаточно места на диске")) << Log().toStdString();
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// A further folder's copy of a copy-mode folder takes every name by its
+// bytes, also one that is not valid UTF-8.
+TEST_F(TargetsTest, FolderCopyKeepsNamesThatAreNotUtf8) {
+  const std::string name = "r\xe9sum\xe9.txt";
+  WriteFile(dir_.File("main/Docs_1/" + name), "latin-1 name");
+  WriteFile(dir_.File("main/Docs_1/n\xf6/x.txt"), "x");
+  TCopyContext ctx(task_, options_);
+  ASSERT_TRUE(CopyArchiveToFolder(ctx, Q(dir_.File("main/Docs_1")), Q(dir_.File("t3/Docs_1"))))
+      << Log().toStdString();
+  EXPECT_EQ(ReadFile(dir_.File("t3/Docs_1/" + name)), "latin-1 name");
+  EXPECT_EQ(ReadFile(dir_.File("t3/Docs_1/n\xf6/x.txt")), "x");
+}
+
+// "//server/share/..." names a share; when it cannot be reached the plain
+// name would be "/server/share/..." on the local disk, which nothing may
+// create or read.
+TEST_F(TargetsTest, AShareThatCannotBeReachedIsNeverTheLocalDisk) {
+  const std::string server = "zembrel-nosuch-" + std::to_string(getpid());
+  const QString share = Q("//" + server + "/share");
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { fs::remove_all(path); }
+  } cleanup{"/" + server};
+  WriteFile(dir_.File("main/A.zip"), "archive");
+  TCopyContext ctx(task_, options_);
+  EXPECT_FALSE(CopyArchiveToFolder(ctx, Q(dir_.File("main/A.zip")), share + "/t2/A.zip"));
+  EXPECT_TRUE(Log().contains("[1001][E] Ошибка копирования: " + share + ": сетевой ресурс недоступен"))
+      << Log().toStdString();
+  EXPECT_FALSE(ForceFolder(share + "/made"));
+  EXPECT_FALSE(fs::exists("/" + server));
+
+  // Nor is an archive on such a share looked for on the local disk.
+  WriteFile("/" + server + "/share/A.zip", "a local file, not the archive");
+  EXPECT_FALSE(PathExists(share + "/A.zip"));
+  EXPECT_FALSE(CopyArchiveToFolder(ctx, share + "/A.zip", Q(dir_.File("t2/A.zip"))));
+  EXPECT_FALSE(platform::PathExists(dir_.File("t2/A.zip")));
 }
 
 }  // namespace

@@ -153,8 +153,14 @@ TEST(Process, WaitTimesOutAndStopEndsTheWholeGroup) {
 
 TEST(Process, StopKillsWhatIgnoresTerm) {
   TProcess p;
-  ASSERT_TRUE(p.Start({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}).ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  TProcessOptions o;
+  o.output = TChildOutput::kCapture;
+  ASSERT_TRUE(p.Start({"sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, o).ok());
+  // The trap must be in place before the stop, or TERM alone would do.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (p.output().find("ready") == std::string::npos && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(p.output().find("ready"), std::string::npos);
   p.Stop(200);
   EXPECT_EQ(p.term_signal(), SIGKILL);
 }

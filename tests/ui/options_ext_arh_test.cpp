@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 
 #include "engine/emc_file.h"
@@ -122,6 +123,9 @@ TEST_F(ExtArhDlgTest, ExitLosesTheEditsWithoutAQuestion) {
   driver_.QueuePath(Path("home/zip.EMC"));
   Click(dlg, "BitBtn1");
   Find<QLineEdit>(&dlg, "Ext")->setText(QStringLiteral("changed"));
+  // Enter in a field does not throw the edits away.
+  QTest::keyClick(Find<QLineEdit>(&dlg, "Ext"), Qt::Key_Return);
+  EXPECT_TRUE(dlg.isVisible());
   Click(dlg, "BitBtn5");
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Rejected);

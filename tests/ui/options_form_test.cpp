@@ -480,11 +480,15 @@ TEST_F(OptionsSmtpTest, SilentServerLeavesTheWindowAnswering) {
   TFormOptions dlg(home_.App());
   dlg.show();
   Fill(dlg, ntohs(addr.sin_port), QStringLiteral("zsecret"));
+  // Turns of the event loop while no answer is shown yet.
   int ticks = 0;
   QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (driver_.Boxes() == 0 && !QApplication::activeModalWidget()) ++ticks;
+  });
   tick.start(20);
   Find<QPushButton>(&dlg, "BitBtn4")->click();
+  EXPECT_EQ(driver_.Boxes(), 0) << "the click returned before the answer";
   EXPECT_FALSE(Find<QTabWidget>(&dlg, "PageControl1")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(&dlg, "BitBtn1")->isEnabled());
   dlg.reject();
@@ -492,7 +496,7 @@ TEST_F(OptionsSmtpTest, SilentServerLeavesTheWindowAnswering) {
   ASSERT_TRUE(driver_.WaitForBoxes(1));
   close(listener);
   EXPECT_TRUE(driver_.Last().startsWith(QStringLiteral("SMTP Test Fail: "))) << driver_.Last().toStdString();
-  EXPECT_GE(ticks, 10) << "the event loop was blocked during the test";
+  EXPECT_GE(ticks, 1) << "the event loop did not turn while the test ran";
   EXPECT_TRUE(Find<QTabWidget>(&dlg, "PageControl1")->isEnabled());
 }
 

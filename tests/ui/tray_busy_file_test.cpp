@@ -3,6 +3,7 @@
 // worker waits, and the archive read back with unzip.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "platform/dir_list.h"
 #include "platform/process.h"
 #include "tray_rig.h"
+#include "ui/main/main_form.h"
 #include "ui/tray/busy_file_box.h"
 
 namespace zem::test {
@@ -90,21 +92,31 @@ struct TBusyRig {
     rig.dir().Write("src/" + name + "/busy.txt", "busy");
     tasks += PackingTask(number, rig.dir().File("src/" + name), rig.out(), name, more);
   }
+  // The core and its main window, hidden as after the start.
   bool Start() {
     rig.WriteTasks(tasks);
-    return rig.Start();
+    if (!rig.Start("PromtExecute=0\n")) return false;
+    window = std::make_unique<TZembrel_MainForm>(rig.app());
+    return true;
   }
-  // Holds the task's busy file open and starts the run.
+  // Holds the task's busy file open and starts the run from the window.
   void RunWithBusyFile(int number, const std::string& name) {
     held.push_back(std::make_unique<THeldOpen>(BusyFile(name)));
-    rig.Run(number);
+    for (int i = 0; i < rig.app().Tasks().Count(); ++i)
+      if (rig.app().Tasks().Item(i)->Number == number) window->SelectRow(i);
+    ASSERT_EQ(window->CurrentTask(), &rig.Task(number));
+    window->Action(QStringLiteral("ExecuteTask"))->trigger();
+    ASSERT_TRUE(rig.Task(number).IsStarted) << "the run did not start";
   }
   std::string BusyFile(const std::string& name) const { return rig.dir().File("src/" + name + "/busy.txt"); }
   std::string Listing(const std::string& name) { return UnzipList(rig.out() + "/" + name + ".zip"); }
   bool Packed(const std::string& name) { return Listing(name).find("busy.txt") != std::string::npos; }
   std::string Log() { return rig.LogText().toStdString(); }
 
+  ~TBusyRig() { window.reset(); }
+
   TTrayRig rig;
+  std::unique_ptr<TZembrel_MainForm> window;
   std::string tasks;
   std::vector<std::unique_ptr<THeldOpen>> held;
 };

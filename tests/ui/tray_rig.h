@@ -17,9 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "appcore/desktop_hooks.h"
 #include "appcore/run_dispatcher.h"
@@ -99,7 +99,8 @@ class TTrayRig {
     SetLogEcho({});
     ShutdownLog();
     for (const auto& [name, value] : saved_env_) {
-      if (value) qputenv(name.c_str(), *value);
+      if (value)
+        qputenv(name.c_str(), *value);
       else
         qunsetenv(name.c_str());
     }
@@ -155,7 +156,8 @@ class TTrayRig {
 
  private:
   void SetEnv(const std::string& name, const std::string& value) {
-    if (qEnvironmentVariableIsSet(name.c_str())) saved_env_.emplace_back(name, qgetenv(name.c_str()));
+    if (qEnvironmentVariableIsSet(name.c_str()))
+      saved_env_.emplace_back(name, qgetenv(name.c_str()));
     else
       saved_env_.emplace_back(name, std::nullopt);
     qputenv(name.c_str(), QByteArray::fromStdString(value));

@@ -137,11 +137,16 @@ TExtArhDlg::TExtArhDlg(TZembrelApp& app, QWidget* parent) : QDialog(parent), app
   auto* priorities = new QGroupBox(tr("Параметры приоритета"), this);
   priorities->setObjectName(QStringLiteral("GroupPriority"));
   auto* p = new QGridLayout(priorities);
-  const char* kPriorities[][2] = {{"PriorityIdle", "Idle"},   {"PriorityLowest", "Lowest"},
-                                  {"PriorityLower", "Lower"}, {"PriorityNormal", "Normal"},
-                                  {"PriorityHiger", "Higer"}, {"PriorityHigest", "Higest"}};
+  const TFieldSpec kPriorities[] = {
+      {"PriorityIdle", "PriorityIdle", QT_TR_NOOP("Idle"), nullptr},
+      {"PriorityLowest", "PriorityLowest", QT_TR_NOOP("Lowest"), nullptr},
+      {"PriorityLower", "PriorityLower", QT_TR_NOOP("Lower"), nullptr},
+      {"PriorityNormal", "PriorityNormal", QT_TR_NOOP("Normal"), nullptr},
+      {"PriorityHiger", "PriorityHiger", QT_TR_NOOP("Higer"), nullptr},
+      {"PriorityHigest", "PriorityHigest", QT_TR_NOOP("Higest"), nullptr},
+  };
   rows.clear();
-  for (const auto& pr : kPriorities) rows.emplace_back(QLatin1String(pr[1]), Field(pr[0], pr[0]));
+  for (const TFieldSpec& f : kPriorities) rows.emplace_back(tr(f.label), Field(f.name, f.key));
   AddRows(p, rows);
 
   QLineEdit* comment = Field("Comment", "Comment");
@@ -227,7 +232,7 @@ void TExtArhDlg::LoadFile(const QString& path) {
 bool TExtArhDlg::SaveFile(const QString& path) {
   const platform::Status s = WriteEmcFile(path, Fields());
   if (!s.ok()) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zembrel"),
+    QMessageBox box(QMessageBox::Critical, tr("Ошибка"),
                     tr("Ошибка записи файла конфигурации:\n%1").arg(QString::fromStdString(s.message())),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ExtArhMessage"));
@@ -277,7 +282,7 @@ void TExtArhDlg::BitBtn3Click() {
   const QString path = EmcSaveAsPath(chosen);
   // The file dialog asked about the name without the extension only.
   if (path != chosen && QFileInfo::exists(path)) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Zembrel"),
+    QMessageBox box(QMessageBox::Question, tr("Подтверждение"),
                     tr("Файл %1 уже существует.\nЗаменить его?").arg(path),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("ExtArhMessage"));
@@ -297,7 +302,7 @@ void TExtArhDlg::ChooseCommand() {
   QFileDialog dlg(this, tr("EXE архиватора"),
                   QFileInfo(fields_.value(QStringLiteral("Command"))->text()).path());
   dlg.setObjectName(QStringLiteral("CommandDialog"));
-  dlg.setNameFilters({tr("Все файлы") + QStringLiteral(" (*)"), QStringLiteral("Exe (*.exe)")});
+  dlg.setNameFilters({tr("Все файлы") + QStringLiteral(" (*)"), tr("Exe") + QStringLiteral(" (*.exe)")});
   dlg.setFileMode(QFileDialog::ExistingFile);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   QString program = dlg.selectedFiles().first();

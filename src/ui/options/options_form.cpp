@@ -484,8 +484,8 @@ void TFormOptions::OpenPage(int page) {
 }
 
 void TFormOptions::Message(bool error, const QString& text) {
-  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("Zembrel"), text,
-                  QMessageBox::Ok, this);
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
+                  error ? tr("Ошибка") : tr("Информация"), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("OptionsMessage"));
   box.exec();
 }

@@ -1,19 +1,26 @@
 #include "ui/tray/desktop_parts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QThread>
 #include <csignal>
 
 #include "appcore/desktop_hooks.h"
 #include "appcore/zembrel_app.h"
+#include "core/program_flags.h"
 #include "tasks/arh_record.h"
+#include "ui/main/about_box.h"
+#include "ui/main/main_form.h"
+#include "ui/main/openers.h"
 #include "ui/tray/busy_file_box.h"
 #include "ui/tray/logo_form.h"
 #include "ui/tray/notify_form.h"
+#include "ui/tray/support_address.h"
 #include "ui/tray/tray_controller.h"
 
 namespace zem {
@@ -29,6 +36,67 @@ bool OnMainThread(const QPointer<QObject>& receiver, F&& f) {
     return true;
   }
   return QMetaObject::invokeMethod(receiver.data(), std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+// The main window really closes: asked to close while it is hidden, or
+// while the program is ending (its close box otherwise only hides it). That
+// is an orderly end: the window state is saved and the end logged.
+class TRealCloseWatch : public QObject {
+ public:
+  TRealCloseWatch(QMainWindow& window, TZembrelApp& app) : QObject(&window), window_(window), app_(app) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Close && !ended_ &&
+        (ProgramFlags().exiting || !window_.isVisible())) {
+      ended_ = true;
+      if (auto* form = qobject_cast<TZembrel_MainForm*>(&window_)) form->CaptureWindowState();
+      app_.ExitAction();
+    }
+    return false;
+  }
+
+ private:
+  QMainWindow& window_;
+  TZembrelApp& app_;
+  bool ended_ = false;
+};
+
+// The main window's own show and hide, behind the tray's password; the
+// support page is the installation's setting, and the commands that open it
+// are offered only when there is one.
+void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tray) {
+  tray.SetWindowOps({
+      [&form] { return form.isVisible(); },
+      [&form, &tray] {
+        if (tray.ShowGate()) form.ShowMainWindow();
+      },
+      [&form] { form.HideToTray(); },
+  });
+
+  const QUrl support = SupportAddress(app.OptionsFile(), app.Options().Language);
+  const auto open_support = [support] {
+    if (!support.isEmpty() && Openers().open_url) Openers().open_url(support);
+  };
+  if (QAction* a = form.Action(QStringLiteral("OnlineSupport"))) {
+    QObject::disconnect(a, &QAction::triggered, &form, nullptr);
+    a->setEnabled(!support.isEmpty());
+    QObject::connect(a, &QAction::triggered, &form, open_support);
+  }
+  if (QAction* a = form.Action(QStringLiteral("ZemAbout"))) {
+    QObject::disconnect(a, &QAction::triggered, &form, nullptr);
+    QObject::connect(a, &QAction::triggered, &form, [&form, &app, support, open_support] {
+      TAboutBox box(app.Options().Language, &form);
+      if (auto* button = box.findChild<QPushButton*>(QStringLiteral("SupportButton"))) {
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        button->setEnabled(!support.isEmpty());
+        QObject::connect(button, &QPushButton::clicked, &box, open_support);
+      }
+      box.exec();
+    });
+  }
 }
 
 }  // namespace
@@ -63,7 +131,9 @@ void InstallDesktopHooks(TZembrelApp& app, TDesktopHooks& hooks) {
 
 void InstallTray(QMainWindow& window, TZembrelApp& app) {
   auto* tray = new TTrayController(window, app);
+  if (auto* form = qobject_cast<TZembrel_MainForm*>(&window)) WireMainForm(*form, app, *tray);
   tray->ApplyShowTrayIcon();
+  new TRealCloseWatch(window, app);
 
   // The desktop's session is ending: as a signal would end it. A service
   // outlives the user's log-off, which is all a session manager can tell.

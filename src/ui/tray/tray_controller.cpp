@@ -19,10 +19,15 @@ namespace {
 
 constexpr int kFrameMs = 500;
 
-// Cleared on every way out of the double-click routine.
-struct TTogglingScope {
-  TTogglingScope() { ProgramFlags().tray_toggling = true; }
-  ~TTogglingScope() { ProgramFlags().tray_toggling = false; }
+// The tray toggling flag for the length of a scope, on every way out
+// (nested scopes leave it as the outer one set it).
+class TTogglingScope {
+ public:
+  TTogglingScope() : was_(ProgramFlags().tray_toggling.exchange(true)) {}
+  ~TTogglingScope() { ProgramFlags().tray_toggling = was_; }
+
+ private:
+  bool was_;
 };
 
 }  // namespace
@@ -32,7 +37,7 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   setObjectName(QStringLiteral("TrayController"));
   ops_.visible = [this] { return window_.isVisible(); };
   ops_.show = [this] {
-    if (!CheckTrayPassword(app_.Options().PopUpPassword)) return;
+    if (!ShowGate()) return;
     if (window_.isMinimized()) window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
     window_.show();
     window_.raise();
@@ -101,6 +106,12 @@ void TTrayController::DoubleClick() {
 
 bool TTrayController::PasswordAllows() {
   if (ops_.visible()) return true;
+  TTogglingScope toggling;
+  return CheckTrayPassword(app_.Options().PopUpPassword);
+}
+
+bool TTrayController::ShowGate() {
+  TTogglingScope toggling;
   return CheckTrayPassword(app_.Options().PopUpPassword);
 }
 

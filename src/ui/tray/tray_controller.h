@@ -51,8 +51,12 @@ class TTrayController : public QObject {
   void DoubleClick();
 
   // The tray password, when the window is hidden and one is set: true when
-  // the menu (or the window) may be revealed.
+  // the menu may be opened.
   bool PasswordAllows();
+  // Asked before the double-click routine shows the hidden window: the
+  // password, when one is set. (The menu's "show" item needs none: the
+  // menu itself opened behind it.)
+  bool ShowGate();
   // Asks the password when it has to, then opens the menu at pos.
   void PopUpMenu(const QPoint& pos);
 

@@ -19,6 +19,9 @@ mkdir -p "$tmp/run"
 chmod 700 "$tmp/run"
 export HOME="$tmp/user" XDG_RUNTIME_DIR="$tmp/run"
 export ZEMBREL_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb
+# Under the sanitizers: libraries' own lifetime allocations are not ours.
+supp="$(cd "$(dirname "$0")/../../sanitizers" && pwd)/lsan.supp"
+export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Inside the X server: the window manager first, then the tests; openbox is
 # ended by its own PID.
