@@ -51,16 +51,17 @@ QStringList FindExternalArchivers(const QString& home) {
 
 // The interface language: Russian is built in; for any other language a Qt
 // translation named like the executable with the language's abbreviation as
-// extension ("ENG", then "EN") is loaded from beside the executable.
-void SwitchLanguage(int language, TOptions* options) {
+// extension ("ENG", then "EN") is loaded from the home folder, beside the
+// executable or from the installed data folder, the first that has it.
+void SwitchLanguage(int language, TOptions* options, const QString& home) {
   static QTranslator* installed = nullptr;
   if (language == 1049) return;
   if (!QCoreApplication::instance()) return;
-  const QString exe = QCoreApplication::applicationFilePath();
-  const QString base = QFileInfo(exe).absolutePath() + QLatin1Char('/') + QFileInfo(exe).completeBaseName();
+  const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   for (const char* abbrev : {"ENG", "EN"}) {
-    const QString file = base + QLatin1Char('.') + QLatin1String(abbrev);
-    if (!QFileInfo::exists(file)) continue;
+    const QString file = QString::fromStdString(platform::FindShippedFile(
+        home.toStdString(), (base + QLatin1Char('.') + QLatin1String(abbrev)).toStdString()));
+    if (file.isEmpty()) continue;
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(file)) {
       delete translator;
@@ -102,7 +103,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
 
   options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
   ReadLanguageOptions(options_file_, &options_);
-  SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, &options_);
+  SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, &options_, home_);
 
   ext_archivers_ = FindExternalArchivers(home_);
 
