@@ -1,35 +1,41 @@
 #!/usr/bin/python3
-"""Times the ZIP writer against Info-ZIP zip, 7-Zip and zlib on one corpus.
+"""Times the ZIP writer against pigz, Info-ZIP zip, 7-Zip and cp on one corpus.
 
-    bench/run_bench.py [--runs N] [--scale F] [--zip-bench PATH] [WORKDIR]
+    bench/run_bench.py [--runs N] [--zip-bench PATH] [--big-gib G] [WORKDIR]
 
-Generates a corpus in WORKDIR/corpus (deterministic; kept for later runs
-while its parameters stay the same): many small files in nested folders and
-a few large ones that are text-like, random, zeros and a mix. Then, round by
-round so that every tool sees the same state of the machine, it packs the
-corpus with
+Generates, once (kept in WORKDIR while its parameters stay the same):
+  corpus/   8,000 small files of 1-64 KiB (text, every tenth binary) in nested
+            folders and 160 MiB of large files (text, random, zeros, mixed);
+  update/   20,000 files of 1-16 KiB, for the update case.
 
-  level 6: zip_bench -6, zip -r -6, 7z a -tzip -mx=5, and zlib's own raw
-           deflate at level 6 (one stream per file, what any ZIP writer
-           must at least do, without CRC and without writing);
-  stored:  zip_bench -0, cp -r, zip -r -0;
+Then, round by round so that every tool sees the same state of the machine,
+and each command under /usr/bin/time -v (wall time and peak resident memory):
 
-and prints min and median times, throughput, sizes, and the ratios of
-times and sizes to our writer. Every archive made is checked with unzip -t.
+  level 6   zip_bench -6 on every processor; pigz -6 -p N on a tar of the
+            same bytes (N = the processors); Info-ZIP zip -r -6; 7-Zip's ZIP
+            deflate (-mx=5) on every processor;
+  one core  taskset -c 0 zip_bench -6 against taskset -c 0 pigz -6 -p 1;
+  stored    zip_bench -0 against cp -r of the same tree;
+  update    zip_bench -u and 7z u on copies of one 20,000-file archive of
+            ours in which 1 % of the files changed, against cp of the archive;
+  memory    zip_bench -1 on a sparse file of G GiB (default 20): peak memory
+            must not grow with the input.
+
+Prints medians and the ratios the writer's goals are stated in. Every archive
+made is checked with unzip -t. Needs zip, unzip, 7z, pigz, tar, taskset.
 """
 
 import argparse
 import hashlib
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
 import sys
-import time
-import zlib
 
-CORPUS_VERSION = 1
+CORPUS_VERSION = 2
 MTIME = 1262304000  # 1 January 2010: archives of the corpus do not vary
 
 
@@ -51,7 +57,7 @@ def make_vocabulary(rng, count=6000):
 
 def make_text_pool(rng, size):
     """Text with a Zipf-like word distribution, lines and some numbers: it
-    deflates about as well as source code or documents."""
+    deflates about as well as documents and logs."""
     vocab = make_vocabulary(rng)
     weights = [1.0 / (i + 1) for i in range(len(vocab))]
     out = bytearray()
@@ -68,139 +74,138 @@ def make_text_pool(rng, size):
     return bytes(out[:size])
 
 
-class Corpus:
-    def __init__(self, scale):
-        self.scale = scale
-        # The small files are what show per-entry costs: keep many of them.
-        self.small_files = int(4000 * min(1.0, 2 * scale))
-        self.large = [  # name, MB, kind
-            ("large/text-a.log", 90 * scale, "text"),
-            ("large/text-b.csv", 40 * scale, "text"),
-            ("large/random.bin", 50 * scale, "random"),
-            ("large/zeros.img", 50 * scale, "zeros"),
-            ("large/mixed.dat", 40 * scale, "mixed"),
-        ]
+class TextSource:
+    def __init__(self, rng):
+        self.rng = rng
+        self.pool = make_text_pool(rng, 8 << 20)
 
-    def key(self):
-        return hashlib.sha256(repr((CORPUS_VERSION, self.small_files, self.large)).encode()).hexdigest()
-
-    def generate(self, root):
-        marker = os.path.join(root, ".corpus-key")
-        if os.path.exists(marker) and open(marker).read() == self.key():
-            log(f"corpus: reusing {root}")
-            return
-        if os.path.exists(root):
-            shutil.rmtree(root)
-        os.makedirs(root)
-        log(f"corpus: generating in {root} ...")
-        rng = random.Random(20050315)
-        pool = make_text_pool(rng, 8 << 20)
-
-        def text_bytes(n):
-            parts, left = [], n
-            while left > 0:
-                take = min(left, rng.randint(4 << 10, 256 << 10))
-                start = rng.randrange(0, len(pool) - take)
-                parts.append(pool[start:start + take])
-                left -= take
-            return b"".join(parts)
-
-        # Small files: sizes spread from 100 bytes to 96 KB, mostly text, some
-        # binary, in folders three levels deep.
-        for i in range(self.small_files):
-            d = os.path.join(root, "small", f"d{i % 7}", f"e{(i // 7) % 9}", f"f{(i // 63) % 5}")
-            os.makedirs(d, exist_ok=True)
-            size = int(100 * (960 ** rng.random()))
-            data = rng.randbytes(size) if i % 10 == 0 else text_bytes(size)
-            ext = ".bin" if i % 10 == 0 else rng.choice([".txt", ".cpp", ".xml", ".ini"])
-            with open(os.path.join(d, f"file{i:05d}{ext}"), "wb") as f:
-                f.write(data)
-
-        chunk = 1 << 20
-        for name, mb, kind in self.large:
-            path = os.path.join(root, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            left = int(mb * (1 << 20))
-            with open(path, "wb") as f:
-                n = 0
-                while left > 0:
-                    take = min(chunk, left)
-                    k = kind if kind != "mixed" else ("text", "random", "zeros")[n % 3]
-                    if k == "text":
-                        f.write(text_bytes(take))
-                    elif k == "random":
-                        f.write(rng.randbytes(take))
-                    else:
-                        f.write(bytes(take))
-                    left -= take
-                    n += 1
-        for dirpath, dirnames, filenames in os.walk(root):
-            for n in filenames + dirnames:
-                os.utime(os.path.join(dirpath, n), (MTIME, MTIME))
-        with open(marker, "w") as f:
-            f.write(self.key())
+    def bytes(self, n):
+        parts, left = [], n
+        while left > 0:
+            take = min(left, self.rng.randint(4 << 10, 256 << 10))
+            start = self.rng.randrange(0, len(self.pool) - take)
+            parts.append(self.pool[start:start + take])
+            left -= take
+        return b"".join(parts)
 
 
-def corpus_files(root):
+def stamp_tree(root):
+    for dirpath, dirnames, filenames in os.walk(root):
+        for n in filenames + dirnames:
+            os.utime(os.path.join(dirpath, n), (MTIME, MTIME))
+
+
+def write_small_files(root, rng, text, count, max_kib):
+    for i in range(count):
+        d = os.path.join(root, f"d{i % 7}", f"e{(i // 7) % 9}", f"f{(i // 63) % 5}")
+        os.makedirs(d, exist_ok=True)
+        size = int(1024 * (max_kib ** rng.random()))
+        data = rng.randbytes(size) if i % 10 == 0 else text.bytes(size)
+        ext = ".bin" if i % 10 == 0 else rng.choice([".txt", ".cpp", ".xml", ".ini"])
+        with open(os.path.join(d, f"file{i:05d}{ext}"), "wb") as f:
+            f.write(data)
+
+
+def generate(root, key, make):
+    marker = os.path.join(root, ".corpus-key")
+    if os.path.exists(marker) and open(marker).read() == key:
+        log(f"corpus: reusing {root}")
+        return
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.makedirs(root)
+    log(f"corpus: generating {root} ...")
+    make(root)
+    stamp_tree(root)
+    with open(marker, "w") as f:
+        f.write(key)
+
+
+LARGE = [("large/text.log", 60, "text"), ("large/random.bin", 30, "random"),
+         ("large/zeros.img", 30, "zeros"), ("large/mixed.dat", 40, "mixed")]  # MiB
+
+
+def make_corpus(root):
+    rng = random.Random(20050315)
+    text = TextSource(rng)
+    write_small_files(os.path.join(root, "small"), rng, text, 8000, 64)
+    for name, mib, kind in LARGE:
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            for n in range(mib):
+                k = kind if kind != "mixed" else ("text", "random", "zeros")[n % 3]
+                chunk = text.bytes(1 << 20) if k == "text" else rng.randbytes(1 << 20) if k == "random" \
+                    else bytes(1 << 20)
+                f.write(chunk)
+
+
+def make_update_tree(root):
+    rng = random.Random(20060101)
+    write_small_files(root, rng, TextSource(rng), 20000, 16)
+
+
+def tree_files(root):
     out = []
     for dirpath, dirnames, filenames in os.walk(root):
         dirnames.sort()
-        for n in sorted(filenames):
-            if not n.startswith(".corpus"):
-                out.append(os.path.join(dirpath, n))
+        out += [os.path.join(dirpath, n) for n in sorted(filenames) if not n.startswith(".corpus")]
     return out
 
 
 # ---- Runs ------------------------------------------------------------------
 
-ZLIB_SCRIPT = r"""
-import sys, zlib
-total = 0
-for path in sys.stdin.read().split("\0"):
-    if not path:
-        continue
-    c = zlib.compressobj(6, zlib.DEFLATED, -15, 8, zlib.Z_DEFAULT_STRATEGY)
-    with open(path, "rb", buffering=0) as f:
-        while True:
-            block = f.read(65536)
-            if not block:
-                break
-            total += len(c.compress(block))
-    total += len(c.flush())
-print(total)
-"""
+def run_checked(argv, cwd=None, stdout=subprocess.DEVNULL):
+    r = subprocess.run(argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        sys.exit(f"failed ({r.returncode}): {' '.join(argv)}\n{r.stderr.decode(errors='replace')}")
+    return r
+
+
+def timed(argv, cwd=None, out_file=None):
+    """Runs argv under /usr/bin/time -v; returns (wall seconds, peak KiB)."""
+    stdout = open(out_file, "wb") if out_file else subprocess.DEVNULL
+    try:
+        r = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+    finally:
+        if out_file:
+            stdout.close()
+    err = r.stderr.decode(errors="replace")
+    if r.returncode != 0:
+        sys.exit(f"failed ({r.returncode}): {' '.join(argv)}\n{err}")
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (?:(\d+):)?(\d+):([\d.]+)", err)
+    rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
+    seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
+    return seconds, int(rss.group(1))
 
 
 class Tool:
-    def __init__(self, name, group, run, output=None, is_archive=True, is_ours=False):
-        self.name, self.group, self.run = name, group, run
-        self.output, self.is_archive, self.is_ours = output, is_archive, is_ours
-        self.times, self.size = [], None
+    def __init__(self, name, argv, output=None, cwd=None, stdout_to=None, prepare=None, archive=True):
+        self.name, self.argv, self.output, self.cwd = name, argv, output, cwd
+        self.stdout_to, self.prepare, self.archive = stdout_to, prepare, archive
+        self.times, self.rss, self.size = [], [], None
 
+    def run(self):
+        if self.prepare:
+            self.prepare()
+        elif self.output:
+            remove(self.output)
+        t, rss = timed(self.argv, cwd=self.cwd, out_file=self.stdout_to)
+        self.times.append(t)
+        self.rss.append(rss)
+        target = self.stdout_to or self.output
+        if target:
+            self.size = tree_size(target)
 
-def run_checked(argv, cwd=None, stdin=None):
-    r = subprocess.run(argv, cwd=cwd, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if r.returncode != 0:
-        sys.exit(f"failed ({r.returncode}): {' '.join(argv)}\n{r.stderr.decode(errors='replace')}")
-    return r.stdout
-
-
-def find_zip_bench(repo, given):
-    if given:
-        return given
-    build = os.path.join(repo, "build")
-    exe = os.path.join(build, "bench", "zip_bench")
-    if not os.path.exists(os.path.join(build, "build.ninja")):
-        run_checked(["cmake", "-S", repo, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
-    log("building zip_bench ...")
-    run_checked(["cmake", "--build", build, "--target", "zip_bench"])
-    return exe
+    @property
+    def median(self):
+        return statistics.median(self.times)
 
 
 def tree_size(path):
     if os.path.isfile(path):
         return os.path.getsize(path)
-    return sum(os.path.getsize(p) for p in corpus_files(path))
+    return sum(os.path.getsize(p) for p in tree_files(path))
 
 
 def remove(path):
@@ -210,101 +215,153 @@ def remove(path):
         os.remove(path)
 
 
+def find_zip_bench(repo, given):
+    if given:
+        return given
+    build = os.path.join(repo, "build")
+    if not os.path.exists(os.path.join(build, "build.ninja")):
+        run_checked(["cmake", "-S", repo, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+    log("building zip_bench ...")
+    run_checked(["cmake", "--build", build, "--target", "zip_bench"])
+    return os.path.join(build, "bench", "zip_bench")
+
+
+def usable_cpus():
+    return len(os.sched_getaffinity(0))
+
+
 def main():
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("workdir", nargs="?", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "zembrel-bench"))
     ap.add_argument("--runs", type=int, default=3, help="rounds of timing (default 3)")
-    ap.add_argument("--scale", type=float, default=0.6, help="corpus size factor (default 0.6: about 200 MB)")
     ap.add_argument("--zip-bench", help="the zip_bench to time (default: built in REPO/build)")
-    ap.add_argument("--only", help="comma-separated tool names to run (for profiling)")
+    ap.add_argument("--big-gib", type=int, default=20, help="size of the sparse file of the memory case (0: skip)")
     args = ap.parse_args()
 
-    for prog in ("zip", "unzip", "7z", "cp"):
+    for prog in ("zip", "unzip", "7z", "pigz", "tar", "taskset", "cp", "/usr/bin/time"):
         if shutil.which(prog) is None:
-            sys.exit(f"{prog} is missing (Debian: zip, unzip, p7zip-full, coreutils)")
+            sys.exit(f"{prog} is missing (Debian: zip unzip p7zip-full pigz tar util-linux coreutils time)")
     zip_bench = os.path.abspath(find_zip_bench(repo, args.zip_bench))
     work = os.path.abspath(args.workdir)
-    corpus_root = os.path.join(work, "corpus")
+    corpus = os.path.join(work, "corpus")
+    upd = os.path.join(work, "update")
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
-    Corpus(args.scale).generate(corpus_root)
-    files = corpus_files(corpus_root)
+    generate(corpus, hashlib.sha256(repr((CORPUS_VERSION, LARGE)).encode()).hexdigest(), make_corpus)
+    generate(upd, hashlib.sha256(repr((CORPUS_VERSION, "update")).encode()).hexdigest(), make_update_tree)
+    files = tree_files(corpus)
     input_bytes = sum(os.path.getsize(p) for p in files)
-    log(f"corpus: {len(files)} files, {input_bytes / 1e6:.1f} MB")
+    cpus = usable_cpus()
+    top = sorted(e for e in os.listdir(corpus) if not e.startswith("."))
+    log(f"corpus: {len(files)} files, {input_bytes / 2**20:.1f} MiB; {cpus} processors")
 
-    top = sorted(e for e in os.listdir(corpus_root) if not e.startswith("."))
-    file_list = "\0".join(files).encode()
-
-    def ours(level, dest):
-        return lambda: run_checked([zip_bench, "-r", f"-{level}", dest, corpus_root + "/*.*"])
-
-    def infozip(level, dest):
-        return lambda: run_checked(["zip", "-q", "-r", f"-{level}", dest] + top, cwd=corpus_root)
-
+    tar = os.path.join(work, "corpus.tar")
+    if not os.path.exists(tar):
+        run_checked(["tar", "-cf", tar] + top, cwd=corpus)
     o = lambda n: os.path.join(out, n)
-    tools = [
-        Tool("zip_bench -6", "level 6", ours(6, o("ours6.zip")), o("ours6.zip"), is_ours=True),
-        Tool("zip -r -6", "level 6", infozip(6, o("infozip6.zip")), o("infozip6.zip")),
-        Tool("7z -tzip -mx=5", "level 6",
-             lambda: run_checked(["7z", "a", "-bd", "-bso0", "-tzip", "-mx=5", o("7z5.zip")] + top,
-                                 cwd=corpus_root), o("7z5.zip")),
-        Tool("zlib deflate -6", "level 6",
-             lambda: run_checked([sys.executable, "-c", ZLIB_SCRIPT], stdin=file_list), is_archive=False),
-        Tool("zip_bench -0", "stored", ours(0, o("ours0.zip")), o("ours0.zip"), is_ours=True),
-        Tool("cp -r", "stored", lambda: run_checked(["cp", "-r", corpus_root, o("copy")]), o("copy"),
-             is_archive=False),
-        Tool("zip -r -0", "stored", infozip(0, o("infozip0.zip")), o("infozip0.zip")),
-    ]
-    if args.only:
-        wanted = set(args.only.split(","))
-        tools = [t for t in tools if t.name in wanted]
+    ours = lambda level, dest: [zip_bench, "-r", f"-{level}", dest, corpus + "/*.*"]
+    pin = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
+
+    # The update case: a 20,000-file archive of ours, then 1 % of the files
+    # changed (new bytes, newer time); every round updates a fresh copy.
+    base = o("update-base.zip")
+    upd_files = tree_files(upd)
+    changed = upd_files[::100]
+    if not os.path.exists(base):
+        log("update: packing the 20,000-file archive ...")
+        run_checked([zip_bench, "-r", "-6", base, upd + "/*.*"])
+        rng = random.Random(7)
+        for p in changed:
+            with open(p, "wb") as f:
+                f.write(rng.randbytes(os.path.getsize(p) or 1))
+            os.utime(p, (MTIME + 86400, MTIME + 86400))
+
+    def fresh_copy(name):
+        return lambda: shutil.copyfile(base, o(name))
+
+    tools = {
+        "ours6": Tool("zip_bench -6", ours(6, o("ours6.zip")), o("ours6.zip")),
+        "pigzN": Tool(f"pigz -6 -p {cpus} (tar)", ["pigz", "-6", "-p", str(cpus), "-c", tar],
+                      stdout_to=o("corpus.tar.gz"), archive=False),
+        "infozip6": Tool("zip -r -6", ["zip", "-q", "-r", "-6", o("infozip6.zip")] + top, o("infozip6.zip"),
+                         cwd=corpus),
+        "7z": Tool("7z -tzip -mx=5", ["7z", "a", "-bd", "-bso0", "-tzip", "-mx=5", f"-mmt={cpus}", o("7z5.zip")] + top,
+                   o("7z5.zip"), cwd=corpus),
+        "ours6_1": Tool("taskset zip_bench -6", pin + ours(6, o("ours6-1.zip")), o("ours6-1.zip")),
+        "pigz1": Tool("taskset pigz -6 -p 1 (tar)", pin + ["pigz", "-6", "-p", "1", "-c", tar],
+                      stdout_to=o("corpus1.tar.gz"), archive=False),
+        "ours0": Tool("zip_bench -0", ours(0, o("ours0.zip")), o("ours0.zip")),
+        "cp": Tool("cp -r", ["cp", "-r", corpus, o("copy")], o("copy"), archive=False),
+        "ours_u": Tool("zip_bench -u (1 %)", [zip_bench, "-r", "-u", "-6", o("ours-u.zip"), upd + "/*.*"],
+                       o("ours-u.zip"), prepare=fresh_copy("ours-u.zip")),
+        "7z_u": Tool("7z u (1 %)", ["7z", "u", "-bd", "-bso0", "-tzip", "-mx=5", f"-mmt={cpus}", o("7z-u.zip"),
+                                    "d0", "d1", "d2", "d3", "d4", "d5", "d6"],
+                     o("7z-u.zip"), cwd=upd, prepare=fresh_copy("7z-u.zip")),
+        "cp_u": Tool("cp of the archive", ["cp", base, o("copy-u.zip")], o("copy-u.zip"), archive=False),
+    }
 
     # Warm the page cache so that the first tool does not pay for the disk.
-    for p in files:
+    for p in files + [tar] + upd_files:
         with open(p, "rb") as f:
             while f.read(1 << 20):
                 pass
-
     for r in range(args.runs):
         log(f"round {r + 1}/{args.runs}")
-        for t in tools:
-            if t.output:
-                remove(t.output)
-            t0 = time.perf_counter()
-            result = t.run()
-            t.times.append(time.perf_counter() - t0)
-            if t.output:
-                t.size = tree_size(t.output)
-            elif result.strip().isdigit():
-                t.size = int(result)
-            log(f"  {t.name:18} {t.times[-1]:7.2f} s")
+        for t in tools.values():
+            t.run()
+            log(f"  {t.name:28} {t.times[-1]:7.2f} s {t.rss[-1] / 1024:7.1f} MiB")
 
-    for t in tools:
-        if t.is_archive:
+    big = None
+    if args.big_gib > 0:
+        big_file = os.path.join(work, "big", "sparse.img")
+        os.makedirs(os.path.dirname(big_file), exist_ok=True)
+        with open(big_file, "wb") as f:
+            f.truncate(args.big_gib << 30)
+        log(f"memory: packing {args.big_gib} GiB ...")
+        remove(o("big.zip"))
+        big = timed([zip_bench, "-1", o("big.zip"), big_file])
+        remove(o("big.zip"))
+
+    for t in tools.values():
+        if t.archive:
             r = subprocess.run(["unzip", "-tqq", t.output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if r.returncode != 0:
                 sys.exit(f"unzip -t rejects {t.output}:\n{r.stdout.decode(errors='replace')}")
     log("unzip -t: every archive tests clean")
 
-    print(f"\nCorpus: {len(files)} files, {input_bytes / 1e6:.1f} MB; {args.runs} runs each; "
-          f"{os.cpu_count()} CPUs\n")
-    header = f"{'group':9} {'tool':18} {'min s':>8} {'median s':>9} {'MB/s':>7} {'size MB':>9} " \
-             f"{'ours/this time':>15} {'ours/this size':>15}"
+    print(f"\nCorpus: {len(files)} files, {input_bytes / 2**20:.1f} MiB (8,000 small files of 1-64 KiB, "
+          f"160 MiB large); update: {len(upd_files)} files, {len(changed)} changed; "
+          f"{cpus} processors; median of {args.runs} runs\n")
+    header = f"{'command':30} {'median s':>9} {'MiB/s':>8} {'size MiB':>9} {'peak MiB':>9}"
     print(header)
     print("-" * len(header))
-    for group in ("level 6", "stored"):
-        members = [t for t in tools if t.group == group]
-        ref = next((t for t in members if t.is_ours), None)
-        for t in members:
-            tmin, tmed = min(t.times), statistics.median(t.times)
-            tr = f"{min(ref.times) / tmin:.2f}" if ref and not t.is_ours else ""
-            sr = f"{ref.size / t.size:.3f}" if ref and not t.is_ours and t.size else ""
-            size = f"{t.size / 1e6:.1f}" if t.size is not None else ""
-            print(f"{group:9} {t.name:18} {tmin:8.2f} {tmed:9.2f} {input_bytes / 1e6 / tmin:7.1f} "
-                  f"{size:>9} {tr:>15} {sr:>15}")
-    print("\nours/this time < 1: our writer is faster; zlib deflate -6 is raw deflate only "
-          "(no CRC, no output file); 7z runs its own multi-threaded deflate encoder.")
+    for key, t in tools.items():
+        mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if key not in ("ours_u", "7z_u", "cp_u") else " " * 8
+        size = f"{t.size / 2**20:9.2f}" if t.size is not None else " " * 9
+        print(f"{t.name:30} {t.median:9.2f} {mbs} {size} {max(t.rss) / 1024:9.1f}")
+    if big:
+        print(f"{'zip_bench -1 on ' + str(args.big_gib) + ' GiB':30} {big[0]:9.2f} "
+              f"{(args.big_gib << 30) / 2**20 / big[0]:8.1f} {'':9} {big[1] / 1024:9.1f}")
+
+    T = {k: t.median for k, t in tools.items()}
+    S = {k: t.size for k, t in tools.items()}
+    print("\nGoals (ratio of times, ours first):")
+    rows = [
+        (f"level 6, all cores: ours / pigz -p {cpus}", T["ours6"] / T["pigzN"], "<= 1.0"),
+        ("level 6: size ours / Info-ZIP", S["ours6"] / S["infozip6"], "<= 1.01"),
+        ("level 6: ours / Info-ZIP zip -r -6", T["ours6"] / T["infozip6"], "(about 0.1)"),
+        ("level 6: ours / 7-Zip ZIP deflate", T["ours6"] / T["7z"], "(about 0.33)"),
+        ("one core: ours / pigz -p 1", T["ours6_1"] / T["pigz1"], "<= 0.9"),
+        ("one core: size ours / Info-ZIP", S["ours6_1"] / S["infozip6"], "<= 1.01"),
+        ("stored: ours / cp -r", T["ours0"] / T["cp"], "<= 1.3"),
+        ("update 1 %: ours / 7z u", T["ours_u"] / T["7z_u"], "< 1.0"),
+        ("update 1 %: ours / cp of the archive", T["ours_u"] / T["cp_u"], "<= 3.0"),
+    ]
+    for name, value, goal in rows:
+        print(f"  {name:42} {value:6.3f}   goal {goal}")
+    if big:
+        print(f"  {'peak memory on ' + str(args.big_gib) + ' GiB of input':42} {big[1] / 1024:6.0f} MiB")
 
 
 if __name__ == "__main__":

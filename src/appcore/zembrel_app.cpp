@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include "appcore/language.h"
 #include "appcore/run_dispatcher.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -49,35 +50,6 @@ QStringList FindExternalArchivers(const QString& home) {
   return names;
 }
 
-// The interface language: Russian is built in; for any other language a Qt
-// translation named like the executable with the language's abbreviation as
-// extension ("ENG", then "EN") is loaded from the home folder, beside the
-// executable or from the installed data folder, the first that has it.
-void SwitchLanguage(int language, TOptions* options, const QString& home) {
-  static QTranslator* installed = nullptr;
-  if (language == 1049) return;
-  if (!QCoreApplication::instance()) return;
-  const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  for (const char* abbrev : {"ENG", "EN"}) {
-    const QString file = QString::fromStdString(platform::FindShippedFile(
-        home.toStdString(), (base + QLatin1Char('.') + QLatin1String(abbrev)).toStdString()));
-    if (file.isEmpty()) continue;
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(file)) {
-      delete translator;
-      continue;
-    }
-    if (installed) {
-      QCoreApplication::removeTranslator(installed);
-      delete installed;
-    }
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
-    options->Language = language;
-    return;
-  }
-}
-
 }  // namespace
 
 TZembrelApp::TZembrelApp(QString home, bool service, bool write_files, QObject* parent)
@@ -103,7 +75,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
 
   options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
   ReadLanguageOptions(options_file_, &options_);
-  SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, &options_, home_);
+  SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, home_, &options_);
 
   ext_archivers_ = FindExternalArchivers(home_);
 

@@ -65,6 +65,7 @@ struct TOptions {
   int MaxLog{1000};  // size limit of the log file in kilobytes of 1024 bytes
   bool ShowTryIcon{true};  // show the tray icon
   int ZipPriority{3};  // initial ZipPriority of new tasks; at start any value other than 0, 1, 2, 4 or 5 becomes 3
+  int ZipThreads{0};   // threads of the built-in packer per run: 0 every processor the program may use (never more are taken); a negative value becomes 0
   bool Sort{false};  // the task grid is sorted
   int Col{1};  // sort column
   bool SUP{true};  // sort direction; written under the spelling "Sup"

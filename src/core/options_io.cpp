@@ -1,5 +1,6 @@
 #include "core/options_io.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/scramble.h"
@@ -147,6 +148,7 @@ void ReadOptions(const TIniFile& ini, TOptions* o) {
 
   o->CompressionMethod = CheckedCompressionMethod(o->CompressionMethod);
   o->ZipPriority = CheckedZipPriority(ReadInt(ini, "ZipPriority", d.ZipPriority));
+  o->ZipThreads = std::max(0, ReadInt(ini, "ZipThreads", d.ZipThreads));
 }
 
 void ReadSortOptions(const TIniFile& ini, TOptions* o) {
@@ -207,6 +209,8 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
   num("ColorInfo", o.ColorInfo);
   num("CompressionMethod", o.CompressionMethod);
   num("ZipPriority", o.ZipPriority);
+  // Written only when set, so files of the usual settings stay as they were.
+  if (o.ZipThreads != 0) num("ZipThreads", o.ZipThreads);
   return ini->UpdateFile(kOptionsFileMode);
 }
 

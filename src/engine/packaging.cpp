@@ -58,6 +58,8 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.SetZipName(run.zip_name.toStdString());
   w.MultiZipInfo.MultiMode = zip::TMultiMode::mmNone;
   w.TempPath = run.options ? run.options->TempPath.toStdString() : std::string();
+  w.Threads = run.options ? run.options->ZipThreads : 0;
+  w.ThreadPriority = task.ZipPriority;
   w.PackLevel = task.CompressMetod;
   w.Task = &task;
   w.ZipAction = WriterAction(run.zip_action);
@@ -82,6 +84,9 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   if (!task.Password.isEmpty()) w.Password = task.Password.str().toStdString();
   w.ResetArchiveBitOnZip = task.ResetArchiveBitOnZip;
   w.Dispose = task.DeleteFileAfterZip;
+  // A packed file counts as backed up, and may be deleted, only once the
+  // archive holding it is in place under its final name.
+  w.CallerCommits = true;
   w.SkipIfArchiveBitNotSet = task.SkipIfArchiveBitNotSet;
 
   w.OnTotalPercentDone = [&run](zip::TVCLUnZip&, int percent) {
@@ -94,8 +99,14 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
              text + QLatin1Char('[') + QString::fromStdString(msg2) + QLatin1Char(']'));
     result = 0;
   };
-  w.OnSkippingFile = [&run, &w](zip::TVCLUnZip&, zip::TSkipReason reason, const std::string& fname, int,
-                                bool& retry) {
+  w.OnSkippingFile = [&run, &w, &task](zip::TVCLUnZip&, zip::TSkipReason reason, const std::string& fname,
+                                       int, bool& retry) {
+    // A source reached twice (overlapping masks) goes in once; the second
+    // time is said, so that no file seems to vanish without a word.
+    if (reason == zip::TSkipReason::srNoOverwrite)
+      AddToLog(kLogWarning, task.Number,
+               QStringLiteral("Файл %1 уже добавлен в архив и повторно не добавляется")
+                   .arg(QString::fromStdString(fname)));
     if (reason != zip::TSkipReason::srFileOpenError) return;
     const std::string shown = run.shown_path ? run.shown_path(fname) : fname;
     const TBusyAnswer answer =
@@ -162,14 +173,22 @@ int PackWithWriter(TRunContext& run) {
     throw;
   }
   run.writer = nullptr;
+  // A stopped run finishes nothing: the files keep their archive attribute
+  // and are not deleted.
   if (task.StopTask) return count;
+  bool committed = true;
   if (is_new) {
+    committed = false;
     if (QFileInfo(run.zip_name).isFile()) {
       const platform::Status s = platform::RenamePath(run.zip_name.toStdString(), final_name.toStdString());
-      if (!s.ok()) AddToLog(kLogError, task.Number, QString::fromStdString(s.message()));
+      if (s.ok())
+        committed = true;
+      else
+        AddToLog(kLogError, task.Number, QString::fromStdString(s.message()));
     }
     run.zip_name = final_name;
   }
+  if (committed) writer.FinishFiles();
   return count;
 }
 

@@ -40,6 +40,7 @@ class TReadFile {
   const std::string& path() const { return path_; }
 
  private:
+  friend class TWriteFile;
   int fd_ = -1;
   std::string path_;
 };
@@ -69,6 +70,11 @@ class TWriteFile {
   // Gives the file these permission bits and, where allowed, this owner
   // (a replacement keeps the look of the file it replaces).
   Status SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid);
+  // Copies n bytes of from, starting at from_offset, to offset of this
+  // file without moving either position: inside the kernel
+  // (copy_file_range) where the file systems allow, else by reading and
+  // writing. Fewer than n bytes in from is an error (EIO).
+  Status CopyRangeFrom(const TReadFile& from, int64_t from_offset, int64_t offset, uint64_t n);
   // Closes; the error of a delayed write shows here.
   Status Close();
   bool is_open() const { return fd_ >= 0; }

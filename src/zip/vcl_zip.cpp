@@ -1,13 +1,17 @@
 #include "zip/vcl_zip.h"
 
-#include <ctime>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
+#include <deque>
 #include <unordered_set>
 
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
+#include "platform/processors.h"
+#include "zip/zip_deflate.h"
+#include "zip/zip_reads.h"
 #include "zip/zip_stream.h"
 #include "zip/zip_text.h"
 
@@ -19,8 +23,6 @@ namespace {
 
 constexpr size_t kStoredBlock = 32768;
 constexpr size_t kDeflateBlock = 65535;
-constexpr size_t kCrcPassBlock = 8192;
-constexpr size_t kCopyBlock = 16384;
 constexpr int kMaxEntryAttempts = 3;
 
 [[noreturn]] void ThrowWrite(const Status& st) {
@@ -61,15 +63,6 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) { return LowerName(a) == LowerName(b); }
-
-uint32_t AttributesOf(const platform::TDirEntry& e, const std::string& path) {
-  uint32_t a = 0;
-  if (e.read_only) a |= kAttrReadOnly;
-  if (e.hidden) a |= kAttrHidden;
-  if (e.is_dir) a |= kAttrDirectory;
-  else if (platform::HasArchiveAttribute(path)) a |= kAttrArchive;
-  return a;
-}
 
 // The name bytes of a new entry and the flag that says how they are coded.
 std::string EncodeName(const std::string& full, bool oem, uint16_t* flags) {
@@ -153,9 +146,9 @@ void TSortedZip::Clear() {
 void TSortedZip::Sort() {
   using P = std::shared_ptr<TZipHeaderInfo>;
   auto rate = [](const P& h) {
-    return h->uncompressed_size == 0 ? 0.0
-                                     : 1.0 - static_cast<double>(h->compressed_size) /
-                                                 static_cast<double>(h->uncompressed_size);
+    return h->uncompressed_size == 0
+               ? 0.0
+               : 1.0 - static_cast<double>(h->compressed_size) / static_cast<double>(h->uncompressed_size);
   };
   switch (mode_) {
     case TZipSortMode::ByNone:
@@ -180,14 +173,12 @@ void TSortedZip::Sort() {
                        [](const P& a, const P& b) { return a->last_mod_time < b->last_mod_time; });
       break;
     case TZipSortMode::ByCompressedSize:
-      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
-        return a->compressed_size < b->compressed_size;
-      });
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const P& a, const P& b) { return a->compressed_size < b->compressed_size; });
       break;
     case TZipSortMode::ByUnCompressedSize:
-      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
-        return a->uncompressed_size < b->uncompressed_size;
-      });
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const P& a, const P& b) { return a->uncompressed_size < b->uncompressed_size; });
       break;
     case TZipSortMode::ByRate:
       std::stable_sort(items_.begin(), items_.end(),
@@ -200,7 +191,8 @@ void TSortedZip::Sort() {
 // ---- TVCLUnZip -------------------------------------------------------------------------------
 
 void TVCLUnZip::SetZipName(const std::string& name) {
-  if (!SameNameNoCase(name, zip_name_)) {
+  // Names that differ only in letter case are two files here.
+  if (name != zip_name_) {
     directory_.clear();
     directory_read_ = false;
     end_central_ = TEndCentral();
@@ -283,8 +275,7 @@ std::string TVCLZip::GetStoredPath(const std::string& file) const {
   if (relative_paths_) {
     std::string root = RootDir;
     if (!root.empty() && root.back() != '/') root += '/';
-    if (!root.empty() && folder.size() >= root.size() &&
-        SameNameNoCase(folder.substr(0, root.size()), root))
+    if (!root.empty() && folder.size() >= root.size() && SameNameNoCase(folder.substr(0, root.size()), root))
       folder.erase(0, root.size());
   } else if (!store_volumes_ && !folder.empty() && folder[0] == '/') {
     folder.erase(0, 1);
@@ -292,15 +283,13 @@ std::string TVCLZip::GetStoredPath(const std::string& file) const {
   return folder;
 }
 
-std::string RelativeToSourceFolder(const std::string& folder,
-                                   const std::vector<std::string>& source_folders,
+std::string RelativeToSourceFolder(const std::string& folder, const std::vector<std::string>& source_folders,
                                    bool exact_search) {
   const std::string lower = LowerName(folder);
   for (const std::string& sf : source_folders) {
     if (sf.empty()) continue;
     const std::string lsf = LowerName(sf);
-    bool found = exact_search ? folder.find(sf) != std::string::npos
-                              : lower.find(lsf) != std::string::npos;
+    bool found = exact_search ? folder.find(sf) != std::string::npos : lower.find(lsf) != std::string::npos;
     if (!found) continue;
     // Lower-casing keeps byte lengths, so positions in lower fit folder.
     std::string out;
@@ -325,22 +314,110 @@ std::string TArhVCLZip::GetStoredPath(const std::string& file) const {
 
 // ---- One run -------------------------------------------------------------------------------
 
+namespace {
+
+// The source file of TVCLZip::OpenSource.
+class TFileZipSource : public TZipSource {
+ public:
+  platform::Status Open(const std::string& path) {
+    platform::Status st = file_.Open(path);
+    if (!st.ok()) return st;
+    st = file_.Size(&size);
+    if (st.ok()) st = file_.ModTime(&mtime_ns);
+    return st;
+  }
+  platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
+    return file_.ReadAt(offset, buf, n, got);
+  }
+
+ private:
+  platform::TReadFile file_;
+};
+
+// Pieces of the entry being written that may be read ahead of it, per
+// thread; and the read-ahead of the entries after it, per thread.
+constexpr size_t kCurrentPiecesPerThread = 3;
+constexpr uint64_t kAheadBytesPerThread = 4u << 20;
+constexpr size_t kAheadPiecesPerThread = 48;
+
+// A file whose size at open comes this close to 4 GiB gets the ZIP64 block
+// in its local header: deflate may add a little, the encryption header 12
+// bytes, and nothing the size leaves out is ever read.
+// The key stored names are matched by: letter for letter, no leading "/".
+std::string ExactKey(const std::string& name) {
+  size_t skip = 0;
+  while (skip < name.size() && name[skip] == '/') ++skip;
+  return name.substr(skip);
+}
+
+bool NeedsZip64Local(int64_t size) {
+  const uint64_t u = static_cast<uint64_t>(size);
+  return u + (u >> 10) + 4096 >= kMax32;
+}
+
+}  // namespace
+
+struct TVCLZip::TListed {
+  std::string path;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool stat_known = false;
+};
+
+struct TVCLZip::TItemReads {
+  enum class TState { kNone, kWhole, kPieces, kAtTurn };
+  TState state = TState::kNone;
+  bool stored = false;
+  std::shared_ptr<TZipSource> source;
+  TSourceFacts facts;
+  std::deque<std::shared_ptr<TPiece>> posted;  // in file order, not yet consumed
+  size_t next_piece = 0;
+  size_t piece_count = 0;
+  bool crc_pass = false;  // the posted pieces are the CRC pass
+};
+
+struct TVCLZip::TPlanItem {
+  enum class TKind { kNew, kKeep, kReplace };
+  TKind kind = TKind::kNew;
+  size_t file = 0;                      // kNew, kReplace: index in FilesList
+  std::shared_ptr<TZipHeaderInfo> old;  // kKeep, kReplace
+  TItemReads reads;
+};
+
 struct TVCLZip::TRun {
   bool update = false;
   uint64_t total = 0;
   uint64_t done = 0;
   int count = 0;
+  std::vector<TListed> listed;  // FilesList with what the expansion saw
+  std::vector<TPlanItem> plan;
   std::vector<std::string> dispose;
+  std::vector<TPacked> packed;
   std::unique_ptr<TArchiveFile> out;
-  bool out_created = false;
   platform::TReadFile old;
   platform::TDirEntry old_stat;
-  TSortedZip by_name{TZipSortMode::ByName};
-  TSortedZip by_insert{TZipSortMode::ByNone};
-  std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
-  std::vector<uint8_t> buf;
-  std::unique_ptr<TDeflateStage> deflate;  // reused from entry to entry
+  std::vector<std::shared_ptr<TZipHeaderInfo>> entries;  // of the new archive, in order
+  std::unordered_set<std::string> written;               // source paths written
+  std::unordered_set<std::string> freshen_names;         // stored keys of the old archive
+  std::unique_ptr<TReadAhead> reads;
+  size_t next_ahead = 0;
+  uint64_t ahead_bytes = 0;
+  size_t ahead_pieces = 0;
+  uint64_t ahead_byte_limit = 0;
+  size_t ahead_piece_limit = 0;
+  size_t current_piece_limit = 0;
+  // Old archive bytes still to be copied, with the progress they are worth.
+  int64_t copy_from = 0;
+  uint64_t copy_length = 0;
+  uint64_t copy_progress = 0;
 };
+
+platform::Status TVCLZip::OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const {
+  auto file = std::make_shared<TFileZipSource>();
+  platform::Status st = file->Open(path);
+  if (st.ok()) *source = std::move(file);
+  return st;
+}
 
 void TVCLZip::CheckCancel() {
   if (cancel_.load()) throw EUserCanceled();
@@ -357,29 +434,49 @@ void TVCLZip::Progress(TRun& run, uint64_t bytes) {
   OnTotalPercentDone(*this, percent);
 }
 
+// One event per block a streaming writer would have read, so handlers see
+// the same rhythm whatever size the pieces have.
+void TVCLZip::ProgressBlocks(TRun& run, size_t bytes, bool stored) {
+  const size_t block = stored ? kStoredBlock : kDeflateBlock;
+  while (bytes > 0) {
+    const size_t b = std::min(block, bytes);
+    Progress(run, b);
+    if (DoProcessMessages) CheckCancel();
+    bytes -= b;
+  }
+}
+
 void TVCLZip::Skip(TSkipReason reason, const std::string& fname) {
   bool retry = false;
   if (OnSkippingFile) OnSkippingFile(*this, reason, fname, -1, retry);
 }
 
+// Stored names compare letter for letter: two names that differ only in
+// case are two files here.
 std::string TVCLZip::StoredKeyOfPath(const std::string& path) const {
   std::string name = GetStoredPath(path) + NamePart(path);
   if (OEMConvert) name = Cp866ToUtf8(Utf8ToCp866(name));
-  return StoredNameKey(name);
+  return ExactKey(name);
 }
 
-bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size, bool quiet_skip) {
-  (void)quiet_skip;
+bool TVCLZip::IsStoredFile(const std::string& path) const {
+  if (PackLevel <= 0) return true;
+  for (const std::string& m : NoCompressList)
+    if (ZipMaskMatch(m, NamePart(path))) return true;
+  return false;
+}
+
+bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size) {
   for (const std::string& mask : ExcludeList) {
-    bool hit = mask.find('/') != std::string::npos ? ZipMaskMatch(mask, path)
-                                                   : ZipMaskMatch(mask, NamePart(path));
+    bool hit =
+        mask.find('/') != std::string::npos ? ZipMaskMatch(mask, path) : ZipMaskMatch(mask, NamePart(path));
     if (hit) {
       Skip(TSkipReason::srExcludeList, path);
       return false;
     }
   }
   CheckCancel();
-  if (SameNameNoCase(path, zip_name_)) return false;
+  if (path == zip_name_) return false;
   if (SkipIfArchiveBitNotSet && !platform::HasArchiveAttribute(path)) {
     Skip(TSkipReason::srArchiveBitNotSet, path);
     return false;
@@ -393,8 +490,8 @@ bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size, bool 
   return true;
 }
 
-void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask,
-                           bool recurse, std::vector<std::string>* out) {
+void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
+                           std::vector<TListed>* out) {
   std::vector<platform::TDirEntry> entries;
   if (!platform::ListFolder(folder, &entries).ok()) return;
   for (const platform::TDirEntry& e : entries) {
@@ -403,7 +500,7 @@ void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::stri
     if (e.is_dir) {
       // A link to a folder is never entered: no loops, no walking out.
       if (e.is_link || !recurse) continue;
-      if (AddDirEntriesOnRecurse) out->push_back(full + "/");
+      if (AddDirEntriesOnRecurse) out->push_back({full + "/", 0, e.mtime_ns, true});
       SearchFolder(run, full, name_mask, recurse, out);
       continue;
     }
@@ -411,11 +508,11 @@ void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::stri
     if (e.read_only && !IncludeReadOnlyFiles) continue;
     if (!ZipMaskMatch(name_mask, e.name)) continue;
     if (!IncludeArchiveFiles && platform::HasArchiveAttribute(full)) continue;
-    if (AcceptFile(run, full, e.size, false)) out->push_back(full);
+    if (AcceptFile(run, full, e.size)) out->push_back({full, e.size, e.mtime_ns, true});
   }
 }
 
-void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<std::string>* out) {
+void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TListed>* out) {
   std::string mask = mask_in;
   bool recurse = Recurse;
   if (!mask.empty() && mask[0] == '|') {
@@ -474,12 +571,14 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<std:
 void TVCLZip::ExpandFilesList(TRun& run) {
   run.total = 0;
   if (ZipAction == TZipAction::zaFreshen && run.update) {
-    for (const auto& h : directory_) run.freshen_names.insert(StoredNameKey(h->FullName()));
+    for (const auto& h : directory_)
+      run.freshen_names.insert(StoredKeyOfPath("/" + h->FullName()).empty() ? std::string() : h->FullName());
   }
-  std::vector<std::string> result, masks;
+  std::vector<TListed> result;
+  std::vector<std::string> masks;
   for (const std::string& item : FilesList) {
     if (!item.empty() && item.back() == '/') {
-      result.push_back(item);
+      result.push_back({item, 0, 0, false});
     } else if (HasWildcard(item)) {
       masks.push_back(item);
     } else {
@@ -497,69 +596,250 @@ void TVCLZip::ExpandFilesList(TRun& run) {
           OnNoSuchFile(*this, path);
         continue;
       }
-      if (AcceptFile(run, path, st.size, false)) result.push_back(path);
+      if (AcceptFile(run, path, st.size)) result.push_back({path, st.size, st.mtime_ns, true});
     }
   }
   for (const std::string& mask : masks) ExpandMask(run, mask, &result);
-  FilesList.swap(result);
+  FilesList.clear();
+  FilesList.reserve(result.size());
+  for (const TListed& l : result) FilesList.push_back(l.path);
+  run.listed = std::move(result);
+}
+
+// ---- The plan: old entries kept or replaced, new files, in archive order -----------------
+
+void TVCLZip::BuildPlan(TRun& run) {
+  using TKind = TPlanItem::TKind;
+  run.plan.clear();
+  std::vector<bool> taken(FilesList.size(), false);
+  if (run.update) {
+    // Each source file matches one old entry at most: a path listed twice
+    // is written once, and only its first listing takes part.
+    std::unordered_map<std::string, std::vector<size_t>> index;
+    std::unordered_set<std::string> seen;
+    for (size_t i = 0; i < FilesList.size(); ++i)
+      if (seen.insert(FilesList[i]).second) index[StoredKeyOfPath(FilesList[i])].push_back(i);
+    for (const auto& old : directory_) {
+      CheckCancel();
+      size_t match = SIZE_MAX;
+      auto it = index.find(ExactKey(old->FullName()));
+      if (it != index.end()) {
+        for (size_t i : it->second) {
+          if (!taken[i]) {
+            match = i;
+            break;
+          }
+        }
+      }
+      TPlanItem item;
+      item.old = old;
+      if (match == SIZE_MAX) {
+        item.kind = TKind::kKeep;
+        run.plan.push_back(std::move(item));
+        continue;
+      }
+      taken[match] = true;
+      const std::string& path = FilesList[match];
+      const bool folder = path.back() == '/';
+      TListed& info = run.listed[match];
+      if (!info.stat_known) {
+        platform::TDirEntry st;
+        const std::string bare = folder && path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+        info.stat_known = platform::StatPath(bare, &st).ok();
+        info.size = folder ? 0 : st.size;
+        info.mtime_ns = st.mtime_ns;
+      }
+      bool replace = ZipAction == TZipAction::zaReplace;
+      if (!replace) replace = info.stat_known && old->last_mod_time < DosDateTime(info.mtime_ns);
+      if (replace) {
+        // A replacement that is then left out keeps the old entry: nothing
+        // that was in the archive is lost because a file could not be read.
+        item.kind = TKind::kReplace;
+        item.file = match;
+        run.plan.push_back(std::move(item));
+        continue;
+      }
+      if (Dispose && !folder) run.dispose.push_back(path);
+      run.written.insert(path);  // the archive holds it already
+      if (info.stat_known && !folder)
+        run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
+      run.total += old->compressed_size;
+      item.kind = TKind::kKeep;
+      run.plan.push_back(std::move(item));
+    }
+  }
+  for (size_t i = 0; i < FilesList.size(); ++i) {
+    if (taken[i] || FilesList[i].empty()) continue;
+    TPlanItem item;
+    item.kind = TKind::kNew;
+    item.file = i;
+    run.plan.push_back(std::move(item));
+  }
+}
+
+// ---- Read-ahead ------------------------------------------------------------------------------
+
+void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only) {
+  TPlanItem& item = run.plan[index];
+  TItemReads& r = item.reads;
+  auto piece = std::make_shared<TPiece>();
+  piece->path = FilesList[item.file];
+  piece->stored = r.stored;
+  piece->crc_only = crc_only;
+  if (r.state == TItemReads::TState::kWhole && !r.source) {
+    // The job opens the file itself.
+    piece->length = static_cast<size_t>(std::max<int64_t>(0, run.listed[item.file].size));
+  } else {
+    piece->source = r.source;
+    piece->offset = static_cast<int64_t>(piece_no * kPieceSize);
+    const int64_t left = r.facts.size - piece->offset;
+    piece->length = static_cast<size_t>(std::clamp<int64_t>(left, 0, static_cast<int64_t>(kPieceSize)));
+    piece->last = piece_no + 1 >= r.piece_count;
+  }
+  run.ahead_bytes += piece->length;
+  ++run.ahead_pieces;
+  // The archive's order: earlier entries first, and the CRC pass of an
+  // entry before its data.
+  const uint64_t key =
+      (static_cast<uint64_t>(index) << 24) | (crc_only ? 0 : 1u << 23) | (piece_no & 0x7FFFFF);
+  r.posted.push_back(piece);
+  run.reads->Post(key, std::move(piece));
+}
+
+void TVCLZip::StartPieces(TRun& run, size_t index) {
+  TItemReads& r = run.plan[index].reads;
+  r.state = TItemReads::TState::kPieces;
+  r.next_piece = 0;
+  r.piece_count = static_cast<size_t>(std::max<int64_t>(
+      1, (r.facts.size + static_cast<int64_t>(kPieceSize) - 1) / static_cast<int64_t>(kPieceSize)));
+}
+
+bool TVCLZip::PostNext(TRun& run, size_t index) {
+  using TState = TItemReads::TState;
+  TPlanItem& item = run.plan[index];
+  if (item.kind == TPlanItem::TKind::kKeep) return false;
+  const std::string& path = FilesList[item.file];
+  if (path.empty() || path.back() == '/') return false;
+  TItemReads& r = item.reads;
+  if (r.state == TState::kNone) {
+    r.stored = IsStoredFile(path);
+    if (run.listed[item.file].size <= static_cast<int64_t>(kPieceSize)) {
+      r.state = TState::kWhole;
+      PostPiece(run, index, 0, false);
+      return false;
+    }
+    // An encrypted large file needs its CRC pass first, at its turn.
+    if (!Password.empty() ||
+        OpenSourceQuietly(
+            path, [this](const std::string& p, std::shared_ptr<TZipSource>* s) { return OpenSource(p, s); },
+            &r.source, &r.facts) != TOpenOutcome::kOpened) {
+      r.state = TState::kAtTurn;
+      return false;
+    }
+    StartPieces(run, index);
+  }
+  if (r.state != TState::kPieces || r.crc_pass || r.next_piece >= r.piece_count) return false;
+  PostPiece(run, index, r.next_piece++, false);
+  return r.next_piece < r.piece_count;
+}
+
+void TVCLZip::ScheduleAhead(TRun& run, size_t from) {
+  if (!run.reads) return;
+  if (run.next_ahead < from) run.next_ahead = from;
+  while (run.next_ahead < run.plan.size() && run.ahead_bytes < run.ahead_byte_limit &&
+         run.ahead_pieces < run.ahead_piece_limit) {
+    if (!PostNext(run, run.next_ahead)) ++run.next_ahead;
+  }
+}
+
+void TVCLZip::DropPiece(TRun& run, TItemReads& r) {
+  std::shared_ptr<TPiece>& p = r.posted.front();
+  p->abandoned.store(true);
+  run.ahead_bytes -= std::min<uint64_t>(run.ahead_bytes, p->length);
+  if (run.ahead_pieces > 0) --run.ahead_pieces;
+  r.posted.pop_front();
+}
+
+void TVCLZip::DropAll(TRun& run, TItemReads& r) {
+  while (!r.posted.empty()) DropPiece(run, r);
+}
+
+TPiece& TVCLZip::NextPiece(TRun& run, size_t index) {
+  TItemReads& r = run.plan[index].reads;
+  while (r.state == TItemReads::TState::kPieces && r.posted.size() < run.current_piece_limit &&
+         r.next_piece < r.piece_count)
+    PostPiece(run, index, r.next_piece++, r.crc_pass);
+  TPiece& p = *r.posted.front();
+  run.reads->Wait(p);
+  return p;
+}
+
+bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
+  platform::TDirEntry st;
+  if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special) {
+    if (OnNoSuchFile) OnNoSuchFile(*this, path);
+    return false;
+  }
+  for (;;) {
+    bool opened = false;
+    if (!(SourceShareMode == TShareMode::smDenyWrite && platform::IsOpenForWriting(path)))
+      opened = OpenSource(path, &r->source).ok();
+    if (opened) break;
+    bool retry = false;
+    if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
+    if (!retry) return false;
+  }
+  r->facts.attributes = SourceAttributes(st, path);
+  r->facts.size = r->source->size;
+  r->facts.mtime_ns = r->source->mtime_ns;
+  return true;
+}
+
+uint32_t TVCLZip::CrcPass(TRun& run, size_t index) {
+  TItemReads& r = run.plan[index].reads;
+  DropAll(run, r);
+  r.crc_pass = true;
+  r.next_piece = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    TPiece& p = NextPiece(run, index);
+    if (!p.error.ok()) ThrowRead(p.error);
+    crc = Crc32Combine(crc, p.crc, p.got);
+    const bool end = p.ends_stream;
+    DropPiece(run, r);
+    if (DoProcessMessages) CheckCancel();
+    if (end) break;
+  }
+  DropAll(run, r);
+  r.crc_pass = false;
+  r.next_piece = 0;
+  return crc;
 }
 
 // ---- Writing entries ----------------------------------------------------------------------
 
-bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
+bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
   auto h = std::make_shared<TZipHeaderInfo>();
   h->version_made_by = OEMConvert ? 50 : 0x0B14;
-  const bool is_folder = !path.empty() && path.back() == '/';
-  platform::TReadFile src;
-  int64_t initial_size = 0;
-
-  if (is_folder) {
-    platform::TDirEntry st;
-    std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
-    if (platform::StatPath(folder, &st).ok()) {
-      h->last_mod_time = DosDateTime(st.mtime_ns);
-      h->external_attributes = AttributesOf(st, folder);
-    } else {
-      auto now = platform::Now().time_since_epoch();
-      h->last_mod_time = DosDateTime(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-      h->external_attributes = kAttrDirectory;
-    }
-    h->crc32 = 0;
-    h->compression_method = 0;
-    h->flags = 0;
-    h->SetFilename("");
+  platform::TDirEntry st;
+  std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+  if (platform::StatPath(folder, &st).ok()) {
+    h->last_mod_time = DosDateTime(st.mtime_ns);
+    h->external_attributes = SourceAttributes(st, folder);
   } else {
-    platform::TDirEntry st;
-    if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special) {
-      if (OnNoSuchFile) OnNoSuchFile(*this, path);
-      return false;
-    }
-    h->external_attributes = AttributesOf(st, path);
-    for (;;) {
-      bool opened = false;
-      if (SourceShareMode == TShareMode::smDenyWrite && platform::IsOpenForWriting(path)) {
-        opened = false;
-      } else {
-        opened = src.Open(path).ok();
-      }
-      if (opened) break;
-      bool retry = false;
-      if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
-      if (!retry) return false;
-    }
-    int64_t mtime = st.mtime_ns;
-    (void)src.ModTime(&mtime);
-    h->last_mod_time = DosDateTime(mtime);
-    if (!src.Size(&initial_size).ok()) initial_size = st.size;
-    h->uncompressed_size = static_cast<uint64_t>(initial_size);
-    h->SetFilename(NamePart(path));
+    auto now = platform::Now().time_since_epoch();
+    h->last_mod_time = DosDateTime(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    h->external_attributes = kAttrDirectory;
   }
+  h->crc32 = 0;
+  h->compression_method = 0;
+  h->flags = 0;
+  h->SetFilename("");
   h->SetDirectory(GetStoredPath(path));
   h->relative_offset = static_cast<uint64_t>(run.out->Position());
   h->internal_attributes = 0;
   h->disk_number_start = 0;
-
-  if (run.by_name.FindName(h->FullName()) != nullptr) {
+  if (run.written.count(path) != 0) {
     Skip(TSkipReason::srNoOverwrite, path);
     return false;
   }
@@ -573,56 +853,120 @@ bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
   std::string name = EncodeName(h->FullName(), OEMConvert, &name_flags);
   if (name.empty()) return false;  // a nameless entry would break every reader
   h->stored_name = name;
+  h->flags = name_flags;
+  h->uncompressed_size = h->compressed_size = 0;
+  TLocalFileHeader lh;
+  lh.flags = h->flags;
+  lh.method = 0;
+  lh.dos_time = h->last_mod_time;
+  lh.crc32 = 0;
+  lh.name = name;
+  std::string bytes;
+  lh.Serialize(&bytes);
+  Check(run.out->Write(bytes.data(), bytes.size()));
+  if (DoProcessMessages) CheckCancel();
+  if (OnEndZip) OnEndZip(*this, path, 0, 0, 0);
+  run.entries.push_back(h);
+  run.written.insert(path);
+  ++run.count;
+  return true;
+}
 
-  if (is_folder) {
-    h->flags = name_flags;
-    h->uncompressed_size = h->compressed_size = 0;
-    TLocalFileHeader lh;
-    lh.flags = h->flags;
-    lh.method = 0;
-    lh.dos_time = h->last_mod_time;
-    lh.crc32 = 0;
-    lh.name = name;
-    std::string bytes;
-    lh.Serialize(&bytes);
-    Check(run.out->Write(bytes.data(), bytes.size()));
-    if (DoProcessMessages) CheckCancel();
-    if (OnEndZip) OnEndZip(*this, path, 0, 0, 0);
-    run.by_name.Add(h);
-    run.by_insert.Add(h);
-    ++run.count;
-    return true;
+bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
+  using TState = TItemReads::TState;
+  // Old entries still waiting to be copied go first, with their progress.
+  FlushCopy(run);
+  const std::string path = FilesList[run.plan[index].file];
+  if (path.back() == '/') return WriteFolderEntry(run, path);
+  TItemReads& r = run.plan[index].reads;
+
+  // The file at its turn: opened ahead by a job or here, or opened now as a
+  // sequential writer would, with the events that brings.
+  if (r.state == TState::kNone) PostNext(run, index);
+  if (r.state == TState::kWhole && !r.source) {
+    TPiece& first = NextPiece(run, index);
+    if (first.open == TOpenOutcome::kOpened) {
+      r.source = first.source;
+      r.facts = first.facts;
+      if (first.too_large) {
+        DropAll(run, r);
+        StartPieces(run, index);
+      }
+    } else {
+      DropAll(run, r);
+      r.state = TState::kAtTurn;
+    }
+  }
+  if (r.state == TState::kAtTurn) {
+    if (!OpenAtTurn(path, &r)) return false;
+    if (r.facts.size <= static_cast<int64_t>(kPieceSize)) {
+      r.state = TState::kWhole;
+      r.piece_count = 1;
+    } else {
+      StartPieces(run, index);
+    }
   }
 
+  auto h = std::make_shared<TZipHeaderInfo>();
+  h->version_made_by = OEMConvert ? 50 : 0x0B14;
+  h->external_attributes = r.facts.attributes;
+  h->last_mod_time = DosDateTime(r.facts.mtime_ns);
+  h->uncompressed_size = static_cast<uint64_t>(r.facts.size);
+  h->SetFilename(NamePart(path));
+  h->SetDirectory(GetStoredPath(path));
+  h->relative_offset = static_cast<uint64_t>(run.out->Position());
+  h->internal_attributes = 0;
+  h->disk_number_start = 0;
+
+  // The same source file reached twice (overlapping masks) goes in once.
+  // Files that merely end up with the same stored name (two source
+  // folders, names that differ in letter case) are different files and
+  // are all written.
+  if (run.written.count(path) != 0) {
+    DropAll(run, r);
+    Skip(TSkipReason::srNoOverwrite, path);
+    return false;
+  }
+  bool skip = false;
+  if (OnStartZip) OnStartZip(*this, path, *h, skip);
+  if (skip) {
+    DropAll(run, r);
+    Skip(TSkipReason::srSkippedInStartZip, path);
+    return false;
+  }
+  uint16_t name_flags = 0;
+  std::string name = EncodeName(h->FullName(), OEMConvert, &name_flags);
+  if (name.empty()) {  // a nameless entry would break every reader
+    DropAll(run, r);
+    return false;
+  }
+  h->stored_name = name;
+
   const bool encrypt = !Password.empty();
-  bool stored = PackLevel <= 0;
-  for (const std::string& m : NoCompressList)
-    if (ZipMaskMatch(m, NamePart(path))) stored = true;
+  const bool stored = r.stored;
   h->compression_method = stored ? 0 : 8;
   uint16_t flags = name_flags;
   if (PackLevel <= 2) flags |= 0x0004;
   if (PackLevel >= 8) flags |= 0x0002;
   if (encrypt) flags |= kFlagEncrypted;
   h->flags = flags;
-  bool zip64_local = static_cast<uint64_t>(initial_size) >= kMax32;
+  const int64_t initial_size = r.facts.size;
+  bool zip64_local = NeedsZip64Local(initial_size);
   const int64_t start = run.out->Position();
-  const size_t block = stored ? kStoredBlock : kDeflateBlock;
-  if (run.buf.size() < kDeflateBlock) run.buf.resize(kDeflateBlock);
 
   uint32_t crc = 0;
   uint64_t usize = 0, csize = 0;
   for (int attempt = 1;; ++attempt) {
+    if (r.state == TState::kWhole && r.posted.empty()) PostPiece(run, index, 0, false);
     uint32_t pre_crc = 0;
     if (encrypt) {
-      // The encryption header carries part of the CRC, so it is taken first.
-      size_t got = 0;
-      do {
-        Status st = src.Read(run.buf.data(), kCrcPassBlock, &got);
-        if (!st.ok()) ThrowRead(st);
-        pre_crc = Crc32Update(pre_crc, run.buf.data(), got);
-      } while (got == kCrcPassBlock);
-      Status st = src.Seek(0);
-      if (!st.ok()) ThrowRead(st);
+      // The encryption header carries part of the CRC, so it is taken first:
+      // a whole file's one piece has it, a larger file needs a pass.
+      if (r.state == TState::kWhole) {
+        pre_crc = NextPiece(run, index).crc;
+      } else {
+        pre_crc = CrcPass(run, index);
+      }
     }
     TLocalFileHeader lh;
     lh.version_needed = zip64_local ? 45 : 20;
@@ -653,27 +997,25 @@ bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
       crypt = std::make_unique<TCryptStage>(&counter, keys);
       below = crypt.get();
     }
-    if (!stored) {
-      if (run.deflate)
-        run.deflate->Reset(below);
-      else
-        run.deflate = std::make_unique<TDeflateStage>(below, PackLevel);
-      below = run.deflate.get();
-    }
-    TCrcStage crc_stage(below);
+    crc = 0;
+    usize = 0;
     for (;;) {
-      size_t got = 0;
-      Status st = src.Read(run.buf.data(), block, &got);
-      if (!st.ok()) ThrowRead(st);
-      if (got == 0) break;
-      Check(crc_stage.Write(run.buf.data(), got));
-      Progress(run, got);
-      if (DoProcessMessages) CheckCancel();
-      if (got < block) break;
+      TPiece& p = NextPiece(run, index);
+      if (!p.error.ok()) {
+        if (p.error.code() == kDeflateFailed) throw EZCompressionError();
+        ThrowRead(p.error);
+      }
+      Check(below->Write(p.data.data(), p.data.size()));
+      crc = Crc32Combine(crc, p.crc, p.got);
+      usize += p.got;
+      const size_t got = p.got;
+      const bool end = p.ends_stream;
+      DropPiece(run, r);
+      ScheduleAhead(run, index + 1);
+      ProgressBlocks(run, got, stored);
+      if (end) break;
     }
-    Check(crc_stage.Close());
-    crc = crc_stage.crc();
-    usize = crc_stage.count();
+    Check(below->Close());
     csize = counter.count();
 
     bool changed = encrypt && crc != pre_crc;
@@ -684,11 +1026,12 @@ bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
     if (attempt >= kMaxEntryAttempts)
       throw EReadError("Could not read source file: " + path + " keeps changing while it is packed");
     if (outgrew) zip64_local = true;
+    DropAll(run, r);
+    if (r.state == TState::kPieces) StartPieces(run, index);
     Check(run.out->TruncateTo(start));
-    Status st = src.Seek(0);
-    if (!st.ok()) ThrowRead(st);
   }
-  src.Close();
+  DropAll(run, r);
+  r.source.reset();
 
   h->crc32 = crc;
   h->uncompressed_size = usize;
@@ -720,32 +1063,72 @@ bool TVCLZip::WriteEntry(TRun& run, const std::string& path) {
   Check(run.out->PatchAt(start, bytes));
   h->version_needed = zip64_local ? 45 : 20;
 
-  if (ResetArchiveBitOnZip) (void)platform::ClearArchiveAttribute(path);
   if (OnEndZip)
     OnEndZip(*this, path, static_cast<int64_t>(usize), static_cast<int64_t>(csize), run.out->Position());
-  run.by_name.Add(h);
-  run.by_insert.Add(h);
+  run.entries.push_back(h);
+  run.written.insert(path);
+  run.packed.push_back({path, r.facts.mtime_ns, r.facts.size});
   ++run.count;
   if (Dispose) run.dispose.push_back(path);
   return true;
 }
 
-void TVCLZip::CopyOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old) {
-  uint8_t fixed[TLocalFileHeader::kFixedSize];
+// ---- Kept entries: copied from the old archive as they are ----------------------------------
+
+void TVCLZip::AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress) {
+  if (run.copy_length > 0 && run.copy_from + static_cast<int64_t>(run.copy_length) == from) {
+    run.copy_length += n;
+    run.copy_progress += progress;
+    return;
+  }
+  FlushCopy(run);
+  run.copy_from = from;
+  run.copy_length = n;
+  run.copy_progress = progress;
+}
+
+void TVCLZip::FlushCopy(TRun& run) {
+  if (run.copy_length == 0) return;
+  const int64_t from = run.copy_from;
+  const uint64_t n = run.copy_length;
+  uint64_t credit = run.copy_progress;
+  run.copy_length = 0;
+  run.copy_progress = 0;
+  Status st = run.out->CopyFrom(run.old, from, n, [&](uint64_t piece) {
+    const uint64_t give = std::min(credit, piece);
+    credit -= give;
+    Progress(run, give);
+    if (DoProcessMessages) CheckCancel();
+  });
+  if (!st.ok()) {
+    if (st.code() == EIO && st.message().find("ends before") != std::string::npos) throw EBadZipFile();
+    ThrowWrite(st);
+  }
+  if (credit > 0) Progress(run, credit);
+}
+
+void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old) {
+  // The fixed part, the name and (usually) the extra field in one read.
+  uint8_t head[TLocalFileHeader::kFixedSize + 512];
   size_t got = 0;
-  Status st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), fixed, sizeof fixed, &got);
+  Status st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), head, sizeof head, &got);
   if (!st.ok()) throw EReadError(st.message());
-  if (got != sizeof fixed || Get32(fixed) != kLocalHeaderSig) throw EBadZipFile();
-  const uint64_t name_len = Get16(fixed + 26), extra_len = Get16(fixed + 28);
-  const uint64_t data_start = old->old_offset + TLocalFileHeader::kFixedSize + name_len + extra_len;
+  if (got < TLocalFileHeader::kFixedSize || Get32(head) != kLocalHeaderSig) throw EBadZipFile();
+  const uint64_t name_len = Get16(head + 26), extra_len = Get16(head + 28);
+  const uint64_t head_len = TLocalFileHeader::kFixedSize + name_len + extra_len;
+  const uint64_t data_start = old->old_offset + head_len;
   if (data_start + old->compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
-  std::string old_extra(extra_len, '\0');
-  st = run.old.ReadAt(static_cast<int64_t>(data_start - extra_len), old_extra.data(), extra_len, &got);
-  if (!st.ok()) throw EReadError(st.message());
-  if (got != extra_len) throw EBadZipFile();
+  std::string old_head(reinterpret_cast<const char*>(head), std::min<uint64_t>(got, head_len));
+  if (old_head.size() < head_len) {
+    old_head.resize(head_len);
+    st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), old_head.data(), head_len, &got);
+    if (!st.ok()) throw EReadError(st.message());
+    if (got != head_len) throw EBadZipFile();
+  }
+  const std::string old_extra = old_head.substr(TLocalFileHeader::kFixedSize + name_len);
 
   auto h = std::make_shared<TZipHeaderInfo>(*old);
-  h->relative_offset = static_cast<uint64_t>(run.out->Position());
+  h->relative_offset = static_cast<uint64_t>(run.out->Position()) + run.copy_length;
   // A stale ZIP64 block (streamed entries carry zeros there) is rebuilt
   // from the directory's values, the rest of the local extra is kept.
   h->local_extra = StripZip64Extra(old_extra);
@@ -777,23 +1160,18 @@ void TVCLZip::CopyOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
   h->local_extra_length = static_cast<uint16_t>(lh.extra.size());
   std::string bytes;
   lh.Serialize(&bytes);
-  Check(run.out->Write(bytes.data(), bytes.size()));
 
-  if (run.buf.size() < kDeflateBlock) run.buf.resize(kDeflateBlock);
-  uint64_t left = h->compressed_size;
-  int64_t at = static_cast<int64_t>(data_start);
-  while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(left, kCopyBlock));
-    st = run.old.ReadAt(at, run.buf.data(), want, &got);
-    if (!st.ok()) throw EReadError(st.message());
-    if (got != want) throw EBadZipFile();
-    Check(run.out->Write(run.buf.data(), got));
-    at += static_cast<int64_t>(got);
-    left -= got;
-    Progress(run, got);
-    if (DoProcessMessages) CheckCancel();
+  if (!keep_descriptor && bytes == old_head) {
+    // The entry is already in its final form (an archive of this writer,
+    // mostly): header and data go across in one run with its neighbours.
+    AppendCopy(run, static_cast<int64_t>(old->old_offset), head_len + h->compressed_size, h->compressed_size);
+  } else {
+    FlushCopy(run);
+    Check(run.out->Write(bytes.data(), bytes.size()));
+    AppendCopy(run, static_cast<int64_t>(data_start), h->compressed_size, h->compressed_size);
   }
   if (keep_descriptor) {
+    FlushCopy(run);
     std::string dd;
     Put32(&dd, kDataDescriptorSig);
     Put32(&dd, h->crc32);
@@ -806,63 +1184,39 @@ void TVCLZip::CopyOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
     }
     Check(run.out->Write(dd.data(), dd.size()));
   }
-  run.by_name.Add(h);
-  run.by_insert.Add(h);
+  run.entries.push_back(h);
 }
 
-void TVCLZip::ProcessOldEntries(TRun& run) {
-  std::unordered_map<std::string, std::vector<size_t>> index;
-  for (size_t i = 0; i < FilesList.size(); ++i) index[StoredKeyOfPath(FilesList[i])].push_back(i);
-  std::vector<bool> taken(FilesList.size(), false);
-  for (const auto& old : directory_) {
-    CheckCancel();
-    size_t match = SIZE_MAX;
-    auto it = index.find(StoredNameKey(old->FullName()));
-    if (it != index.end()) {
-      for (size_t i : it->second) {
-        if (!taken[i]) {
-          match = i;
-          break;
-        }
-      }
+void TVCLZip::WritePlan(TRun& run) {
+  using TKind = TPlanItem::TKind;
+  for (size_t i = 0; i < run.plan.size(); ++i) {
+    ScheduleAhead(run, i);
+    TPlanItem& item = run.plan[i];
+    switch (item.kind) {
+      case TKind::kKeep:
+        KeepOldEntry(run, item.old);
+        break;
+      case TKind::kNew:
+        WriteNewEntry(run, i);
+        break;
+      case TKind::kReplace:
+        if (!WriteNewEntry(run, i)) KeepOldEntry(run, item.old);
+        run.written.insert(FilesList[item.file]);
+        break;
     }
-    if (match == SIZE_MAX) {
-      CopyOldEntry(run, old);
-      continue;
-    }
-    const std::string& path = FilesList[match];
-    bool replace = ZipAction == TZipAction::zaReplace;
-    platform::TDirEntry st;
-    bool found = platform::StatPath(path.back() == '/' && path.size() > 1
-                                        ? path.substr(0, path.size() - 1)
-                                        : path,
-                                    &st)
-                     .ok();
-    if (!replace) replace = found && old->last_mod_time < DosDateTime(st.mtime_ns);
-    taken[match] = true;
-    if (replace) {
-      // A replacement that is then left out keeps the old entry: nothing
-      // that was in the archive is lost because a file could not be read.
-      if (!WriteEntry(run, path)) CopyOldEntry(run, old);
-      continue;
-    }
-    if (Dispose && path.back() != '/') run.dispose.push_back(path);
-    if (found && path.back() != '/') run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(st.size));
-    run.total += old->compressed_size;
-    CopyOldEntry(run, old);
+    DropAll(run, item.reads);
+    item.reads.source.reset();
   }
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < FilesList.size(); ++i)
-    if (!taken[i]) rest.push_back(FilesList[i]);
-  FilesList.swap(rest);
+  FlushCopy(run);
 }
 
 void TVCLZip::WriteCentral(TRun& run) {
+  FlushCopy(run);
   const uint64_t cd_start = static_cast<uint64_t>(run.out->Position());
   std::string buf;
   uint64_t entries = 0;
-  for (size_t i = 0; i < run.by_insert.Count(); ++i) {
-    const TZipHeaderInfo& h = *run.by_insert.Item(i);
+  for (const auto& hp : run.entries) {
+    const TZipHeaderInfo& h = *hp;
     TZip64Values z;
     z.has_uncompressed = h.uncompressed_size >= kMax32;
     z.has_compressed = h.compressed_size >= kMax32;
@@ -910,8 +1264,7 @@ void TVCLZip::WriteCentral(TRun& run) {
     loc.Serialize(&tail);
   }
   TEndCentralRecord e;
-  e.entries_this_disk = e.entries_total =
-      entries >= kMax16 ? kMax16 : static_cast<uint16_t>(entries);
+  e.entries_this_disk = e.entries_total = entries >= kMax16 ? kMax16 : static_cast<uint16_t>(entries);
   e.cd_size = cd_size >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_size);
   e.cd_offset = cd_start >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_start);
   // The old comment is kept unless it hides an end record: readers that
@@ -924,7 +1277,6 @@ void TVCLZip::WriteCentral(TRun& run) {
   e.Serialize(&tail);
   Check(run.out->Write(tail.data(), tail.size()));
 }
-
 void TVCLZip::RemoveStaleTemporaries() const {
   std::vector<std::string> folders = {FolderOfPath(zip_name_)};
   if (!TempPath.empty() && platform::IsDirectory(TempPath))
@@ -951,8 +1303,7 @@ void TVCLZip::ReplaceOldArchive(TRun& run, bool* keep_output) {
   // file; the old archive is still in place.
   *keep_output = true;
   run.old.Close();
-  const std::string copy_error =
-      std::string(kMsgError) + ": " + kMsgCouldNotCopy + temp + " -> " + zip_name_;
+  const std::string copy_error = std::string(kMsgError) + ": " + kMsgCouldNotCopy + temp + " -> " + zip_name_;
   // rename(2) replaces the old archive in one step: there is never a moment
   // without an archive, and a crash leaves the old one or the new one.
   Status st = platform::RenamePath(temp, zip_name_);
@@ -985,9 +1336,28 @@ void TVCLZip::ReplaceOldArchive(TRun& run, bool* keep_output) {
   (void)platform::SyncFolder(FolderOfPath(zip_name_));
 }
 
+void TVCLZip::FinishFiles() {
+  if (ResetArchiveBitOnZip) {
+    for (const TPacked& p : packed_) {
+      // A file written again since it was packed keeps its attribute: the
+      // archive holds the older bytes.
+      platform::TDirEntry st;
+      if (platform::StatPath(p.path, &st).ok() && st.mtime_ns == p.mtime_ns && st.size == p.size)
+        (void)platform::ClearArchiveAttribute(p.path);
+    }
+  }
+  if (Dispose)
+    for (const std::string& path : dispose_list_) (void)platform::RemoveFile(path);
+  packed_.clear();
+  dispose_list_.clear();
+}
+
 int TVCLZip::Zip() {
   if (zip_name_.find_first_not_of(" \t") == std::string::npos) return 0;
   cancel_.store(false);
+  packed_.clear();
+  packed_files_.clear();
+  dispose_list_.clear();
   struct TClearList {
     std::vector<std::string>& list;
     ~TClearList() { list.clear(); }
@@ -1008,9 +1378,8 @@ int TVCLZip::Zip() {
   platform::TWriteFile file;
   if (run.update) {
     RemoveStaleTemporaries();
-    std::string folder = !TempPath.empty() && platform::IsDirectory(TempPath)
-                             ? TempPath
-                             : platform::SystemTempFolder();
+    std::string folder =
+        !TempPath.empty() && platform::IsDirectory(TempPath) ? TempPath : platform::SystemTempFolder();
     Status st = platform::CreateTempFile(folder, kTempPrefix, ".tmp", &file);
     if (!st.ok()) throw EFCreateError("Cannot create file: " + st.message());
   } else {
@@ -1021,11 +1390,20 @@ int TVCLZip::Zip() {
   run.out = std::make_unique<TArchiveFile>(std::move(file));
   bool keep_output = false;
   try {
-    if (run.update) ProcessOldEntries(run);
-    for (const std::string& path : FilesList) {
-      if (!path.empty()) WriteEntry(run, path);
-    }
+    BuildPlan(run);
+    const int usable = platform::UsableProcessorCount();
+    const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
+    run.reads =
+        std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
+                                     [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
+                                       return OpenSource(path, source);
+                                     });
+    run.ahead_byte_limit = kAheadBytesPerThread * threads;
+    run.ahead_piece_limit = kAheadPiecesPerThread * threads;
+    run.current_piece_limit = kCurrentPiecesPerThread * threads;
+    WritePlan(run);
     WriteCentral(run);
+    run.reads.reset();
     if (run.update) {
       ReplaceOldArchive(run, &keep_output);
     } else {
@@ -1033,11 +1411,15 @@ int TVCLZip::Zip() {
       (void)platform::SyncFolder(FolderOfPath(zip_name_));
     }
   } catch (...) {
+    run.reads.reset();
     run.out->Abandon();
     if (!keep_output) (void)platform::RemoveFile(out_path);
     throw;
   }
-  for (const std::string& path : run.dispose) (void)platform::RemoveFile(path);
+  packed_ = std::move(run.packed);
+  for (const TPacked& p : packed_) packed_files_.push_back(p.path);
+  dispose_list_ = std::move(run.dispose);
+  if (!CallerCommits) FinishFiles();
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);
   directory_read_ = false;
   if (OnZipComplete) OnZipComplete(*this, run.count);

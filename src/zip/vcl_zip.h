@@ -6,7 +6,9 @@
 // Zip expands FilesList into files, writes a new archive or brings an
 // existing one up to date through a "KPZ..." temporary file that replaces
 // the old archive with one atomic rename, and raises the exceptions of
-// zip_errors.h. Every event is raised on the thread that runs Zip.
+// zip_errors.h. Helper threads read and compress files ahead of the archive
+// (zip_reads.h); every event is raised on the thread that runs Zip, in the
+// archive's order.
 #pragma once
 
 #include <atomic>
@@ -19,12 +21,15 @@
 
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
+#include "zip/zip_source.h"
 
 namespace zem {
 struct TArhRecord;
 }
 
 namespace zem::zip {
+
+struct TPiece;
 
 enum class TZipAction { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
 
@@ -58,12 +63,6 @@ struct TMultiZipInfo {
 // How a source file is opened: deny write refuses a file that another
 // process has open for writing.
 enum class TShareMode { smDenyNone = 0, smDenyWrite = 1 };
-
-// Windows attribute bits as stored in the external attributes.
-inline constexpr uint32_t kAttrReadOnly = 0x01;
-inline constexpr uint32_t kAttrHidden = 0x02;
-inline constexpr uint32_t kAttrDirectory = 0x10;
-inline constexpr uint32_t kAttrArchive = 0x20;
 
 // One entry. Names are UTF-8 with "/" between folders; the folder part ends
 // in "/" or is empty.
@@ -142,7 +141,7 @@ class TSortedZip {
   std::unordered_multimap<std::string, TZipHeaderInfo*> by_name_;
 };
 
-// The comparison key of a stored name: lower case, no leading "/".
+// The sort and look-up key of TSortedZip: lower case, no leading "/".
 std::string StoredNameKey(const std::string& name);
 
 class TVCLUnZip {
@@ -165,12 +164,12 @@ class TVCLUnZip {
   // Raised after every block read or copied, and with 100 at the end.
   std::function<void(TVCLUnZip& sender, int percent)> OnTotalPercentDone;
   // Whenever a file is left out; only for srFileOpenError is retry read.
-  std::function<void(TVCLUnZip& sender, TSkipReason reason, const std::string& fname,
-                     int file_index, bool& retry)>
+  std::function<void(TVCLUnZip& sender, TSkipReason reason, const std::string& fname, int file_index,
+                     bool& retry)>
       OnSkippingFile;
   // A condition that does not stop the run (msg1 the text, msg2 the file).
-  std::function<void(TVCLUnZip& sender, int message_id, const std::string& msg1,
-                     const std::string& msg2, unsigned flags, int& result)>
+  std::function<void(TVCLUnZip& sender, int message_id, const std::string& msg1, const std::string& msg2,
+                     unsigned flags, int& result)>
       OnHandleMessage;
 
   // The directory of the archive read last (old entries, disk order).
@@ -200,6 +199,12 @@ class TVCLZip : public TVCLUnZip {
   // Packs FilesList into ZipName; returns the number of entries written by
   // this call. See zip_errors.h for what it throws.
   int Zip();
+  // Clears the archive attributes (ResetArchiveBitOnZip) and deletes the
+  // sources (Dispose) of what the last Zip packed; for a caller that sets
+  // CallerCommits, once it has put the archive under its final name.
+  void FinishFiles();
+  // The source files the last Zip wrote as new entries, in archive order.
+  const std::vector<std::string>& PackedFiles() const { return packed_files_; }
   // From an event handler: the running Zip stops at its next check with
   // EUserCanceled.
   void CancelZip() { cancel_.store(true); }
@@ -230,9 +235,17 @@ class TVCLZip : public TVCLUnZip {
   bool IncludeArchiveFiles = true;
   std::string TempPath;
   TShareMode SourceShareMode = TShareMode::smDenyNone;
+  // How many threads read and compress at once, the calling one included:
+  // 0 for every processor the process may use, never more than those.
+  int Threads = 0;
+  // The task priority (0 idle .. 5 highest) of the helper threads; below 0
+  // they keep the calling thread's.
+  int ThreadPriority = -1;
+  // The caller renames the finished archive into place itself: Zip then
+  // clears no archive attribute and deletes no source, FinishFiles does.
+  bool CallerCommits = false;
 
-  std::function<void(TVCLZip& sender, const std::string& fname, TZipHeaderInfo& header,
-                     bool& skip)>
+  std::function<void(TVCLZip& sender, const std::string& fname, TZipHeaderInfo& header, bool& skip)>
       OnStartZip;
   std::function<void(TVCLZip& sender, const std::string& fname, int64_t uncompressed_size,
                      int64_t compressed_size, int64_t current_zip_size)>
@@ -243,25 +256,60 @@ class TVCLZip : public TVCLUnZip {
   // Prefix of the temporary file of an update.
   static constexpr const char* kTempPrefix = "KPZ";
 
+ protected:
+  // Opens a source file for reading. Called on any of the writer's threads
+  // at once; tests wrap the source to make reads fail.
+  virtual platform::Status OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const;
+
  private:
   struct TRun;
+  struct TListed;
+  struct TPlanItem;
+  struct TItemReads;
   void ExpandFilesList(TRun& run);
-  void ExpandMask(TRun& run, const std::string& mask, std::vector<std::string>* out);
-  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask,
-                    bool recurse, std::vector<std::string>* out);
-  bool AcceptFile(TRun& run, const std::string& path, int64_t size, bool quiet_skip);
-  // Writes one path as a new entry; false when the file was left out.
-  bool WriteEntry(TRun& run, const std::string& path);
-  void CopyOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
-  void ProcessOldEntries(TRun& run);
+  void ExpandMask(TRun& run, const std::string& mask, std::vector<TListed>* out);
+  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
+                    std::vector<TListed>* out);
+  bool AcceptFile(TRun& run, const std::string& path, int64_t size);
+  void BuildPlan(TRun& run);
+  void WritePlan(TRun& run);
+  // Read-ahead: posts the next piece of a planned file; false when nothing
+  // more of it can be posted now.
+  bool PostNext(TRun& run, size_t index);
+  void ScheduleAhead(TRun& run, size_t from);
+  void StartPieces(TRun& run, size_t index);
+  void PostPiece(TRun& run, size_t index, size_t piece, bool crc_only);
+  TPiece& NextPiece(TRun& run, size_t index);
+  void DropPiece(TRun& run, TItemReads& reads);
+  void DropAll(TRun& run, TItemReads& reads);
+  // Opens a file at its turn as a sequential writer would: OnNoSuchFile,
+  // or the busy-file question as often as the handler asks to retry.
+  bool OpenAtTurn(const std::string& path, TItemReads* reads);
+  uint32_t CrcPass(TRun& run, size_t index);
+  // Writes a planned file as a new entry; false when it was left out.
+  bool WriteNewEntry(TRun& run, size_t index);
+  bool WriteFolderEntry(TRun& run, const std::string& path);
+  void KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
+  void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
+  void FlushCopy(TRun& run);
   void WriteCentral(TRun& run);
   void ReplaceOldArchive(TRun& run, bool* keep_output);
   void RemoveStaleTemporaries() const;
   std::string StoredKeyOfPath(const std::string& path) const;
+  bool IsStoredFile(const std::string& path) const;
   void CheckCancel();
   void Progress(TRun& run, uint64_t bytes);
+  void ProgressBlocks(TRun& run, size_t bytes, bool stored);
   void Skip(TSkipReason reason, const std::string& fname);
 
+  struct TPacked {
+    std::string path;
+    int64_t mtime_ns;
+    int64_t size;
+  };
+  std::vector<TPacked> packed_;  // of the last Zip
+  std::vector<std::string> packed_files_;
+  std::vector<std::string> dispose_list_;
   bool store_paths_ = false;
   bool store_volumes_ = false;
   bool relative_paths_ = false;
@@ -287,8 +335,7 @@ class TArhVCLZip : public TVCLZip {
 // The stored folder rule of TArhVCLZip on a folder text: the first source
 // folder that occurs in it (compared as given) is removed everywhere,
 // letters without case. Exposed for the engine's start-of-file handler.
-std::string RelativeToSourceFolder(const std::string& folder,
-                                   const std::vector<std::string>& source_folders,
+std::string RelativeToSourceFolder(const std::string& folder, const std::vector<std::string>& source_folders,
                                    bool exact_search);
 
 // Converts a file time (ns since 1970) to local MS-DOS time and date.

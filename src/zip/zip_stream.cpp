@@ -1,5 +1,7 @@
 #include "zip/zip_stream.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -7,17 +9,6 @@
 namespace zem::zip {
 
 using platform::Status;
-
-uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t n) {
-  uLong c = crc;
-  while (n > 0) {
-    uInt chunk = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
-    c = ::crc32(c, data, chunk);
-    data += chunk;
-    n -= chunk;
-  }
-  return static_cast<uint32_t>(c);
-}
 
 namespace {
 
@@ -89,6 +80,27 @@ Status TArchiveFile::SyncAndClose() {
   return st.ok() ? closed : st;
 }
 
+Status TArchiveFile::CopyFrom(const platform::TReadFile& from, int64_t offset, uint64_t n,
+                              const std::function<void(uint64_t)>& piece_done) {
+  Status st = Flush();
+  if (!st.ok()) return st;
+  while (n > 0) {
+    const uint64_t piece = std::min(n, kCopyPiece);
+    st = file_.CopyRangeFrom(from, offset, position_, piece);
+    if (!st.ok()) return st;
+    offset += static_cast<int64_t>(piece);
+    position_ += static_cast<int64_t>(piece);
+    buffer_start_ = position_;
+    n -= piece;
+    // The copy does not move the file's own position; later writes must
+    // follow the copied bytes.
+    st = file_.Seek(position_);
+    if (!st.ok()) return st;
+    if (piece_done) piece_done(piece);
+  }
+  return Status::Ok();
+}
+
 void TArchiveFile::Abandon() {
   buffer_.clear();
   (void)file_.Close();
@@ -97,12 +109,6 @@ void TArchiveFile::Abandon() {
 // ---- Stages --------------------------------------------------------------------------
 
 Status TCountStage::Write(const uint8_t* data, size_t n) {
-  count_ += n;
-  return next_->Write(data, n);
-}
-
-Status TCrcStage::Write(const uint8_t* data, size_t n) {
-  crc_ = Crc32Update(crc_, data, n);
   count_ += n;
   return next_->Write(data, n);
 }
@@ -147,72 +153,6 @@ Status TCryptStage::Write(const uint8_t* data, size_t n) {
   buf_.resize(n);
   for (size_t i = 0; i < n; ++i) buf_[i] = crypt_.Encrypt(data[i]);
   return next_->Write(buf_.data(), n);
-}
-
-TDeflateStage::TDeflateStage(TZipStage* next, int level) : next_(next), out_(kOutBlock) {
-  init_ok_ = deflateInit2(&zs_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  if (!init_ok_) error_ = Status::Error(kDeflateFailed, "deflate: cannot start the encoder");
-}
-
-void TDeflateStage::Reset(TZipStage* next) {
-  next_ = next;
-  closed_ = false;
-  if (!init_ok_) return;
-  if (deflateReset(&zs_) == Z_OK)
-    error_ = Status::Ok();
-  else
-    error_ = Status::Error(kDeflateFailed, "deflate: cannot restart the encoder");
-}
-
-TDeflateStage::~TDeflateStage() {
-  if (init_ok_) deflateEnd(&zs_);
-}
-
-Status TDeflateStage::Pump(int flush) {
-  for (;;) {
-    zs_.next_out = out_.data();
-    zs_.avail_out = static_cast<uInt>(out_.size());
-    int rc = deflate(&zs_, flush);
-    if (rc < 0 && rc != Z_BUF_ERROR) {
-      error_ = Status::Error(kDeflateFailed, "deflate: error " + std::to_string(rc));
-      return error_;
-    }
-    size_t produced = out_.size() - zs_.avail_out;
-    if (produced > 0) {
-      Status st = next_->Write(out_.data(), produced);
-      if (!st.ok()) {
-        error_ = st;
-        return st;
-      }
-    }
-    if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs_.avail_in == 0 && zs_.avail_out != 0))
-      return Status::Ok();
-  }
-}
-
-Status TDeflateStage::Write(const uint8_t* data, size_t n) {
-  if (!error_.ok()) return error_;
-  while (n > 0) {
-    uInt chunk = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
-    zs_.next_in = const_cast<Bytef*>(data);
-    zs_.avail_in = chunk;
-    Status st = Pump(Z_NO_FLUSH);
-    if (!st.ok()) return st;
-    data += chunk;
-    n -= chunk;
-  }
-  return Status::Ok();
-}
-
-Status TDeflateStage::Close() {
-  if (!error_.ok()) return error_;
-  if (closed_) return Status::Ok();
-  closed_ = true;
-  zs_.next_in = nullptr;
-  zs_.avail_in = 0;
-  Status st = Pump(Z_FINISH);
-  if (!st.ok()) return st;
-  return next_->Close();
 }
 
 }  // namespace zem::zip

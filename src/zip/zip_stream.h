@@ -1,16 +1,15 @@
-// The data path of one entry as a chain of stages, each writing into the
-// next: CRC on the plain bytes -> raw deflate -> PKWARE encryption ->
-// counting -> the buffered archive file. "Stored" is the chain without the
-// deflate stage. Every stage keeps the first error it saw and Close returns
-// it, so no failure of a final flush goes unnoticed. Keeping the stages
-// apart is what lets compression run on other threads later without any
-// change to the archive format.
+// The writing end of an entry's data path, as a chain of stages each
+// writing into the next: PKWARE encryption -> counting -> the buffered
+// archive file. The CRC and the deflate stage run before it, on the
+// writer's threads, piece by piece (zip_deflate.h, zip_reads.h); the thread
+// that runs Zip feeds their output into this chain in the archive's order.
+// Every stage keeps the first error it saw and Close returns it, so no
+// failure of a final flush goes unnoticed.
 #pragma once
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +42,12 @@ class TArchiveFile {
   platform::Status PatchAt(int64_t offset, const std::string& bytes);
   // Drops everything from offset on (to rewrite an entry).
   platform::Status TruncateTo(int64_t offset);
+  // Appends n bytes of from, starting at offset, copied by the kernel where
+  // it can; piece_done gets the bytes of each piece of at most kCopyPiece
+  // as it is copied (an exception from it stops the copy).
+  static constexpr uint64_t kCopyPiece = 8u << 20;
+  platform::Status CopyFrom(const platform::TReadFile& from, int64_t offset, uint64_t n,
+                            const std::function<void(uint64_t)>& piece_done);
   int64_t Position() const { return position_; }
   // Flush, fsync and close.
   platform::Status SyncAndClose();
@@ -110,45 +115,5 @@ class TCryptStage : public TZipStage {
   TPkCrypt crypt_;
   std::vector<uint8_t> buf_;
 };
-
-// Raw deflate (RFC 1951): window bits -15, memory level 8, default strategy.
-class TDeflateStage : public TZipStage {
- public:
-  static constexpr size_t kOutBlock = 65535;
-  TDeflateStage(TZipStage* next, int level);
-  ~TDeflateStage() override;
-  // Starts a new stream into next with the same level. The encoder's state
-  // (a few hundred KB) is kept, so many small entries do not pay for it
-  // again each time.
-  void Reset(TZipStage* next);
-  platform::Status Write(const uint8_t* data, size_t n) override;
-  platform::Status Close() override;
-
- private:
-  platform::Status Pump(int flush);
-  TZipStage* next_;
-  z_stream zs_{};
-  bool init_ok_ = false;
-  bool closed_ = false;
-  platform::Status error_;
-  std::vector<uint8_t> out_;
-};
-
-// CRC-32 and the count of the plain bytes.
-class TCrcStage : public TZipStage {
- public:
-  explicit TCrcStage(TZipStage* next) : next_(next) {}
-  platform::Status Write(const uint8_t* data, size_t n) override;
-  platform::Status Close() override { return next_->Close(); }
-  uint32_t crc() const { return crc_; }
-  uint64_t count() const { return count_; }
-
- private:
-  TZipStage* next_;
-  uint32_t crc_ = 0;
-  uint64_t count_ = 0;
-};
-
-uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t n);
 
 }  // namespace zem::zip

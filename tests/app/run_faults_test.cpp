@@ -302,8 +302,11 @@ TEST(RunFaults, FileThatShrinksOrGrowsWhileReadStillGivesAValidArchive) {
   } cases[] = {{"shrinks", true}, {"grows", false}};
   for (const auto& c : cases) {
     TRunFixture f;
-    WriteRandom(f.src + "/big.bin", 2 << 20);
-    // Stored and slowed down to a few seconds, so the change lands mid-file.
+    WriteRandom(f.src + "/big.bin", 8 << 20);
+    // Stored and slowed down to a few seconds, so the change lands mid-file;
+    // one packer thread reads only a few megabytes ahead of the archive, so
+    // it lands behind what has been read.
+    f.home.dir().Write("home/Zembrel.ini", "[Options]\nZipThreads=1\n");
     f.Tasks(Section(1001, f.src + "/*.*", f.out, {{"CompressMetod", "0"}, {"StopOnPercent", "30"}}));
     auto p = f.home.Start({"run", "1001"});
     ASSERT_TRUE(p);

@@ -71,6 +71,9 @@ TEST(Options, ReadingRulesByKind) {
        [](const TOptions& o) { return o.CompressionMethod == 6 && o.ZipPriority == 3; }},
       {"allowed compression and priority kept", "CompressionMethod=0\nZipPriority=5\n",
        [](const TOptions& o) { return o.CompressionMethod == 0 && o.ZipPriority == 5; }},
+      {"packer thread count kept", "ZipThreads=3\n", [](const TOptions& o) { return o.ZipThreads == 3; }},
+      {"negative packer thread count means automatic", "ZipThreads=-2\n",
+       [](const TOptions& o) { return o.ZipThreads == 0; }},
       {"written spelling of EnableSound", "Enablesound=1\n", [](const TOptions& o) { return o.EnableSound; }},
       {"keys ignore case", "smtphost=mail.example.org\nSMTPPORT=2525\nlanguage=1049\nsup=0\nSORT=1\ncol=4\n",
        [](const TOptions& o) {
@@ -127,6 +130,7 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   o.ColorInfo = 0x123456;
   o.CompressionMethod = 9;
   o.ZipPriority = 1;
+  o.ZipThreads = 4;
   o.MaxLog = 7;
   TIniFile ini(path);
   bool hook_ran = false;
@@ -181,6 +185,7 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
                                 "ColorInfo",
                                 "CompressionMethod",
                                 "ZipPriority",
+                                "ZipThreads",
                                 "Sort",
                                 "Col",
                                 "Sup"};
@@ -202,6 +207,7 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   EXPECT_EQ(r.ColorInfo, 0x123456);
   EXPECT_EQ(r.CompressionMethod, 9);
   EXPECT_EQ(r.ZipPriority, 1);
+  EXPECT_EQ(r.ZipThreads, 4);
   EXPECT_EQ(r.MaxLog, 7);
   EXPECT_TRUE(r.Sort);
   EXPECT_FALSE(r.SUP);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace zem::test {
@@ -94,10 +97,72 @@ std::vector<std::string> TProgramHome::Environment() const {
   return env;
 }
 
+namespace {
+
+// The tests check the program's own texts, which are Russian; options that
+// choose no language would switch to the English module beside the program.
+// A home's options file without Language gets the built-in one (a test of
+// the English interface writes Language itself); with create, a home
+// without options gets a file with only that, and the return value says so.
+// A file that cannot be read is left as it is.
+constexpr char kBuiltInLanguage[] = "[Options]\nLanguage=1049\n";
+
+bool KeepBuiltInLanguage(const std::string& ini, bool create) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ini, ec)) {
+    if (!create || std::filesystem::exists(ini, ec)) return false;
+    std::ofstream(ini) << kBuiltInLanguage;
+    return true;
+  }
+  std::ifstream in(ini, std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  size_t at = 0;
+  for (std::string_view line; at < lower.size(); at += line.size() + 1) {
+    const size_t end = lower.find('\n', at);
+    line = std::string_view(lower).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t key = line.find_first_not_of(" \t");
+    if (key != std::string_view::npos && line.substr(key).rfind("language", 0) == 0 &&
+        line.find('=') != std::string_view::npos)
+      return false;
+    if (end == std::string::npos) break;
+  }
+  const size_t section = lower.find("[options]");
+  if (section == std::string::npos) {
+    text += (text.empty() || text.back() == '\n' ? "" : "\n") + std::string("[Options]\nLanguage=1049\n");
+  } else {
+    const size_t eol = text.find('\n', section);
+    text.insert(eol == std::string::npos ? text.size() : eol + 1,
+                std::string(eol == std::string::npos ? "\n" : "") + "Language=1049\n");
+  }
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  return false;
+}
+
+// Removes the file KeepBuiltInLanguage made when the program left it as it
+// was, so a test still sees every file the program wrote, and only those.
+void DropMadeLanguageFile(const std::string& ini) {
+  std::ifstream in(ini, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  if (text == kBuiltInLanguage) std::filesystem::remove(ini);
+}
+
+}  // namespace
+
+bool TProgramHome::KeepBuiltInLanguage() const {
+  zem::test::KeepBuiltInLanguage(dir_.File("xdg-config") + "/zembrel/Zembrel.ini", false);
+  return zem::test::KeepBuiltInLanguage(home_ + "/Zembrel.ini", zembrel_home_);
+}
+
 std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& args) const {
+  KeepBuiltInLanguage();
   // No display of any kind: these runs test the headless program.
-  std::vector<std::string> argv = {"env",         "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                   "-u",          "ZEMBREL_HOME"};
+  std::vector<std::string> argv = {
+      "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "-u", "ZEMBREL_HOME"};
   for (const auto& e : Environment()) argv.push_back(e);
   argv.push_back(executable_);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -107,7 +172,10 @@ std::vector<std::string> TProgramHome::Command(const std::vector<std::string>& a
 platform::TRunOutcome TProgramHome::Run(const std::vector<std::string>& args, int timeout_ms) const {
   platform::TProcessOptions options;
   options.output = platform::TChildOutput::kCapture;
-  return platform::RunToEnd(Command(args), options, timeout_ms);
+  const bool made = KeepBuiltInLanguage();
+  auto outcome = platform::RunToEnd(Command(args), options, timeout_ms);
+  if (made) DropMadeLanguageFile(home_ + "/Zembrel.ini");
+  return outcome;
 }
 
 std::unique_ptr<platform::TProcess> TProgramHome::Start(const std::vector<std::string>& args) const {

@@ -46,7 +46,9 @@ class TProgramHome {
   // Leaves ZEMBREL_HOME unset, so the program chooses its home itself.
   void WithoutZembrelHome() { zembrel_home_ = false; }
   const std::string& executable() const { return executable_; }
-  // argv for env(1) that runs zembrel with args in this home.
+  // argv for env(1) that runs zembrel with args in this home. The program
+  // speaks its built-in Russian, whose texts the tests check, unless the
+  // test's options choose a language (see KeepBuiltInLanguage).
   std::vector<std::string> Command(const std::vector<std::string>& args) const;
   // Runs to the end (at most timeout_ms).
   platform::TRunOutcome Run(const std::vector<std::string>& args, int timeout_ms = 60000) const;
@@ -59,6 +61,9 @@ class TProgramHome {
  private:
   TTempDir dir_;
   std::string home_;
+  // See program_runner.cpp: true when it made the home's options file.
+  bool KeepBuiltInLanguage() const;
+
   std::string executable_ = ZembrelExecutable();
   bool zembrel_home_ = true;
   std::vector<std::string> extra_;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,31 @@ inline std::string ReadFileBytes(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Text-like words mixed with runs of random bytes: compresses about as well
+// as ordinary documents.
+inline std::string MixedBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s;
+  s.reserve(n);
+  const std::string words[] = {"backup ", "archive ", "zembrel ", "\n", "0123456789 "};
+  while (s.size() < n) {
+    if (gen() % 4 == 0) {
+      for (int i = 0; i < 64 && s.size() < n; ++i) s.push_back(static_cast<char>(gen()));
+    } else {
+      s += words[gen() % 5];
+    }
+  }
+  s.resize(n);
+  return s;
+}
+
+inline std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen());
+  return s;
 }
 
 inline constexpr const char* kPython = "/usr/bin/python3";

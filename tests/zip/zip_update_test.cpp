@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -22,15 +22,9 @@ namespace {
 
 using test::ExpectReadersAccept;
 using test::PythonInfo;
+using test::RandomBytes;
 using test::RunCommand;
 using test::TTempDir;
-
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 void SetMtime(const std::string& path, int64_t secs) {
   ASSERT_TRUE(platform::SetFileTime(path, secs * 1000000000).ok());
@@ -82,7 +76,8 @@ TEST_F(ZipUpdateTest, EachKindKeepsCommentsAndExtraFields) {
     TZipAction action;
     int written;
     bool has_new;
-  } cases[] = {{TZipAction::zaUpdate, 2, true}, {TZipAction::zaReplace, 4, true}, {TZipAction::zaFreshen, 1, false}};
+  } cases[] = {
+      {TZipAction::zaUpdate, 2, true}, {TZipAction::zaReplace, 4, true}, {TZipAction::zaFreshen, 1, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE("action " + std::to_string(static_cast<int>(c.action)));
     tmp_.Write("src/a.txt", std::string(5000, 'a'));
@@ -103,7 +98,8 @@ TEST_F(ZipUpdateTest, EachKindKeepsCommentsAndExtraFields) {
     if (c.has_new) expected["new.txt"] = "new file";
     ExpectReadersAccept(archive, expected, tmp_.path());
     const std::string after = PythonInfo(archive).output;
-    EXPECT_NE(after.find("comment=" + std::string("617263686976652920636f6d6d656e74").substr(0, 0)), std::string::npos);
+    EXPECT_NE(after.find("comment=" + std::string("617263686976652920636f6d6d656e74").substr(0, 0)),
+              std::string::npos);
     // The archive comment and, for entries kept, comment and extra length.
     auto comment_line = [](const std::string& s) { return s.substr(s.find("comment=")); };
     EXPECT_EQ(comment_line(after), comment_line(before));
@@ -126,14 +122,19 @@ TEST_F(ZipUpdateTest, OldArchivesWithPrefixOrDataDescriptors) {
     std::string make;  // shell commands run in src, $A is the archive
   } cases[] = {
       {"streamed", "zip -q - a.txt b.txt sub/c.txt > \"$A\""},
-      {"sfx adjusted", "zip -q t.zip a.txt b.txt sub/c.txt && (head -c 3000 /dev/urandom; cat t.zip) > \"$A\" && rm t.zip && zip -q -A \"$A\""},
-      {"sfx unadjusted", "zip -q t.zip a.txt b.txt sub/c.txt && (head -c 3000 /dev/urandom; cat t.zip) > \"$A\" && rm t.zip"},
+      {"sfx adjusted",
+       "zip -q t.zip a.txt b.txt sub/c.txt && (head -c 3000 /dev/urandom; cat t.zip) > \"$A\" && rm t.zip && "
+       "zip -q -A \"$A\""},
+      {"sfx unadjusted",
+       "zip -q t.zip a.txt b.txt sub/c.txt && (head -c 3000 /dev/urandom; cat t.zip) > \"$A\" && rm t.zip"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string archive = tmp_.File("w.zip");
     std::filesystem::remove(archive);
-    auto r = RunCommand({"sh", "-c", "cd " + test::Quote(tmp_.File("src")) + " && A=" + test::Quote(archive) + " && " + c.make});
+    auto r = RunCommand(
+        {"sh", "-c",
+         "cd " + test::Quote(tmp_.File("src")) + " && A=" + test::Quote(archive) + " && " + c.make});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     tmp_.Write("src/new.txt", "new file");
     TArhVCLZip z;
@@ -141,18 +142,23 @@ TEST_F(ZipUpdateTest, OldArchivesWithPrefixOrDataDescriptors) {
     z.FilesList = {tmp_.File("src/new.txt")};
     EXPECT_EQ(z.Zip(), 1);
     ExpectReadersAccept(archive,
-                        {{"a.txt", std::string(5000, 'a')}, {"b.txt", "bee"}, {"sub/c.txt", std::string(3000, 'c')},
+                        {{"a.txt", std::string(5000, 'a')},
+                         {"b.txt", "bee"},
+                         {"sub/c.txt", std::string(3000, 'c')},
                          {"new.txt", "new file"}},
                         tmp_.path());
     // No data descriptors in what the writer produced.
-    EXPECT_EQ(RunCommand({"zipinfo", "-v", archive}).output.find("extended local header:                          yes"),
+    EXPECT_EQ(RunCommand({"zipinfo", "-v", archive})
+                  .output.find("extended local header:                          yes"),
               std::string::npos);
   }
 }
 
 TEST_F(ZipUpdateTest, EncryptedEntriesAreKeptAndNewOnesAdded) {
   const std::string archive = tmp_.File("enc.zip");
-  auto r = RunCommand({"sh", "-c", "cd " + test::Quote(tmp_.File("src")) + " && zip -q -P pw - a.txt b.txt > " + test::Quote(archive)});
+  auto r = RunCommand(
+      {"sh", "-c",
+       "cd " + test::Quote(tmp_.File("src")) + " && zip -q -P pw - a.txt b.txt > " + test::Quote(archive)});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   tmp_.Write("src/new.txt", "new file");
   TArhVCLZip z;
@@ -204,7 +210,8 @@ TEST_F(ZipUpdateTest, DamagedArchivesAreRefusedAndLeftAsTheyWere) {
   };
   std::string fake_end(22, '\0');
   fake_end[0] = 'P', fake_end[1] = 'K', fake_end[2] = 5, fake_end[3] = 6;
-  std::string with_fake = put16(good, end + 20, static_cast<uint16_t>(good.size() - end - 22 + 22)) + fake_end;
+  std::string with_fake =
+      put16(good, end + 20, static_cast<uint16_t>(good.size() - end - 22 + 22)) + fake_end;
   struct TCase {
     std::string name;
     std::string bytes;
@@ -225,7 +232,8 @@ TEST_F(ZipUpdateTest, DamagedArchivesAreRefusedAndLeftAsTheyWere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TZipDirectory d;
-    EXPECT_EQ(ParseZipDirectory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &d), c.parse);
+    EXPECT_EQ(ParseZipDirectory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &d),
+              c.parse);
     const std::string archive = tmp_.File("damaged.zip");
     {
       std::ofstream out(archive, std::ios::binary);
@@ -246,7 +254,9 @@ TEST_F(ZipUpdateTest, DamagedArchivesAreRefusedAndLeftAsTheyWere) {
       // The hiding comment is not carried over, so every reader sees them.
       EXPECT_EQ(RunCommand({"unzip", "-Z1", archive}).output, "a.txt\nb.txt\nsub/c.txt\nnew.txt\n");
       ExpectReadersAccept(archive,
-                          {{"a.txt", std::string(5000, 'a')}, {"b.txt", "bee"}, {"sub/c.txt", std::string(3000, 'c')},
+                          {{"a.txt", std::string(5000, 'a')},
+                           {"b.txt", "bee"},
+                           {"sub/c.txt", std::string(3000, 'c')},
                            {"new.txt", "new file"}},
                           tmp_.path());
       continue;

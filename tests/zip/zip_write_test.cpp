@@ -1,8 +1,7 @@
 // New archives: every level, empty archives and files, folder entries,
 // names in both code forms, encryption, and the header fields readers see.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "platform/dir_list.h"
-
 #include "support/temp_dir.h"
 #include "zip/zip.h"
 #include "zip/zip_readers.h"
@@ -21,24 +20,9 @@ namespace zem::zip {
 namespace {
 
 using test::ExpectReadersAccept;
+using test::MixedBytes;
 using test::PythonInfo;
 using test::TTempDir;
-
-std::string MixedBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s;
-  s.reserve(n);
-  const std::string words[] = {"backup ", "archive ", "zembrel ", "\n", "0123456789 "};
-  while (s.size() < n) {
-    if (gen() % 4 == 0) {
-      for (int i = 0; i < 64 && s.size() < n; ++i) s.push_back(static_cast<char>(gen()));
-    } else {
-      s += words[gen() % 5];
-    }
-  }
-  s.resize(n);
-  return s;
-}
 
 std::string Hex(const std::string& s) {
   static const char* d = "0123456789abcdef";
@@ -239,6 +223,64 @@ TEST_F(ZipWriteTest, SkipsDuplicatesExcludedAndTheArchiveItself) {
   EXPECT_EQ(test::RunCommand({"unzip", "-Z1", archive}).output.find("self.zip"), std::string::npos);
 }
 
+// Entries in order as Python's zipfile reads them: "name=bytes".
+std::vector<std::string> EntriesWithBytes(const std::string& archive) {
+  auto r = test::RunCommand({test::kPython, "-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "for i in z.infolist(): print(i.filename + '=' + z.read(i).decode())\n",
+                             archive});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<std::string> out;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return out;
+}
+
+// Files are told apart by their own path: the same stored name from two
+// source folders, or names that differ only in letter case, are different
+// files and all go in, in an update too; the same file reached twice goes
+// in once.
+TEST_F(ZipWriteTest, FilesOfTheSameStoredNameAreAllWritten) {
+  tmp_.Write("a/notes.txt", "notes of a");
+  tmp_.Write("b/notes.txt", "notes of b");
+  tmp_.Write("a/readme.txt", "lower");
+  tmp_.Write("a/README.TXT", "upper");
+  for (const char* f : {"a/notes.txt", "b/notes.txt", "a/readme.txt", "a/README.TXT"})
+    ASSERT_TRUE(platform::SetFileTime(tmp_.File(f), 1600000000LL * 1000000000).ok());
+  const std::string archive = tmp_.File("names.zip");
+  auto set_up = [&](TArhVCLZip& z) {
+    SetUpWriter(z, archive);
+    z.SourceFolders = {tmp_.File("a/"), tmp_.File("b/")};
+    z.FilesList = {tmp_.File("a/notes.txt"), tmp_.File("a/*.*"), tmp_.File("b/*.*")};
+  };
+  std::vector<std::string> skipped;
+  TArhVCLZip z;
+  set_up(z);
+  z.OnSkippingFile = [&](TVCLUnZip&, TSkipReason r, const std::string& f, int, bool&) {
+    EXPECT_EQ(r, TSkipReason::srNoOverwrite);
+    skipped.push_back(f);
+  };
+  EXPECT_EQ(z.Zip(), 4);
+  EXPECT_EQ(skipped, std::vector<std::string>{tmp_.File("a/notes.txt")});
+  auto entries = EntriesWithBytes(archive);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"README.TXT=upper", "notes.txt=notes of a",
+                                               "notes.txt=notes of b", "readme.txt=lower"}));
+  EXPECT_EQ(test::RunCommand({"unzip", "-tqq", archive}).exit_code, 0);
+
+  // Only the changed one of the two case-twins is written again.
+  tmp_.Write("a/README.TXT", "UPPER");
+  ASSERT_TRUE(platform::SetFileTime(tmp_.File("a/README.TXT"), 1700000000LL * 1000000000).ok());
+  TArhVCLZip again;
+  set_up(again);
+  EXPECT_EQ(again.Zip(), 1);
+  entries = EntriesWithBytes(archive);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"README.TXT=UPPER", "notes.txt=notes of a",
+                                               "notes.txt=notes of b", "readme.txt=lower"}));
+}
+
 TEST_F(ZipWriteTest, StartZipHandlerRenamesOrSkips) {
   const std::string archive = tmp_.File("hook.zip");
   TArhVCLZip z;
@@ -256,16 +298,20 @@ TEST_F(ZipWriteTest, StartZipHandlerRenamesOrSkips) {
 }
 
 TEST_F(ZipWriteTest, ShrinkingSourceIsToldAndItsEntryIsSound) {
-  tmp_.Write("big/grow.bin", MixedBytes(3 * 65535 + 17, 9));
+  // The writer's threads read at most three pieces per thread ahead of the
+  // archive; the file is cut, at the first block written, behind what they
+  // can have read by then.
+  tmp_.Write("big/grow.bin", MixedBytes(12 * kPieceSize + 17, 9));
   const std::string path = tmp_.File("big/grow.bin");
   const std::string archive = tmp_.File("shrink.zip");
   TArhVCLZip z;
   SetUpWriter(z, archive);
+  z.Threads = 2;
   z.FilesList = {path};
   z.SourceFolders = {tmp_.File("big/")};
   bool cut = false;
   z.OnTotalPercentDone = [&](TVCLUnZip&, int) {
-    if (!cut) std::filesystem::resize_file(path, 65535 + 100);
+    if (!cut) std::filesystem::resize_file(path, 9 * kPieceSize + 100);
     cut = true;
   };
   std::vector<int> ids;

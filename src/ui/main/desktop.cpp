@@ -38,7 +38,8 @@ TDesktop::TDesktop(TZembrelApp& app) : app_(app) {
   // The program lives on in the tray when its last window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());
-  InstallQtRussianTexts();
+  // Qt's own texts follow the interface language, which the start-up work
+  // switches (appcore/language.h).
   TDesktopHooks hooks = app_.DesktopHooks();
   if (!hooks.message_presenter) hooks.message_presenter = PresentMessageBox;
   if (!hooks.window_visible) hooks.window_visible = [this] { return window_ && window_->isVisible(); };

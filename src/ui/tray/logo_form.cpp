@@ -13,7 +13,7 @@
 namespace zem {
 namespace {
 
-constexpr int kWidth = 420;
+constexpr int kWidth = 360;
 constexpr int kHeight = 170;
 constexpr int kPicture = 96;
 

@@ -1,0 +1,109 @@
+#include "zip/zip_reads.h"
+
+#include <cerrno>
+#include <new>
+
+#include "zip/zip_deflate.h"
+#include "zip/zip_stream.h"
+
+namespace zem::zip {
+
+uint32_t SourceAttributes(const platform::TDirEntry& e, const std::string& path) {
+  uint32_t a = 0;
+  if (e.read_only) a |= kAttrReadOnly;
+  if (e.hidden) a |= kAttrHidden;
+  if (e.is_dir)
+    a |= kAttrDirectory;
+  else if (platform::HasArchiveAttribute(path))
+    a |= kAttrArchive;
+  return a;
+}
+
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+                               std::shared_ptr<TZipSource>* source, TSourceFacts* facts) {
+  platform::TDirEntry st;
+  if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special)
+    return TOpenOutcome::kMissing;
+  if (platform::IsOpenForWriting(path)) return TOpenOutcome::kBusy;
+  if (!opener(path, source).ok()) return TOpenOutcome::kFailed;
+  facts->attributes = SourceAttributes(st, path);
+  facts->size = (*source)->size;
+  facts->mtime_ns = (*source)->mtime_ns;
+  return TOpenOutcome::kOpened;
+}
+
+struct TReadAhead::TScratch {
+  std::vector<uint8_t> input;
+  std::unique_ptr<TPieceCompressor> compressor;
+};
+
+TReadAhead::TReadAhead(size_t threads, int priority, int pack_level, TSourceOpener opener)
+    : pack_level_(pack_level), opener_(std::move(opener)), pool_(threads > 1 ? threads - 1 : 0, priority) {
+  for (size_t i = 0; i < pool_.SlotCount(); ++i) scratch_.push_back(std::make_unique<TScratch>());
+}
+
+TReadAhead::~TReadAhead() { stopping_.store(true); }
+
+void TReadAhead::Post(uint64_t key, std::shared_ptr<TPiece> piece) {
+  pool_.Post(key, [this, piece](size_t slot) { Run(*piece, slot); });
+}
+
+void TReadAhead::Wait(TPiece& piece) {
+  while (!piece.done.load(std::memory_order_acquire)) {
+    if (pool_.RunOne()) continue;
+    // Nothing queued: the piece is on a helper right now.
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&piece] { return piece.done.load(std::memory_order_acquire); });
+  }
+}
+
+void TReadAhead::Finish(TPiece& piece) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    piece.done.store(true, std::memory_order_release);
+  }
+  cv_.notify_all();
+}
+
+void TReadAhead::Run(TPiece& p, size_t slot) {
+  if (p.abandoned.load() || stopping_.load()) return Finish(p);
+  TScratch& scratch = *scratch_[slot];
+  try {
+    if (!p.source) {
+      p.open = OpenSourceQuietly(p.path, opener_, &p.source, &p.facts);
+      if (p.open != TOpenOutcome::kOpened) return Finish(p);
+      if (p.facts.size > static_cast<int64_t>(kPieceSize)) {
+        p.too_large = true;
+        return Finish(p);
+      }
+      p.offset = 0;
+      p.length = static_cast<size_t>(p.facts.size);
+      p.last = true;
+    }
+    // Plain bytes are read straight into the result; the rest into the
+    // thread's own buffer, which the compressed bytes never need.
+    std::vector<uint8_t>& in = p.stored && !p.crc_only ? p.data : scratch.input;
+    if (in.size() < p.length) in.resize(p.length);
+    size_t got = 0;
+    p.error = p.source->ReadAt(p.offset, in.data(), p.length, &got);
+    if (!p.error.ok()) return Finish(p);
+    p.got = got;
+    p.crc = Crc32(0, in.data(), got);
+    p.ends_stream = p.last || got < p.length;
+    if (p.crc_only) return Finish(p);
+    if (p.stored) {
+      p.data.resize(got);
+      return Finish(p);
+    }
+    if (!scratch.compressor) scratch.compressor = std::make_unique<TPieceCompressor>(pack_level_);
+    p.data.clear();
+    p.data.reserve(got / 2 + 64);
+    if (!scratch.compressor->Compress(in.data(), got, p.ends_stream, &p.data))
+      p.error = platform::Status::Error(kDeflateFailed, "deflate: the encoder cannot run");
+  } catch (const std::bad_alloc&) {
+    p.error = platform::Status::Error(ENOMEM, p.path + ": out of memory");
+  }
+  Finish(p);
+}
+
+}  // namespace zem::zip

@@ -1,0 +1,100 @@
+// Reading ahead: the writer's threads open, read, checksum and compress
+// pieces of the source files before the archive needs them, while the
+// thread that runs Zip writes finished pieces in the archive's order and
+// raises every event there. A file up to kPieceSize is one piece; a larger
+// one is read in pieces of that size at fixed offsets, compressed
+// independently and joined (zip_deflate.h). How far ahead the threads may
+// run is the caller's business (TVCLZip bounds it by bytes and pieces).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dir_list.h"
+#include "platform/platform.h"
+#include "zip/zip_pool.h"
+#include "zip/zip_source.h"
+
+namespace zem::zip {
+
+// What the entry of a source file takes from it when it is opened.
+struct TSourceFacts {
+  uint32_t attributes = 0;  // Windows attribute word
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+};
+
+// The Windows attribute word of a file or folder.
+uint32_t SourceAttributes(const platform::TDirEntry& e, const std::string& path);
+
+enum class TOpenOutcome { kOpened, kMissing, kBusy, kFailed };
+
+// Opens a source without asking anyone: missing, held open for writing by
+// another process (the strictest sharing, so that whoever decides at the
+// file's turn still can) or not readable are told, not acted upon.
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+                               std::shared_ptr<TZipSource>* source, TSourceFacts* facts);
+
+// One piece of a source file. The Zip thread fills the request, posts it
+// and reads the results only after Wait.
+struct TPiece {
+  // Request.
+  std::string path;  // with no source: the job opens this file itself
+  std::shared_ptr<TZipSource> source;
+  int64_t offset = 0;
+  size_t length = 0;      // bytes planned (an opening job: the file's size)
+  bool last = true;       // the file's planned last piece
+  bool stored = false;    // keep the plain bytes instead of deflating them
+  bool crc_only = false;  // only the CRC: the pass before encryption
+  std::atomic<bool> abandoned{false};
+
+  // Results.
+  TOpenOutcome open = TOpenOutcome::kOpened;  // of an opening job
+  TSourceFacts facts;                         // of an opening job
+  bool too_large = false;                     // an opening job found more than one piece: nothing read
+  std::vector<uint8_t> data;
+  uint32_t crc = 0;
+  size_t got = 0;            // bytes read
+  bool ends_stream = false;  // the last piece of the entry's data
+  platform::Status error;    // a read error, or no encoder could run
+  std::atomic<bool> done{false};
+};
+
+class TReadAhead {
+ public:
+  // threads: how many may work at once, the Zip thread included (it helps
+  // while it waits). pack_level 1..9; stored pieces ignore it.
+  TReadAhead(size_t threads, int priority, int pack_level, TSourceOpener opener);
+  // Stops the helpers; pieces not done stay so.
+  ~TReadAhead();
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+
+  // Pieces run lowest key first.
+  void Post(uint64_t key, std::shared_ptr<TPiece> piece);
+  // Returns when the piece is done, doing queued work meanwhile.
+  void Wait(TPiece& piece);
+  size_t threads() const { return pool_.SlotCount(); }
+
+ private:
+  struct TScratch;
+  void Run(TPiece& piece, size_t slot);
+  void Finish(TPiece& piece);
+
+  int pack_level_;
+  TSourceOpener opener_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<TScratch>> scratch_;  // one per slot
+  TWorkerPool pool_;                                // last: its threads stop before the rest goes
+};
+
+}  // namespace zem::zip

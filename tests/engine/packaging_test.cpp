@@ -1,0 +1,154 @@
+// The packing step with the built-in writer: equal stored names from two
+// source folders, the twice-reached file told in the log, and archive
+// attributes cleared (and sources deleted) only once the archive is in
+// place under its final name.
+#include "engine/packaging.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "core/log.h"
+#include "core/options.h"
+#include "platform/dir_list.h"
+#include "support/temp_dir.h"
+#include "tasks/arh_record.h"
+#include "zip/zip_errors.h"
+#include "zip/zip_readers.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "name=bytes" of every entry, sorted.
+std::vector<std::string> Entries(const std::string& archive) {
+  auto r = test::RunCommand({test::kPython, "-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "for i in z.infolist(): print(i.filename + '=' + z.read(i).decode())\n",
+                             archive});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<std::string> out;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class PackagingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", dir_.File("xdg").c_str(), 1);
+    task_.Number = 1001;
+    task_.CompressMetod = 6;
+    task_.SavePath = true;
+    task_.StoreFullPathOnCopy = false;
+    task_.ProcessSubfolders = true;
+    SetLogEcho([this](const QString& line, int) { log_ << line; });
+    dir_.Write("a/notes.txt", "notes of a");
+    dir_.Write("a/sub/x.txt", "x");
+    dir_.Write("b/notes.txt", "notes of b");
+    fs::create_directories(dir_.File("out"));
+    run_.task = &task_;
+    run_.options = &options_;
+    run_.zip_name = Q(final_name_);
+    run_.source_folders = {Q(dir_.File("a/")), Q(dir_.File("b/"))};
+    run_.files_list = {Q(dir_.File("a/*.*")), Q(dir_.File("b/*.*"))};
+  }
+  void TearDown() override { SetLogEcho({}); }
+  std::vector<std::string> Sources() const {
+    return {dir_.File("a/notes.txt"), dir_.File("a/sub/x.txt"), dir_.File("b/notes.txt")};
+  }
+
+  test::TTempDir dir_;
+  TArhRecord task_;
+  TOptions options_;
+  TRunContext run_;
+  QStringList log_;
+  const std::string final_name_ = dir_.File("out/Docs.zip");
+};
+
+TEST_F(PackagingTest, EqualNamesFromTwoSourceFoldersAreBothPacked) {
+  struct TCase {
+    const char* name;
+    bool save_path;
+    const char* sub_entry;
+  } cases[] = {{"folders below the source folder", true, "sub/x.txt=x"}, {"bare names", false, "x.txt=x"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(final_name_);
+    log_.clear();
+    task_.SavePath = c.save_path;
+    run_.zip_name = Q(final_name_);
+    // a/notes.txt is also reached a second time, through its own name.
+    run_.files_list = {Q(dir_.File("a/*.*")), Q(dir_.File("b/*.*")), Q(dir_.File("a/notes.txt"))};
+    EXPECT_EQ(PackWithWriter(run_), 3);
+    EXPECT_EQ(Entries(final_name_),
+              (std::vector<std::string>{"notes.txt=notes of a", "notes.txt=notes of b", c.sub_entry}));
+    const QString line = log_.filter(Q(dir_.File("a/notes.txt"))).join("\n");
+    EXPECT_TRUE(line.contains("[W] Файл " + Q(dir_.File("a/notes.txt")) +
+                              " уже добавлен в архив и повторно не добавляется"))
+        << log_.join("\n").toStdString();
+  }
+}
+
+TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
+  enum class THow { kComplete, kStopped, kFinalNameTaken };
+  struct TCase {
+    const char* name;
+    THow how;
+    bool dispose;
+  } cases[] = {
+      {"complete", THow::kComplete, false},
+      {"complete, sources deleted", THow::kComplete, true},
+      {"stopped after the first file", THow::kStopped, false},
+      {"final name taken meanwhile", THow::kFinalNameTaken, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.File("out"));
+    fs::create_directories(dir_.File("out"));
+    dir_.Write("a/notes.txt", "notes of a");
+    dir_.Write("a/sub/x.txt", "x");
+    dir_.Write("b/notes.txt", "notes of b");
+    for (const std::string& f : Sources()) ASSERT_TRUE(platform::HasArchiveAttribute(f));
+    task_.ResetArchiveBitOnZip = true;
+    task_.DeleteFileAfterZip = c.dispose;
+    task_.StopTask = false;
+    run_.zip_name = Q(final_name_);
+    int ended = 0;
+    run_.end_zip = [&](const QString&) {
+      ++ended;
+      if (c.how == THow::kStopped && ended == 1) {
+        task_.StopTask = true;
+        run_.CancelZip();
+      }
+      if (c.how == THow::kFinalNameTaken && ended == 1) dir_.Write("out/Docs.zip/other", "in the way");
+    };
+    bool committed = c.how == THow::kComplete;
+    if (c.how == THow::kStopped) {
+      EXPECT_THROW(PackWithWriter(run_), zip::EUserCanceled);
+    } else {
+      EXPECT_EQ(PackWithWriter(run_), 3);
+    }
+    EXPECT_EQ(fs::is_regular_file(final_name_), committed);
+    for (const std::string& f : Sources()) {
+      if (committed && c.dispose) {
+        EXPECT_FALSE(fs::exists(f)) << f;
+      } else {
+        ASSERT_TRUE(fs::exists(f)) << f;
+        EXPECT_EQ(platform::HasArchiveAttribute(f), !committed) << f;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zem
