@@ -34,7 +34,8 @@ warnings=$(preconv "$prefix/share/man/man1/zembrel.1" | groff -man -Tutf8 -ww -z
 [ -z "$warnings" ] || fail "the manual page has faults: $warnings"
 
 # ---- the package
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >/dev/null
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$work/cpack.log")"
 deb=$(echo "$work"/pkg/zembrel_*.deb)
 [ -f "$deb" ] || fail "cpack made no package"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -68,14 +69,23 @@ Target=$work/out/
 FileMsk_Prefix=Pkg_
 FileMsk_ArhDateFormat=yyyy_mm_dd
 StoreFullPathOnCopy=0
+IsActive=0
+[1002]
+Description=by the shipped zip definition
+FileSourceMask=$work/src/*.*
+Target=$work/out/
+FileMsk_Prefix=Ext_
+FileMsk_ArhDateFormat=yyyy_mm_dd
 UseInnerZip=0
 UseExtArh=zip
 IsActive=0
 EOF
 listed=$(zembrel list 2>/dev/null)
 grep -q "^1001	from the package	$work/out/Pkg_2026_01_05	" <<<"$listed" || fail "zembrel list printed: $listed"
-zembrel run 1001 >"$work/run.log" 2>&1 || fail "the task failed: $(cat "$work/run.log")"
-unzip -tqq "$work/out/Pkg_2026_01_05.zip" || fail "the archive does not test"
+zembrel run 1001 1002 >"$work/run.log" 2>&1 || fail "the tasks failed: $(cat "$work/run.log")"
+for a in Pkg Ext; do
+  unzip -tqq "$work/out/${a}_2026_01_05.zip" || fail "the archive $a does not test"
+done
 [ "$(unzip -Z1 "$work/out/Pkg_2026_01_05.zip" | sort | tr '\n' ' ')" = "a.txt sub/b.txt " ] ||
   fail "the archive holds: $(unzip -Z1 "$work/out/Pkg_2026_01_05.zip")"
 [ ! -e "$root/usr/bin/ArhTasks.bpd" ] || fail "the program wrote into its own folder"
