@@ -1,6 +1,7 @@
 #include "engine/source_selection.h"
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
@@ -28,8 +29,7 @@ TWalkProblem DefaultProblem(const TArhRecord& task, const TWalkProblem& problem)
 QString WalkErrorText(const platform::Status& s) {
   // A folder that cannot be listed is reported, never passed over in
   // silence: its files would be missing from the backup.
-  return QStringLiteral("Папка недоступна, её файлы не будут найдены: %1")
-      .arg(FailureText(s.code(), s.message()));
+  return TTr::tr("Папка недоступна, её файлы не будут найдены: %1").arg(FailureText(s.code(), s.message()));
 }
 
 }  // namespace
@@ -343,9 +343,9 @@ void RetestSourceShares(const TArhRecord& task) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
     const QString drive = DrivePart(item);
     if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(kLogError, task.Number,
-             QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
-                 .arg(drive));
+    AddToLog(
+        kLogError, task.Number,
+        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
     if (!g_last_share_error.isEmpty()) AddToLog(kLogWarning, task.Number, g_last_share_error);
   }
 }

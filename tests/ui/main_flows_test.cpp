@@ -234,7 +234,7 @@ TEST_F(TMainWindowFlows, ExitAsksThenSavesTheWindowStateAndEnds) {
   EXPECT_EQ(quit.count(), 1);
   const std::string ini = dir_.Read("home/Zembrel.ini");
   EXPECT_TRUE(Contains(ini, "[WindowState]")) << ini;
-  EXPECT_TRUE(Contains(ini, "G3=35")) << ini;
+  EXPECT_TRUE(Contains(ini, "G1=21")) << ini;
   FlushLog();
   EXPECT_TRUE(Contains(Log(), "Успешное завершение программы")) << Log();
 }
