@@ -304,8 +304,8 @@ TEST(MainWindowPictures, EveryPictureIsPaintedSharpAtTwiceTheResolution) {
   EXPECT_EQ(ProgramIcon().pixmap(QSize(64, 64), 2.0).size(), QSize(128, 128));
 }
 
-TEST(MainWindowTexts, StandardButtonsAreRussian) {
-  ASSERT_TRUE(InstallQtRussianTexts()) << "qt6-translations-l10n is missing";
+TEST_F(TMainWindow, StandardButtonsAreRussian) {
+  Start();  // the start-up puts Qt's own texts into the built-in language
   QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
   EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
   EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
