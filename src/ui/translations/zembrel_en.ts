@@ -1455,4 +1455,284 @@ Press &quot;Finish&quot; to add the task...</translation>
         <translation>Run after: a task cannot follow itself</translation>
     </message>
 </context>
+<context>
+    <name>zem::TZembrel_MainForm</name>
+    <message>
+        <source>Добавить </source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Добавить задание</source>
+        <translation>Add a task</translation>
+    </message>
+    <message>
+        <source>Создать копию</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Создать задание на основе текущего</source>
+        <translation>Make a task from the current one</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Редактировать задание</source>
+        <translation>Edit the task</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить задание</source>
+        <translation>Delete the task</translation>
+    </message>
+    <message>
+        <source>Выполнить</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Выполнить задание</source>
+        <translation>Run the task</translation>
+    </message>
+    <message>
+        <source>Выполнить цепочку</source>
+        <translation>Run the chain</translation>
+    </message>
+    <message>
+        <source>Выполнить задание и все задания которые ссылаются на него</source>
+        <translation>Run the task and every task that follows it</translation>
+    </message>
+    <message>
+        <source>Прервать</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Прервать выполнение задания</source>
+        <translation>Stop the running task</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Приостановить архивацию</source>
+        <translation>Pause the archiving</translation>
+    </message>
+    <message>
+        <source>Выполнить все задания</source>
+        <translation>Run all tasks</translation>
+    </message>
+    <message>
+        <source>Выполнить все активные задания</source>
+        <translation>Run all active tasks</translation>
+    </message>
+    <message>
+        <source>Выполнить все неактивные задания</source>
+        <translation>Run all inactive tasks</translation>
+    </message>
+    <message>
+        <source>Открыть директорию архива</source>
+        <translation>Open the archive folder</translation>
+    </message>
+    <message>
+        <source>Открыть директорию основного архива текущего задания</source>
+        <translation>Open the main archive folder of the current task</translation>
+    </message>
+    <message>
+        <source>Архивируемые директории</source>
+        <translation>Source folders</translation>
+    </message>
+    <message>
+        <source>Просмотреть лог файл</source>
+        <translation>View the log file</translation>
+    </message>
+    <message>
+        <source>Лог для текущего задания</source>
+        <translation>Log of the current task</translation>
+    </message>
+    <message>
+        <source>Опции...</source>
+        <translation>Options...</translation>
+    </message>
+    <message>
+        <source>Настройка </source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Настройка внешних архиваторов</source>
+        <translation>External archivers</translation>
+    </message>
+    <message>
+        <source>Показать задания</source>
+        <translation>Show the tasks</translation>
+    </message>
+    <message>
+        <source>Показать список заданий</source>
+        <translation>Show the task list</translation>
+    </message>
+    <message>
+        <source>Помощь...</source>
+        <translation>Help...</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>О программе...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Поддержка через Интернет</source>
+        <translation>Support on the Internet</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Задания</source>
+        <translation>Tasks</translation>
+    </message>
+    <message>
+        <source>Действия</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Панель инструментов</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>Открыть директорию основного архива &#xd;&#xa;для текущего задания</source>
+        <translation>Open the main archive folder&#xd;&#xa;of the current task</translation>
+    </message>
+    <message>
+        <source>Удалить задание № %1 ?</source>
+        <translation>Delete task No. %1?</translation>
+    </message>
+    <message>
+        <source>Выполнить задание № %1 немедленно ?</source>
+        <translation>Run task No. %1 now?</translation>
+    </message>
+    <message>
+        <source>Прервать выполнение задания № %1 ?</source>
+        <translation>Stop task No. %1?</translation>
+    </message>
+    <message>
+        <source>Выполнить ВСЕ задания немедленно ?</source>
+        <translation>Run ALL tasks now?</translation>
+    </message>
+    <message>
+        <source>Выполнить ВСЕ AКТИВНЫЕ задания немедленно ?</source>
+        <translation>Run ALL ACTIVE tasks now?</translation>
+    </message>
+    <message>
+        <source>Выполнить ВСЕ НЕAКТИВНЫЕ задания немедленно ?</source>
+        <translation>Run ALL INACTIVE tasks now?</translation>
+    </message>
+    <message>
+        <source>Файл помощи %1 не найден</source>
+        <translation>The help file %1 was not found</translation>
+    </message>
+    <message>
+        <source>Вы уверены что хотите выгрузить Zembrel?</source>
+        <translation>Do you really want to close Zembrel?</translation>
+    </message>
+</context>
+<context>
+    <name>zem::TDirList</name>
+    <message>
+        <source>Файлы и директории для архивирования</source>
+        <translation>Files and folders to archive</translation>
+    </message>
+    <message>
+        <source>Список директорий которые будут включены в архив</source>
+        <translation>The folders that go into the archive</translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Просмотреть содержимое директории</source>
+        <translation>Show the folder&#x27;s contents</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Закрыть окно просмотра</source>
+        <translation>Close this window</translation>
+    </message>
+    <message>
+        <source>Директория %1 не найдена !</source>
+        <translation>Folder %1 not found!</translation>
+    </message>
+</context>
+<context>
+    <name>zem::TAboutBox</name>
+    <message>
+        <source>О программе...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>Архивация файлов по расписанию</source>
+        <translation>Scheduled file backups</translation>
+    </message>
+    <message>
+        <source>Поддержка через Интернет</source>
+        <translation>Support on the Internet</translation>
+    </message>
+    <message>
+        <source>Продолжить</source>
+        <translation>Continue</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Задание находится в стадии выполнения, дождитесь завершения</source>
+        <translation>The task is running; wait until it ends</translation>
+    </message>
+    <message>
+        <source>Информация</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Предупреждение</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл %1</source>
+        <translation>Cannot open the file %1</translation>
+    </message>
+</context>
 </TS>

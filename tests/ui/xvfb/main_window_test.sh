@@ -26,6 +26,7 @@ echo "mail" >"$tmp/src/mail/inbox.mbox"
 
 cat >"$tmp/home/Zembrel.ini" <<EOF
 [Options]
+Language=1049
 ShowLogo=0
 ShowTryIcon=0
 EOF
