@@ -361,7 +361,7 @@ void TZembrel_MainForm::CreateCentre() {
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     TArhRecord* current = CurrentTask();
     if (!ops_.SortClick(column))
-      AddToLog(kLogWarning, 0, QStringLiteral("Не удалось записать порядок сортировки в файл настроек"));
+      AddToLog(kLogWarning, 0, tr("Не удалось записать порядок сортировки в файл настроек"));
     if (current) SelectRow(model_->RowOf(current));
   });
   connect(grid_, &QTableView::doubleClicked, this, [this] { ChangeTaskFlow(); });
