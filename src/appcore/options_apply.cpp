@@ -8,6 +8,7 @@
 #include "core/ini_file.h"
 #include "core/log.h"
 #include "core/options_io.h"
+#include "core/translate.h"
 #include "platform/autostart.h"
 #include "platform/service.h"
 
@@ -70,13 +71,13 @@ TOptionsSaveResult SaveOptions(const TOptions& edited, const QString& password_c
     entry_written = true;
     const platform::Status s = platform::SetAutostartEntry(options->RunOnStartUp, executable);
     if (!s.ok())
-      AddToLog(kLogWarning, 0, QStringLiteral("Ошибка записи элемента автозапуска: ") + Text(s.message()));
+      AddToLog(kLogWarning, 0, TTr::tr("Ошибка записи элемента автозапуска: ") + Text(s.message()));
   };
   const platform::Status s = WriteOptions(file, *options, write_entry);
   // The start-up entry follows the option even when the file is not written.
   if (!entry_written) write_entry();
   if (s.ok()) return {TOptionsSave::kSaved, QString()};
-  AddToLog(kLogError, 0, QStringLiteral("Ошибка записи файла опций: ") + Text(s.message()));
+  AddToLog(kLogError, 0, TTr::tr("Ошибка записи файла опций: ") + Text(s.message()));
   return {TOptionsSave::kWriteFailed, Text(s.message())};
 }
 
@@ -88,7 +89,7 @@ TOptionsSaveResult SaveProgramOptions(TZembrelApp& app, const TOptions& edited,
 
 void ClearProgramLog() {
   ClearLog();
-  AddToLog(kLogWarning, 0, QStringLiteral("Лог файл очищен."));
+  AddToLog(kLogWarning, 0, TTr::tr("Лог файл очищен."));
 }
 
 TServiceState CurrentServiceState() {
@@ -106,13 +107,13 @@ TServiceOutcome InstallServiceAction(const std::string& executable, const QStrin
   const platform::Status s = platform::ServiceManagerAvailable()
                                  ? platform::InstallService(unit, &warning)
                                  : platform::Status::Error(ENOENT, "systemctl not found");
-  if (!warning.empty()) AddToLog(kLogWarning, 0, QStringLiteral("Установка сервиса: ") + Text(warning));
+  if (!warning.empty()) AddToLog(kLogWarning, 0, TTr::tr("Установка сервиса: ") + Text(warning));
   if (!s.ok()) {
-    AddToLog(kLogError, 0, QStringLiteral("Ошибка установки сервиса: ") + Text(s.message()));
+    AddToLog(kLogError, 0, TTr::tr("Ошибка установки сервиса: ") + Text(s.message()));
     return {TServiceMessage::kInstallFailed, CurrentServiceState()};
   }
   AddToLog(kLogInfo, 0,
-           QStringLiteral("Сервис %1 установлен: %2")
+           TTr::tr("Сервис %1 установлен: %2")
                .arg(QLatin1String(platform::kServiceName), Text(platform::ServiceUnitPath())));
   return {TServiceMessage::kInstallDone, CurrentServiceState()};
 }
@@ -121,12 +122,12 @@ TServiceOutcome RemoveServiceAction() {
   if (!platform::ServiceInstalled()) return {TServiceMessage::kNotInstalled, CurrentServiceState()};
   std::string warning;
   const platform::Status s = platform::RemoveService(&warning);
-  if (!warning.empty()) AddToLog(kLogWarning, 0, QStringLiteral("Удаление сервиса: ") + Text(warning));
+  if (!warning.empty()) AddToLog(kLogWarning, 0, TTr::tr("Удаление сервиса: ") + Text(warning));
   if (!s.ok()) {
-    AddToLog(kLogError, 0, QStringLiteral("Ошибка удаления сервиса: ") + Text(s.message()));
+    AddToLog(kLogError, 0, TTr::tr("Ошибка удаления сервиса: ") + Text(s.message()));
     return {TServiceMessage::kRemoveFailed, CurrentServiceState()};
   }
-  AddToLog(kLogInfo, 0, QStringLiteral("Сервис %1 удален").arg(QLatin1String(platform::kServiceName)));
+  AddToLog(kLogInfo, 0, TTr::tr("Сервис %1 удален").arg(QLatin1String(platform::kServiceName)));
   // systemd keeps a running unit loaded after its file is gone, until it stops.
   const TServiceState state = platform::ServiceInstalled() ? TServiceState::kInstalled
                               : platform::ServiceActive()  ? TServiceState::kMarkedForDeletion

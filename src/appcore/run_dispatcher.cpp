@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "schedule/cpu_usage.h"
 #include "schedule/folder_waiting_box.h"
 
@@ -82,25 +83,24 @@ void TRunDispatcher::Timer1Timer() {
   } catch (const std::exception& e) {
     AddToLog(kLogError, 0, QString::fromUtf8(e.what()));
   } catch (...) {
-    AddToLog(kLogError, 0, QStringLiteral("Ошибка при запуске заданий по расписанию"));
+    AddToLog(kLogError, 0, TTr::tr("Ошибка при запуске заданий по расписанию"));
   }
   const bool hidden = !window_visible_ || !window_visible_();
   auto& flags = ProgramFlags();
   if (options_.ExitIfNoTasks && no_work && !flags.editing && hidden) {
     AddToLog(
         kLogInfo, 0,
-        QStringLiteral(
-            "Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
+        TTr::tr("Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
     emit ExitRequested();
     return;
   }
   if (options_.ExitIfTodayNoTasks && today_free && !flags.editing && !flags.tray_toggling && hidden &&
       (nearest == 0 || DatePart(nearest) > DatePart(NowMoment()))) {
     if (nearest == 0)
-      AddToLog(kLogInfo, 0, QStringLiteral("Сегодня нет заданий  программа выгружена"));
+      AddToLog(kLogInfo, 0, TTr::tr("Сегодня нет заданий  программа выгружена"));
     else
       AddToLog(kLogInfo, 0,
-               QStringLiteral("Сегодня нет заданий (следующее задание %1) программа выгружена")
+               TTr::tr("Сегодня нет заданий (следующее задание %1) программа выгружена")
                    .arg(DateTimeToStr(nearest)));
     emit ExitRequested();
     return;
@@ -119,13 +119,13 @@ void TRunDispatcher::StartTask(TArhRecord& task, TMoment start_time) {
   task.WaitStatusText = QString();
   tasks_.RefreshTask(task);
   emit RunningChanged(true);
-  AddToLog(kLogInfo, task.Number, QStringLiteral("Начало выполнения задания "));
+  AddToLog(kLogInfo, task.Number, TTr::tr("Начало выполнения задания "));
   if (ProgramFlags().exiting) return;
   if (start_worker_) {
     start_worker_(task, start_time);
   } else {
     // No engine: the run cannot happen; do not leave the task marked running.
-    AddToLog(kLogError, task.Number, QStringLiteral("Выполнение заданий недоступно"));
+    AddToLog(kLogError, task.Number, TTr::tr("Выполнение заданий недоступно"));
     task.IsStarted = false;
   }
 }

@@ -17,6 +17,8 @@ namespace {
 constexpr std::array<int, 8> kCompressLevels = {0, 1, 3, 4, 6, 7, 8, 9};
 constexpr std::array<int, 3> kBusyActions = {10, 9, 3};
 
+// The messages are marked where they are written (QT_TRANSLATE_NOOP) and
+// translated here.
 QString Tr(const char* text) { return QCoreApplication::translate("TFormTask", text); }
 
 // A list's item for a stored index; values the list does not hold show the
@@ -158,17 +160,23 @@ bool DepthEnabled(const QString& prefix, bool disable_deep_when_no_prefix) {
 
 int StopCpuRed(int percent) { return std::clamp(percent, 0, 100) * 2; }
 
+namespace {
+int IndexWithoutCase(const QStringList& names, const QString& name) {
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+}  // namespace
+
+// Both lists compare names as the run finds them: the dial-up wrapper and
+// the definition files ignore letter case.
 int DialEntryToSelect(const QStringList& entries, bool check_dial, const QString& name) {
-  if (check_dial) return static_cast<int>(entries.indexOf(name));
+  if (check_dial) return IndexWithoutCase(entries, name);
   return entries.isEmpty() ? -1 : 0;
 }
 
 int ExtArchiverToSelect(const QStringList& names, bool use_ext, const QString& name) {
-  if (use_ext) {
-    for (int i = 0; i < names.size(); ++i)
-      if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-  }
+  if (use_ext) return IndexWithoutCase(names, name);
   return names.isEmpty() ? -1 : 0;
 }
 
@@ -392,16 +400,20 @@ TTaskFormValues LoadTaskForm(const TArhRecord& r, const TTaskFormContext& contex
 TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TArhRecord& r) {
   ForceDepthRule(v, context.DisableDeepWhenNoPrefix);
   if (Blank(v.SourceMask))
-    return Fail("Введите хотя бы одну директорию источника", QStringLiteral("SourceMask"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите хотя бы одну директорию источника"),
+                QStringLiteral("SourceMask"));
   if (v.targets[0].prefix.isEmpty() && v.targets[0].date_format.isEmpty())
-    return Fail("Введите префикс или формат даты архива", QStringLiteral("TargetPrefix"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите префикс или формат даты архива"),
+                QStringLiteral("TargetPrefix"));
   for (int i = 1; i < 4; ++i) {
     const TTargetRow& row = v.targets[static_cast<size_t>(i)];
     if (!row.folder.isEmpty() && row.prefix.isEmpty() && row.date_format.isEmpty())
-      return Fail("Введите префикс или формат даты архива", QStringLiteral("TargetPrefix%1").arg(i + 1));
+      return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите префикс или формат даты архива"),
+                  QStringLiteral("TargetPrefix%1").arg(i + 1));
   }
   if (v.SendNet && Blank(v.NetSend_User))
-    return Fail("Не задано имя пользователя для NET SEND", QStringLiteral("NetSend_User"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Не задано имя пользователя для NET SEND"),
+                QStringLiteral("NetSend_User"));
 
   r.FileSourceMask = v.SourceMask;
   r.FileSourceExcludeMask = v.SourceExcludeMask;
@@ -493,7 +505,8 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     r.UseProxy = false;
   }
 
-  if (Blank(v.targets[0].folder)) return Fail("Введите директорию архива", QStringLiteral("targetDir"));
+  if (Blank(v.targets[0].folder))
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите директорию архива"), QStringLiteral("targetDir"));
   r.Target = v.targets[0].folder;
   r.Target2 = v.targets[1].folder;
   r.Target3 = v.targets[2].folder;
@@ -509,12 +522,14 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
   r.UserPassword = v.Password;
 
   if (v.Password != v.Password2)
-    return Fail("Вы ошиблись при повторном вводе пароля для подключения к сети !!!",
-                QStringLiteral("Password2"));
+    return Fail(
+        QT_TRANSLATE_NOOP("TFormTask", "Вы ошиблись при повторном вводе пароля для подключения к сети !!!"),
+        QStringLiteral("Password2"));
   r.Password = v.ArhPassword1;
   if (v.ArhPassword1 != v.ArhPassword2)
-    return Fail("Вы ошиблись при повторном вводе пароля для создания архива!!!",
-                QStringLiteral("ArhPassword2"));
+    return Fail(
+        QT_TRANSLATE_NOOP("TFormTask", "Вы ошиблись при повторном вводе пароля для создания архива!!!"),
+        QStringLiteral("ArhPassword2"));
 
   r.ArhStartDate = DatePart(v.StartDate);
   r.ArhEndDate = DatePart(v.EndDate);
@@ -563,9 +578,11 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
   }
 
   if (v.ComboBox1 == 1 && std::none_of(g.W.begin(), g.W.end(), [](bool b) { return b; }))
-    return Fail("Необходимо выбрать хотябы один день недели.", QStringLiteral("W1"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один день недели."),
+                QStringLiteral("W1"));
   if (v.ComboBox1 == 2 && std::none_of(g.M.begin(), g.M.end(), [](bool b) { return b; }))
-    return Fail("Необходимо выбрать хотябы один месяц.", QStringLiteral("M1"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один месяц."),
+                QStringLiteral("M1"));
   r.DayOfWeek = DayOfWeekFromBoxes(g.W);
   r.MonthOfYear = g.M;
   r.ifNotArhImmidiately = v.IfNotArh == 0;
@@ -576,17 +593,23 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     const int duration = v.HourLong * 60 + v.MinLong;
     r.ArhPeriod_EveryMin = period;
     r.ArhPeriod_PeriodLong = duration;
-    if (duration == 0) return Fail("Задано повторять но длительность не задана!", QStringLiteral("HourLong"));
-    if (period == 0) return Fail("Задано повторять но период нулевой!", QStringLiteral("EveryCount"));
+    if (duration == 0)
+      return Fail(QT_TRANSLATE_NOOP("TFormTask", "Задано повторять но длительность не задана!"),
+                  QStringLiteral("HourLong"));
+    if (period == 0)
+      return Fail(QT_TRANSLATE_NOOP("TFormTask", "Задано повторять но период нулевой!"),
+                  QStringLiteral("EveryCount"));
     if (duration < period)
-      return Fail("Задано повторять но период больше длительности!", QStringLiteral("EveryCount"));
+      return Fail(QT_TRANSLATE_NOOP("TFormTask", "Задано повторять но период больше длительности!"),
+                  QStringLiteral("EveryCount"));
   }
 
   if (v.ComboBox1 == 6) {
     int n = 0;
     if (!ParseTaskNumber(g.ExecuteAfter, &n))
-      return Fail("Выполнить после:Номер задания может быть только целым числом",
-                  QStringLiteral("ExecuteAfter"));
+      return Fail(
+          QT_TRANSLATE_NOOP("TFormTask", "Выполнить после:Номер задания может быть только целым числом"),
+          QStringLiteral("ExecuteAfter"));
     r.ExecuteAfter = n;
     r.ExecuteAfterKind = g.ExecuteAfterKind;
   } else {
@@ -611,7 +634,8 @@ TWizardValues NewWizardValues(const TArhRecord& record, TMoment now) {
 TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& context, TMoment now,
                            TArhRecord& r) {
   if (Blank(v.SourceMask))
-    return Fail("Введите хотя бы одну директорию источника", QStringLiteral("SourceMask"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите хотя бы одну директорию источника"),
+                QStringLiteral("SourceMask"));
   r.FileSourceMask = v.SourceMask;
   r.FileSourceExcludeMask = v.SourceExcludeMask;
   r.UserName = QString();
@@ -622,7 +646,8 @@ TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& conte
       v.FileMsk;
   r.ExecuteZip = true;
 
-  if (Blank(v.targetDir)) return Fail("Введите директорию архива", QStringLiteral("targetDir"));
+  if (Blank(v.targetDir))
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите директорию архива"), QStringLiteral("targetDir"));
   r.Target = v.targetDir;
   r.Target2 = r.Target3 = r.Target4 = QString();
   r.DeleteWhenArhivMoreThan = DepthEnabled(v.TargetPrefix, context.DisableDeepWhenNoPrefix) ? v.ArhivDeep : 0;
@@ -655,9 +680,11 @@ TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& conte
   }
 
   if (v.ComboBox1 == 1 && std::none_of(g.W.begin(), g.W.end(), [](bool b) { return b; }))
-    return Fail("Необходимо выбрать хотябы один день недели.", QStringLiteral("W1"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один день недели."),
+                QStringLiteral("W1"));
   if (v.ComboBox1 == 2 && std::none_of(g.M.begin(), g.M.end(), [](bool b) { return b; }))
-    return Fail("Необходимо выбрать хотябы один месяц.", QStringLiteral("M1"));
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один месяц."),
+                QStringLiteral("M1"));
   r.ExecuteAfterTimeout = TimePart(g.ExecuteAfterTimeout);
   r.DayOfWeek = DayOfWeekFromBoxes(g.W);
   r.MonthOfYear = g.M;
@@ -667,8 +694,9 @@ TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& conte
   if (v.ComboBox1 == 6) {
     int n = 0;
     if (!ParseTaskNumber(g.ExecuteAfter, &n))
-      return Fail("Выполнить после:Номер задания может быть только целым числом",
-                  QStringLiteral("ExecuteAfter"));
+      return Fail(
+          QT_TRANSLATE_NOOP("TFormTask", "Выполнить после:Номер задания может быть только целым числом"),
+          QStringLiteral("ExecuteAfter"));
     r.ExecuteAfter = n;
     r.ExecuteAfterKind = g.ExecuteAfterKind;
   } else {

@@ -95,8 +95,8 @@ QString ArchiveNamePreview(const QString& prefix, const QString& date_format, TM
 bool DepthEnabled(const QString& prefix, bool disable_deep_when_no_prefix);
 // Red of the processor-load threshold: twice its value (0 to 200).
 int StopCpuRed(int percent);
-// The item to select in the dial-up list: the stored name (exact) when
-// dialling is on, else the first entry; -1 for none.
+// The item to select in the dial-up list: the stored name (letter case
+// ignored) when dialling is on, else the first entry; -1 for none.
 int DialEntryToSelect(const QStringList& entries, bool check_dial, const QString& name);
 // The item to select in the external archiver list: the stored name when the
 // box is checked, else the first; -1 for none.

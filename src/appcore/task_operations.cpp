@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/options_io.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "engine/grid_text.h"
 #include "engine/source_selection.h"
 #include "schedule/folder_waiting_box.h"
@@ -28,7 +29,7 @@ std::unique_ptr<TArhRecord> TTaskOperations::NewTask() {
   record->Number = Tasks().NextTaskNumber();
   record->LastArh = 0;
   record->NextArh = 0;
-  record->Description = QStringLiteral("Задание №") + QLatin1Char(' ') + QString::number(record->Number);
+  record->Description = TTr::tr("Задание №") + QLatin1Char(' ') + QString::number(record->Number);
   return record;
 }
 
@@ -53,7 +54,7 @@ void TTaskOperations::Unwatch(TArhRecord& task) {
 }
 
 TArhRecord* TTaskOperations::AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error) {
-  AddToLog(kLogInfo, record->Number, QStringLiteral("Задание добавлено"));
+  AddToLog(kLogInfo, record->Number, TTr::tr("Задание добавлено"));
   TArhRecord* listed = Tasks().Add(std::move(record));
   Tasks().ComputeNextRun(*listed);
   Tasks().RefreshTask(*listed);
@@ -90,7 +91,7 @@ TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) 
       QFile::copy(from, to);
     }
   }
-  copy->Description = QStringLiteral("Задание №") + QLatin1Char(' ') + QString::number(copy->Number);
+  copy->Description = TTr::tr("Задание №") + QLatin1Char(' ') + QString::number(copy->Number);
   return AppendNewTask(std::move(copy), error);
 }
 
@@ -106,7 +107,7 @@ TTaskOperations::TResult TTaskOperations::BeginEdit(TArhRecord& task, TArhRecord
 TTaskOperations::TResult TTaskOperations::CommitEdit(TArhRecord& task, const TArhRecord& working_copy,
                                                      QString* error) {
   if (Tasks().IndexOf(&task) < 0) return TResult::kDone;
-  AddToLog(kLogInfo, task.Number, QStringLiteral("Задание изменено"));
+  AddToLog(kLogInfo, task.Number, TTr::tr("Задание изменено"));
   Tasks().UpdateSettings(task, working_copy);
   Tasks().ComputeNextRun(task);
   Tasks().RefreshTask(task);
@@ -145,7 +146,7 @@ TTaskOperations::TResult TTaskOperations::DeleteTask(TArhRecord& task, QString* 
       return TResult::kFailed;
     }
   }
-  AddToLog(kLogInfo, task.Number, QStringLiteral("Задание удалено"));
+  AddToLog(kLogInfo, task.Number, TTr::tr("Задание удалено"));
   Tasks().Delete(index);
   return TResult::kDone;
 }

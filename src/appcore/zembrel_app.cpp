@@ -1,11 +1,12 @@
 #include "appcore/zembrel_app.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <csignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QTranslator>
-#include <unistd.h>
+#include <csignal>
 #include <cstdio>
 
 #include "appcore/language.h"
@@ -13,6 +14,8 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/options_io.h"
+#include "core/program_flags.h"
+#include "core/translate.h"
 #include "delivery/dial_up.h"
 #include "delivery/ftp_upload.h"
 #include "delivery/mail_report.h"
@@ -20,7 +23,6 @@
 #include "engine/archive_naming.h"
 #include "engine/grid_text.h"
 #include "engine/zip_thread.h"
-#include "core/program_flags.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "schedule/cpu_usage.h"
@@ -65,6 +67,8 @@ TZembrelApp::~TZembrelApp() {
   // Watch threads call into the task list: stop them before it goes.
   if (watches_) watches_->UnwatchAll();
   SetWatchTaskHandler({});
+  // The desktop's message boxes go with the desktop that lent them.
+  if (hooks_.message_presenter) SetMessagePresenter({});
 }
 
 TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
@@ -114,8 +118,8 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
     for (const char* name : {"ArhTasks.bpd", kOptionsFileName})
       platform::RemoveStaleDurableTemps(QDir(home_).filePath(QString::fromLatin1(name)).toStdString());
   }
-  AddToLog(kLogInfo, 0, QStringLiteral("Загрузка..."));
-  if (service_) AddToLog(kLogInfo, 0, QStringLiteral("Программа запущена как сервис"));
+  AddToLog(kLogInfo, 0, TTr::tr("Загрузка..."));
+  if (service_) AddToLog(kLogInfo, 0, TTr::tr("Программа запущена как сервис"));
 
   tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
   SetWatchTaskHandler([this](TArhRecord& t) { watches_->WatchTask(t); });
@@ -127,7 +131,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
     result = TCreateResult::kEnd;
     if (!write_files_)
       AddToLog(kLogWarning, 0,
-               QStringLiteral("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
+               TTr::tr("Найден файл заданий версии 1.7.X: запустите программу без команды для конвертации"));
     else if (ConvertOldTaskFile(*tasks_, options_) == TConvertResult::kFailed)
       result = TCreateResult::kEndFailed;
   } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
@@ -150,7 +154,8 @@ void TZembrelApp::WireRuns() {
   TRunServices services;
   services.DialUp = [](TArhRecord& t) { return DialUp(t); };
   services.HangUp = [](TArhRecord& t) { HangUpDial(t); };
-  services.UploadFile = [](TArhRecord& t, const QString& archive, const QString& ext, TMoment when, QString* error) {
+  services.UploadFile = [](TArhRecord& t, const QString& archive, const QString& ext, TMoment when,
+                           QString* error) {
     QString date_text;
     FtpArchiveName(t, ext, when, &date_text);
     return UploadToFtpStep(archive, t, ext, date_text, error);
@@ -162,20 +167,23 @@ void TZembrelApp::WireRuns() {
   services.CpuLoad = [sampler] { return sampler->LoadPercent(); };
   services.BusyFilePrompt = hooks_.busy_file_prompt;
   // Without a desktop the beep is the terminal's bell, when there is one.
-  if (hooks_.beep) services.Beep = hooks_.beep;
-  else services.Beep = [] {
-    if (isatty(STDERR_FILENO)) {
-      std::fputc('\a', stderr);
-      std::fflush(stderr);
-    }
-  };
+  if (hooks_.beep)
+    services.Beep = hooks_.beep;
+  else
+    services.Beep = [] {
+      if (isatty(STDERR_FILENO)) {
+        std::fputc('\a', stderr);
+        std::fflush(stderr);
+      }
+    };
   engine_->SetServices(std::move(services));
   dispatcher_->SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine_->StartWorker(t, start); });
   connect(engine_.get(), &TRunEngine::RunBooked, dispatcher_.get(), &TRunDispatcher::RunFinished);
   TNoticeServices notices;
   notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
   // Headless there is no pop-up: the notice goes to the log instead.
-  if (hooks_.show_notice) notices.ShowNotice = hooks_.show_notice;
+  if (hooks_.show_notice)
+    notices.ShowNotice = hooks_.show_notice;
   else
     notices.ShowNotice = [](TMoment, const QString&, const QString& text, int task) {
       AddToLog(kLogInfo, task, text);
@@ -195,7 +203,7 @@ void TZembrelApp::ExitAction() {
   SaveWindowStateQuietly();
   if (sampler_) sampler_->ReleaseSampler();
   if (watches_) watches_->UnwatchAll();
-  AddToLog(kLogInfo, 0, QStringLiteral("Успешное завершение программы"));
+  AddToLog(kLogInfo, 0, TTr::tr("Успешное завершение программы"));
   emit Quit(0);
 }
 
@@ -205,7 +213,7 @@ void TZembrelApp::EndSession(int signo) {
   ProgramFlags().exiting = true;
   if (dispatcher_) dispatcher_->StopTimer();
   if (watches_) watches_->UnwatchAll();
-  AddToLog(kLogInfo, 0, QStringLiteral("Успешное завершение программы, при завершении работы Windows"));
+  AddToLog(kLogInfo, 0, TTr::tr("Успешное завершение программы, при завершении работы Windows"));
   emit Quit(0);
 }
 

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <bitset>
 
+#include "core/translate.h"
+
 namespace zem {
 
 QString DecodeFileText(const QByteArray& bytes) {
@@ -88,7 +90,7 @@ bool TIniFile::Open(const QString& path) {
   const QString text = DecodeFileText(QByteArray::fromStdString(bytes));
   ushort byte = 0;
   if (const int line = FirstBinaryLine(text, &byte)) {
-    error_ = QStringLiteral("%1: строка %2 содержит двоичные данные (байт 0x%3): это не текстовый файл")
+    error_ = TTr::tr("%1: строка %2 содержит двоичные данные (байт 0x%3): это не текстовый файл")
                  .arg(path)
                  .arg(line)
                  .arg(byte, 2, 16, QLatin1Char('0'));

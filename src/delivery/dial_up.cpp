@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "delivery/delivery_settings.h"
 #include "platform/process.h"
 #include "tasks/arh_record.h"
@@ -154,11 +155,11 @@ void TmsRas::HangUpQuietly() {
 bool DialUp(TArhRecord& task) {
   const int n = task.Number;
   const QString name = task.RASDial;
-  AddToLog(kLogInfo, n, QStringLiteral("Начало набора номера... Соединение:") + name);
+  AddToLog(kLogInfo, n, TTr::tr("Начало набора номера... Соединение:") + name);
   try {
     TmsRas ras;
     if (name.isEmpty()) {
-      AddToLog(kLogError, n, QStringLiteral("Сервис неизвестен"));
+      AddToLog(kLogError, n, TTr::tr("Сервис неизвестен"));
       return false;
     }
     try {
@@ -168,22 +169,22 @@ bool DialUp(TArhRecord& task) {
     }
     try {
       if (ras.IsConnected()) {
-        AddToLog(kLogError, n, QStringLiteral("Интерфейс уже подключен"));
+        AddToLog(kLogError, n, TTr::tr("Интерфейс уже подключен"));
         return true;
       }
       ras.Dial(&task);
       if (ras.IsConnected()) {
-        AddToLog(kLogInfo, n, QStringLiteral("Успешное подключение ") + name);
+        AddToLog(kLogInfo, n, TTr::tr("Успешное подключение ") + name);
         return true;
       }
-      AddToLog(kLogError, n, QStringLiteral("Ошибка RAS: ") + QStringLiteral("-1"));
+      AddToLog(kLogError, n, TTr::tr("Ошибка RAS: ") + QStringLiteral("-1"));
       return false;
     } catch (const EmsRASError& e) {
-      AddToLog(kLogError, n, QStringLiteral("Ошибка RAS: ") + e.Message());
+      AddToLog(kLogError, n, TTr::tr("Ошибка RAS: ") + e.Message());
       return false;
     }
   } catch (const std::exception&) {
-    AddToLog(kLogError, n, QStringLiteral("Ошибка инициализации RAS"));
+    AddToLog(kLogError, n, TTr::tr("Ошибка инициализации RAS"));
     return false;
   }
 }
@@ -194,7 +195,7 @@ void HangUpDial(TArhRecord& task) {
   try {
     TmsRas ras;
     if (name.isEmpty()) {
-      AddToLog(kLogError, n, QStringLiteral("Сервис неизвестен"));
+      AddToLog(kLogError, n, TTr::tr("Сервис неизвестен"));
       return;
     }
     try {
@@ -205,15 +206,15 @@ void HangUpDial(TArhRecord& task) {
     try {
       if (ras.IsConnected()) {
         ras.HangUp();
-        AddToLog(kLogInfo, n, QStringLiteral("Успешное отключение ") + name);
+        AddToLog(kLogInfo, n, TTr::tr("Успешное отключение ") + name);
       } else {
-        AddToLog(kLogInfo, n, QStringLiteral("Интерфейс уже отключен"));
+        AddToLog(kLogInfo, n, TTr::tr("Интерфейс уже отключен"));
       }
     } catch (const EmsRASError& e) {
-      AddToLog(kLogError, n, QStringLiteral("Ошибка RAS: ") + e.Message());
+      AddToLog(kLogError, n, TTr::tr("Ошибка RAS: ") + e.Message());
     }
   } catch (const std::exception&) {
-    AddToLog(kLogError, n, QStringLiteral("Ошибка инициализации RAS"));
+    AddToLog(kLogError, n, TTr::tr("Ошибка инициализации RAS"));
   }
 }
 

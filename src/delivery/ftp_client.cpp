@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "delivery/curl_global.h"
 #include "delivery/delivery_settings.h"
 #include "platform/platform.h"
@@ -525,8 +526,8 @@ void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
     } catch (const EFtpError&) {
     }
     AddToLog(kLogWarning, task_ ? task_->Number : 0,
-             QStringLiteral("Сервер FTP не разрешает переименование (%1): файлы записываются сразу под "
-                            "окончательными именами")
+             TTr::tr("Сервер FTP не разрешает переименование (%1): файлы записываются сразу под "
+                     "окончательными именами")
                  .arg(refused.Message()));
   }
   bytes_sent = base;

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/moment.h"
+#include "core/translate.h"
 #include "delivery/ftp_client.h"
 #include "tasks/arh_record.h"
 #include "tasks/protected_text.h"
@@ -179,9 +180,9 @@ void Rotate(TZembrelNMFTP& ftp, TArhRecord& task, const std::vector<TFtpItem>& l
     const QString when = QStringLiteral("(") + DateTimeToStr(c.time) + QStringLiteral(")");
     try {
       DeleteItem(ftp, c.name);
-      AddToLog(kLogWarning, task.Number, QStringLiteral("Файл удален ") + c.name + when);
+      AddToLog(kLogWarning, task.Number, TTr::tr("Файл удален ") + c.name + when);
     } catch (const EFtpError&) {
-      AddToLog(kLogError, task.Number, QStringLiteral("Файл не может быть удален ") + c.name + when);
+      AddToLog(kLogError, task.Number, TTr::tr("Файл не может быть удален ") + c.name + when);
     }
   }
 }
@@ -271,17 +272,16 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     // A password that did not decrypt is no empty password: logging in
     // without it would only earn a refusal, or an anonymous session.
     if (task.PassTxt.isEmpty() && !task.PassTxtKept.isEmpty())
-      throw EFtpError(QStringLiteral("Пароль FTP не удалось расшифровать: ключ %1 отсутствует или другой")
+      throw EFtpError(TTr::tr("Пароль FTP не удалось расшифровать: ключ %1 отсутствует или другой")
                           .arg(ProtectedTextKeyPath()));
     ftp.Password = task.PassTxt;
     ftp.Passive = task.FTPPassive;
     ftp.Connect();
-    AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное подключение"));
+    AddToLog(kLogInfo, task.Number, TTr::tr("Успешное подключение"));
     const QString dir = task.DirTxt;
     if (!dir.isEmpty()) {
       WalkFolders(ftp, SplitRemote(dir));
-      AddToLog(kLogInfo, task.Number,
-               QStringLiteral("Успешная смена директории") + QStringLiteral(": ") + dir);
+      AddToLog(kLogInfo, task.Number, TTr::tr("Успешная смена директории") + QStringLiteral(": ") + dir);
     }
     task.FtpStatusText = QStringLiteral("Upload: ...");
     const QString prefix = task.FileMsk5_Prefix;
@@ -319,24 +319,23 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
 bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension,
                      const QString& date_text, QString* run_error) {
   const QString host = QStringLiteral(" \"") + task.HostTxt.str() + QStringLiteral("\"");
-  AddToLog(kLogInfo, task.Number, QStringLiteral("Начало копирования файла на FTP сервер: ") + host);
+  AddToLog(kLogInfo, task.Number, TTr::tr("Начало копирования файла на FTP сервер: ") + host);
   QString error;
   bool ok = false;
   try {
     ok = UploadFile(archive_path, task, extension, date_text, &error);
   } catch (...) {
-    const QString text = QStringLiteral("Ошибка копирования файла на FTP сервер: ") + host;
+    const QString text = TTr::tr("Ошибка копирования файла на FTP сервер: ") + host;
     AddToLog(kLogError, task.Number, text);
     *run_error = text;
     return false;
   }
   if (ok) {
-    AddToLog(kLogInfo, task.Number,
-             QStringLiteral("Успешное завершение копирования файла на FTP сервер: ") + host);
+    AddToLog(kLogInfo, task.Number, TTr::tr("Успешное завершение копирования файла на FTP сервер: ") + host);
     return true;
   }
-  const QString text = QStringLiteral("Ошибка копирования файла на FTP сервер: ") + host +
-                       QStringLiteral(" [") + error + QStringLiteral("]");
+  const QString text = TTr::tr("Ошибка копирования файла на FTP сервер: ") + host + QStringLiteral(" [") +
+                       error + QStringLiteral("]");
   AddToLog(kLogError, task.Number, text);
   *run_error = text;
   return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/moment.h"
+#include "core/translate.h"
 #include "platform/platform.h"
 
 namespace zem {
@@ -155,9 +156,9 @@ bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* 
           }
         }
         if (!closed)
-          why = QStringLiteral("незакрытая кавычка");
+          why = TTr::tr("незакрытая кавычка");
         else if (has_angle)
-          why = QStringLiteral("текст после адреса в угловых скобках");
+          why = TTr::tr("текст после адреса в угловых скобках");
         phrase += quoted;
       } else if (c == QLatin1Char('(')) {
         QString inner;
@@ -173,24 +174,24 @@ bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* 
             continue;
           inner += text[i];
         }
-        if (depth > 0) why = QStringLiteral("незакрытая скобка комментария");
+        if (depth > 0) why = TTr::tr("незакрытая скобка комментария");
         if (!inner.trimmed().isEmpty())
           comment += (comment.isEmpty() ? QString() : QStringLiteral(" ")) + inner.trimmed();
       } else if (c == QLatin1Char('<')) {
         const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
         if (has_angle)
-          why = QStringLiteral("два адреса в угловых скобках");
+          why = TTr::tr("два адреса в угловых скобках");
         else if (close < 0)
-          why = QStringLiteral("незакрытая угловая скобка");
+          why = TTr::tr("незакрытая угловая скобка");
         else {
           angle = text.mid(i + 1, close - i - 1).trimmed();
           has_angle = true;
           i = close + 1;
         }
       } else if (c == QLatin1Char('>')) {
-        why = QStringLiteral("лишняя угловая скобка");
+        why = TTr::tr("лишняя угловая скобка");
       } else {
-        if (has_angle && !c.isSpace()) why = QStringLiteral("текст после адреса в угловых скобках");
+        if (has_angle && !c.isSpace()) why = TTr::tr("текст после адреса в угловых скобках");
         phrase += c;
         ++i;
       }
@@ -204,15 +205,15 @@ bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* 
       } else if (!name.isEmpty()) {
         box.address = name;
         box.name = comment;
-        if (name.contains(QLatin1Char(' '))) why = QStringLiteral("имя без адреса в угловых скобках");
+        if (name.contains(QLatin1Char(' '))) why = TTr::tr("имя без адреса в угловых скобках");
       } else if (!comment.isEmpty()) {
-        why = QStringLiteral("нет адреса");
+        why = TTr::tr("нет адреса");
       }
       if (why.isEmpty() && (has_angle || !box.address.isEmpty()) && !IsValidAddress(box.address))
-        why = QStringLiteral("неверный адрес");
+        why = TTr::tr("неверный адрес");
     }
     if (!why.isEmpty()) {
-      *error = QStringLiteral("Неверный адрес получателя \"%1\": %2").arg(item_text(), why);
+      *error = TTr::tr("Неверный адрес получателя \"%1\": %2").arg(item_text(), why);
       out->clear();
       return false;
     }

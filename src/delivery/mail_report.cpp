@@ -13,6 +13,7 @@
 #include "core/ini_file.h"
 #include "core/log.h"
 #include "core/options.h"
+#include "core/translate.h"
 #include "delivery/curl_global.h"
 #include "delivery/delivery_settings.h"
 #include "delivery/mail_message.h"
@@ -96,7 +97,7 @@ void TZembrelSMTP::OnDebug(curl_infotype type, const char* data, size_t size) {
   if (type != CURLINFO_HEADER_OUT || connected_logged_ || !progress_) return;
   if (size >= 10 && strncasecmp(data, "MAIL FROM:", 10) == 0) {
     connected_logged_ = true;
-    AddToLog(kLogInfo, task_number, QStringLiteral("Успешное подключение SMTP"));
+    AddToLog(kLogInfo, task_number, TTr::tr("Успешное подключение SMTP"));
   }
 }
 
@@ -367,7 +368,7 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
   const QString message = QStringLiteral("ZEMBREL NOTIFICATION:") + result_line;
   if (task.SendEMail && ReportWanted(task.SE_When, failed)) {
     const QString address = Quoted(task.SendAddress);
-    AddToLog(kLogInfo, task.Number, QStringLiteral("Начало отсылки E-mail на адрес: ") + address);
+    AddToLog(kLogInfo, task.Number, TTr::tr("Начало отсылки E-mail на адрес: ") + address);
     try {
       QString error;
       // On the main thread the window must not freeze for the minutes a
@@ -379,13 +380,13 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
                             ? SendReportOnHelper(archive_path, task, failed, options, message, &error)
                             : SendReport(archive_path, task, failed, options, message, &error);
       if (sent)
-        AddToLog(kLogInfo, task.Number, QStringLiteral("Успешное завершение отсылки E-mail на: ") + address);
+        AddToLog(kLogInfo, task.Number, TTr::tr("Успешное завершение отсылки E-mail на: ") + address);
       else
         AddToLog(kLogError, task.Number,
-                 QStringLiteral("Ошибка отсылки E-mail на: ") + address + QStringLiteral(" [") + error +
+                 TTr::tr("Ошибка отсылки E-mail на: ") + address + QStringLiteral(" [") + error +
                      QStringLiteral("]"));
     } catch (...) {
-      AddToLog(kLogError, task.Number, QStringLiteral("Ошибка отсылки E-mail на: ") + address);
+      AddToLog(kLogError, task.Number, TTr::tr("Ошибка отсылки E-mail на: ") + address);
     }
   }
   if (task.SendNet && ReportWanted(task.NS_When, failed)) NetSendMessage(task.NetSend_user, failed, message);

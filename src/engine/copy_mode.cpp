@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/options.h"
+#include "core/translate.h"
 #include "engine/archive_naming.h"
 #include "engine/copy_internal.h"
 #include "engine/file_helpers.h"
@@ -425,8 +426,8 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
   if (task.StopTask || failed) {
     // The old folder stays whole; the unfinished new one is of no use.
     if (replace_existing) DeletePath(target);
-    if (task.StopTask) throw ECopyError(QStringLiteral("Задание прервано пользователем"));
-    throw ECopyError(walk.error().isEmpty() ? QStringLiteral("Ошибка во время копирования") : walk.error());
+    if (task.StopTask) throw ECopyError(TTr::tr("Задание прервано пользователем"));
+    throw ECopyError(walk.error().isEmpty() ? TTr::tr("Ошибка во время копирования") : walk.error());
   }
   if (replace_existing && ctx.count == 0) {
     // Nothing new: the old folder is kept rather than given for an empty one.
@@ -437,12 +438,11 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
         ReplaceWithNew(target.shown, destination, ctx.options.DeleteinRecucledBin, &discarded);
     if (!s.ok()) {
       DeletePath(target);
-      throw ECopyError(QStringLiteral("Ошибка во время копирования: ") + FailureText(s.code(), s.message()));
+      throw ECopyError(TTr::tr("Ошибка во время копирования: ") + FailureText(s.code(), s.message()));
     }
     if (!discarded.ok())
-      AddToLog(
-          kLogError, task.Number,
-          QStringLiteral("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
+      AddToLog(kLogError, task.Number,
+               TTr::tr("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
   }
   FinishSources(ctx);
   return ctx.count;

@@ -7,6 +7,7 @@
 #include "core/ini_file.h"
 #include "core/log.h"
 #include "core/options.h"
+#include "core/translate.h"
 #include "engine/file_helpers.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -242,9 +243,8 @@ TExtArhInfo LoadExtArhInfo(const QString& name, int task, const QString& folder)
   // Neither readable nor a definition: say so, or the run's only clue would
   // be an archiver that cannot be started.
   if (!read || !ini.SectionExists(s))
-    AddToLog(
-        kLogError, task,
-        QStringLiteral("Ошибка при чтении файла конфигурации архиватора ") + name + QStringLiteral(".EMC"));
+    AddToLog(kLogError, task,
+             TTr::tr("Ошибка при чтении файла конфигурации архиватора ") + name + QStringLiteral(".EMC"));
   return info;
 }
 
@@ -333,19 +333,18 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
   // Any local user can read a running program's arguments (ps,
   // /proc/PID/cmdline); the log masks the password, the system does not.
   if (cmd.password_in_arguments)
-    AddToLog(
-        kLogWarning, n,
-        QStringLiteral("Пароль архива передаётся архиватору в командной строке: пока архиватор работает, его "
-                       "видят все пользователи этого компьютера (список процессов). Определение архиватора "
-                       "может передавать пароль через стандартный ввод (слот [PasswordInput])"));
+    AddToLog(kLogWarning, n,
+             TTr::tr("Пароль архива передаётся архиватору в командной строке: пока архиватор работает, его "
+                     "видят все пользователи этого компьютера (список процессов). Определение архиватора "
+                     "может передавать пароль через стандартный ввод (слот [PasswordInput])"));
 
   if (platform::PathExists(archive))
-    AddToLog(kLogWarning, n, QStringLiteral("Файл архива найден ДО проведении внешней архивации"));
+    AddToLog(kLogWarning, n, TTr::tr("Файл архива найден ДО проведении внешней архивации"));
   else
     AddToLog(kLogInfo, n,
-             QStringLiteral("Файл архива до архивации не найден, если он будет найден после архивации можно "
-                            "говорить об удачном выполнении"));
-  AddToLog(kLogInfo, n, QStringLiteral("Выполняется команда внешней архивации: ") + cmd.shown);
+             TTr::tr("Файл архива до архивации не найден, если он будет найден после архивации можно "
+                     "говорить об удачном выполнении"));
+  AddToLog(kLogInfo, n, TTr::tr("Выполняется команда внешней архивации: ") + cmd.shown);
 
   int result = 0;
   platform::TProcess process;
@@ -357,9 +356,8 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
                                        : process.Start(cmd.argv, popt);
   if (!started.ok()) {
     AddToLog(kLogError, n,
-             QStringLiteral(
-                 "Ошибка при выполнении команды внешней архивации %1 возможно неправильно задан путь до "
-                 "exe файла")
+             TTr::tr("Ошибка при выполнении команды внешней архивации %1 возможно неправильно задан путь до "
+                     "exe файла")
                  .arg(cmd.shown));
   } else {
     task.PercentDone = 0;
@@ -376,25 +374,24 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
       // A hanging archiver would hold the task for ever: a stop ends it.
       if (task.StopTask && !stopped) {
         stopped = true;
-        AddToLog(kLogWarning, n, QStringLiteral("Внешний архиватор остановлен по требованию пользователя"));
+        AddToLog(kLogWarning, n, TTr::tr("Внешний архиватор остановлен по требованию пользователя"));
         process.Stop();
         break;
       }
     }
     *exit_code = process.exit_code();
     if (*exit_code != 0)
-      AddToLog(
-          kLogError, n,
-          QStringLiteral("Внимание ! Внешний архиватор вернул код ошибки:") + QString::number(*exit_code));
+      AddToLog(kLogError, n,
+               TTr::tr("Внимание ! Внешний архиватор вернул код ошибки:") + QString::number(*exit_code));
     else
-      AddToLog(kLogInfo, n, QStringLiteral("Внешний архиватор вернул :") + QString::number(*exit_code));
+      AddToLog(kLogInfo, n, TTr::tr("Внешний архиватор вернул :") + QString::number(*exit_code));
     if (platform::PathExists(archive) && !platform::IsDirectory(archive)) {
-      AddToLog(kLogInfo, n,
-               QStringLiteral("Файл архива найден после проведении внешней архивации: ") +
-                   DescribeFile(job.archive));
+      AddToLog(
+          kLogInfo, n,
+          TTr::tr("Файл архива найден после проведении внешней архивации: ") + DescribeFile(job.archive));
       result = 1;
     } else {
-      AddToLog(kLogError, n, QStringLiteral("Файл архива не создан при проведении внешней архивации"));
+      AddToLog(kLogError, n, TTr::tr("Файл архива не создан при проведении внешней архивации"));
     }
   }
   if (!cmd.include_list.isEmpty()) platform::RemoveFile(Native(cmd.include_list));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/moment.h"
+#include "core/translate.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/platform.h"
@@ -80,41 +81,41 @@ QString ReasonText(int code) {
   switch (code) {
     case ENOSPC:
     case EDQUOT:
-      return QStringLiteral("недостаточно места на диске");
+      return TTr::tr("недостаточно места на диске");
     case EROFS:
-      return QStringLiteral("диск доступен только для чтения");
+      return TTr::tr("диск доступен только для чтения");
     case EACCES:
     case EPERM:
-      return QStringLiteral("нет доступа");
+      return TTr::tr("нет доступа");
     case ENOENT:
-      return QStringLiteral("файл или папка не найдены");
+      return TTr::tr("файл или папка не найдены");
     case ENOTDIR:
-      return QStringLiteral("в пути есть файл там, где должна быть папка");
+      return TTr::tr("в пути есть файл там, где должна быть папка");
     case EISDIR:
-      return QStringLiteral("это папка, а не файл");
+      return TTr::tr("это папка, а не файл");
     case EEXIST:
-      return QStringLiteral("уже существует");
+      return TTr::tr("уже существует");
     case ENOTEMPTY:
-      return QStringLiteral("папка не пуста");
+      return TTr::tr("папка не пуста");
     case ENAMETOOLONG:
-      return QStringLiteral("слишком длинное имя");
+      return TTr::tr("слишком длинное имя");
     case EBUSY:
-      return QStringLiteral("файл занят другим приложением");
+      return TTr::tr("файл занят другим приложением");
     case ECANCELED:
-      return QStringLiteral("прервано пользователем");
+      return TTr::tr("прервано пользователем");
     case EHOSTUNREACH:
-      return QStringLiteral("сетевой ресурс недоступен");
+      return TTr::tr("сетевой ресурс недоступен");
     case EIO:
-      return QStringLiteral("ошибка ввода-вывода");
+      return TTr::tr("ошибка ввода-вывода");
     case ENOEXEC:
-      return QStringLiteral("файл не является программой");
+      return TTr::tr("файл не является программой");
     default:
-      return QStringLiteral("системная ошибка %1").arg(code);
+      return TTr::tr("системная ошибка %1").arg(code);
   }
 }
 
 QString ShareErrorText(const QString& path) {
-  return QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
+  return TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
       .arg(QString::fromStdString(platform::DrivePart(path.toStdString())));
 }
 
@@ -146,7 +147,7 @@ QString FailureText(const QString& message) {
   const QString unreachable = QStringLiteral(": the network share is not reachable");
   if (message.endsWith(unreachable))
     return message.chopped(unreachable.size()) + QStringLiteral(": ") + ReasonText(EHOSTUNREACH);
-  if (message == QStringLiteral("no program named")) return QStringLiteral("программа не указана");
+  if (message == QStringLiteral("no program named")) return TTr::tr("программа не указана");
   return message;
 }
 

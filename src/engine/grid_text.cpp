@@ -1,13 +1,15 @@
 #include "engine/grid_text.h"
 
+#include "core/translate.h"
 #include "engine/archive_naming.h"
 
 namespace zem {
 namespace {
 
 // The texts of the folder-watch state of a kind 7 task.
-constexpr char kWatchingText[] = "при изменении источника";
-constexpr char kWatchFailedText[] = "Изменения не отслеживаются (возможно ошибка в директории)";
+constexpr char kWatchingText[] = QT_TRANSLATE_NOOP("Zembrel", "при изменении источника");
+constexpr char kWatchFailedText[] =
+    QT_TRANSLATE_NOOP("Zembrel", "Изменения не отслеживаются (возможно ошибка в директории)");
 
 QString ProgressText(const TArhRecord& t) {
   if (!t.IsStarted) return QString();
@@ -25,13 +27,13 @@ QString NextRunText(const TArhRecord& t) {
   if (!t.IsActive) return QString();
   switch (t.ArhPeriod_PeriodID) {
     case 4:
-      return QStringLiteral("при загрузке");
+      return TTr::tr("при загрузке");
     case 5:
-      return QStringLiteral("при загрузке (один раз в %1 дн.)").arg(t.ArhPeriod_EveryDay);
+      return TTr::tr("при загрузке (один раз в %1 дн.)").arg(t.ArhPeriod_EveryDay);
     case 6:
-      return QStringLiteral("после задания %1").arg(t.ExecuteAfter);
+      return TTr::tr("после задания %1").arg(t.ExecuteAfter);
     case 7:
-      return QString::fromUtf8(t.WatchActive ? kWatchingText : kWatchFailedText);
+      return TTr::tr(t.WatchActive ? kWatchingText : kWatchFailedText);
     default:
       return QString();
   }
@@ -60,21 +62,21 @@ QString GridHeaderText(int column) {
     case kColProgress:
       return QStringLiteral("   %");
     case kColNumber:
-      return QStringLiteral("Номер");
+      return TTr::tr("Номер");
     case kColDescription:
-      return QStringLiteral("Описание");
+      return TTr::tr("Описание");
     case kColSource:
-      return QStringLiteral("Источник");
+      return TTr::tr("Источник");
     case kColArchive:
-      return QStringLiteral("Архив");
+      return TTr::tr("Архив");
     case kColLastRun:
-      return QStringLiteral("Последнее выполнение");
+      return TTr::tr("Последнее выполнение");
     case kColNextRun:
-      return QStringLiteral("Следующее выполнение");
+      return TTr::tr("Следующее выполнение");
     case kColDepth:
-      return QStringLiteral("Глубина");
+      return TTr::tr("Глубина");
     case kColTargets:
-      return QStringLiteral("Доп. директории");
+      return TTr::tr("Доп. директории");
     default:
       return QString();
   }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "engine/archive_naming.h"
 #include "engine/rotation.h"
 #include "platform/platform.h"
@@ -119,7 +120,7 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   // vanish from the backup without a word.
   w.OnNoSuchFile = [&task, &run](zip::TVCLZip&, const std::string& fname) {
     AddToLog(kLogWarning, task.Number,
-             QStringLiteral("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
+             TTr::tr("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
                  .arg(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname)));
   };
   w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/options.h"
+#include "core/translate.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/trash.h"
@@ -167,7 +168,7 @@ QStringList RotateArchives(const QString& folder, const QString& prefix, const Q
     return a.time > b.time;
   });
   const TMoment limit = kind == 0 ? 0 : RotationLimit(kind, depth, NowMoment());
-  const QString bin = to_trash ? QStringLiteral("[в корзину]") : QString();
+  const QString bin = to_trash ? TTr::tr("[в корзину]") : QString();
   for (size_t i = 0; i < list.size(); ++i) {
     const Candidate& c = list[i];
     if (c.current) continue;
@@ -176,10 +177,10 @@ QStringList RotateArchives(const QString& folder, const QString& prefix, const Q
     const QString path = series.folder + QLatin1Char('/') + c.name;
     const QString tail = QLatin1Char('(') + MomentText(c.time) + QLatin1Char(')') + bin;
     if (DiscardPath(ChildPath(folder_path, c.native_name), to_trash)) {
-      AddToLog(kLogWarning, task, QStringLiteral("Файл удален ") + path + tail);
+      AddToLog(kLogWarning, task, TTr::tr("Файл удален ") + path + tail);
       deleted << path;
     } else {
-      AddToLog(kLogError, task, QStringLiteral("Файл не может быть удален ") + path + tail);
+      AddToLog(kLogError, task, TTr::tr("Файл не может быть удален ") + path + tail);
     }
   }
   return deleted;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "engine/file_helpers.h"
 #include "engine/source_selection.h"
 #include "platform/process.h"
@@ -13,7 +14,7 @@
 namespace zem {
 namespace {
 
-const QString kNotMetTail = QStringLiteral(". Задание не будет выполняться");
+QString NotMetTail() { return TTr::tr(". Задание не будет выполняться"); }
 
 // The countdown and the waits look at the flags this often, so a stop acts
 // at once and a pause freezes the count within a moment.
@@ -28,20 +29,20 @@ bool RunConditionsMet(const TArhRecord& task) {
   try {
     if (!if_exists.isEmpty() && !MatchingPathExists(if_exists, &found)) {
       AddToLog(kLogError, task.Number,
-               QStringLiteral("Условие не выполнено: Файл %1 не существует. Задание не будет выполняться")
+               TTr::tr("Условие не выполнено: Файл %1 не существует. Задание не будет выполняться")
                    .arg(if_exists));
       return false;
     }
     if (!if_not_exists.isEmpty() && MatchingPathExists(if_not_exists, &found)) {
       AddToLog(kLogError, task.Number,
-               QStringLiteral("Условие не выполнено: Файл (%1) существует. Задание не будет выполняться")
+               TTr::tr("Условие не выполнено: Файл (%1) существует. Задание не будет выполняться")
                    .arg(DescribeFile(found)));
       return false;
     }
   } catch (const EMaskError& e) {
     // A condition that cannot be tested does not hold: the run packs
     // nothing, but it still ends and is booked like any other.
-    AddToLog(kLogError, task.Number, QStringLiteral("Условие не выполнено: ") + e.text() + kNotMetTail);
+    AddToLog(kLogError, task.Number, TTr::tr("Условие не выполнено: ") + e.text() + NotMetTail());
     return false;
   }
   return true;
@@ -159,8 +160,7 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
       if (task.StopTask) {
         // Nothing may outlive a stopped run.
         process.Stop();
-        AddToLog(kLogWarning, task.Number,
-                 QStringLiteral("Программа %1 остановлена вместе с заданием").arg(line));
+        AddToLog(kLogWarning, task.Number, TTr::tr("Программа %1 остановлена вместе с заданием").arg(line));
         break;
       }
       // The limit only ends the wait: the program may be a dump or a
@@ -169,7 +169,7 @@ void RunExternalProgram(const TProgramRun& program, TArhRecord& task) {
     }
   } else {
     AddToLog(kLogError, task.Number,
-             QStringLiteral("Ошибка при выполнении команды %1").arg(line) +
+             TTr::tr("Ошибка при выполнении команды %1").arg(line) +
                  (why.isEmpty() ? QString() : QStringLiteral(" [") + FailureText(why) + QLatin1Char(']')));
   }
 

@@ -1,6 +1,9 @@
 #include "engine/source_selection.h"
 
+#include <unistd.h>
+
 #include "core/log.h"
+#include "core/translate.h"
 #include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
@@ -17,7 +20,31 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
   throw EMaskError(QStringLiteral("'%1' is an invalid mask at (%2)").arg(mask).arg(position));
 }
 
+// Why the last ConnectNetworkShare of this thread failed, for the log.
 thread_local QString g_last_share_error;
+
+QString ShareFailureText(platform::TShareFailure failure) {
+  switch (failure) {
+    case platform::TShareFailure::kNoShareNamed:
+      return TTr::tr("в пути не указаны сервер и общий ресурс");
+    case platform::TShareFailure::kNotReached:
+      return TTr::tr("сервер не принял имя пользователя и пароль, такого ресурса нет или сервер не отвечает");
+    case platform::TShareFailure::kNoClient:
+      return TTr::tr("нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs");
+    case platform::TShareFailure::kUnsafeFolder: {
+      const std::string base = platform::ShareSettings().private_base;
+      return TTr::tr(
+                 "папка %1 для подключений доступна не только этому пользователю; она не будет "
+                 "использована")
+          .arg(Q((base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid())));
+    }
+    case platform::TShareFailure::kSetUp:
+      return TTr::tr("не удалось подготовить папку для подключения");
+    case platform::TShareFailure::kNone:
+      break;
+  }
+  return QString();
+}
 
 TWalkProblem DefaultProblem(const TArhRecord& task, const TWalkProblem& problem) {
   if (problem) return problem;
@@ -28,8 +55,7 @@ TWalkProblem DefaultProblem(const TArhRecord& task, const TWalkProblem& problem)
 QString WalkErrorText(const platform::Status& s) {
   // A folder that cannot be listed is reported, never passed over in
   // silence: its files would be missing from the backup.
-  return QStringLiteral("Папка недоступна, её файлы не будут найдены: %1")
-      .arg(FailureText(s.code(), s.message()));
+  return TTr::tr("Папка недоступна, её файлы не будут найдены: %1").arg(FailureText(s.code(), s.message()));
 }
 
 }  // namespace
@@ -343,10 +369,11 @@ void RetestSourceShares(const TArhRecord& task) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
     const QString drive = DrivePart(item);
     if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(kLogError, task.Number,
-             QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль")
-                 .arg(drive));
-    if (!g_last_share_error.isEmpty()) AddToLog(kLogWarning, task.Number, g_last_share_error);
+    AddToLog(
+        kLogError, task.Number,
+        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
+    if (!g_last_share_error.isEmpty())
+      AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
   }
 }
 
@@ -356,11 +383,12 @@ bool ConnectNetworkShare(const QString& remote, const QString& user, const QStri
   g_last_share_error.clear();
   try {
     std::string why;
-    const bool ok = platform::ConnectShare(U8(remote), U8(user), U8(password), &why);
-    g_last_share_error = Q(why);
+    platform::TShareFailure failure = platform::TShareFailure::kNone;
+    const bool ok = platform::ConnectShare(U8(remote), U8(user), U8(password), &why, &failure);
+    g_last_share_error = ShareFailureText(failure);
     return ok;
   } catch (const std::exception& e) {
-    g_last_share_error = QString::fromUtf8(e.what());
+    g_last_share_error = TTr::tr("не удалось подготовить подключение");
     return false;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/options.h"
+#include "core/translate.h"
 #include "engine/copy_internal.h"
 #include "engine/rotation.h"
 #include "platform/dir_list.h"
@@ -110,9 +111,9 @@ QString TemporaryCopyName(const QString& target_name) {
 
 bool CopyArchiveToFolder(TCopyContext& ctx, const QString& archive, const QString& target_name) {
   TArhRecord& task = ctx.task;
-  AddToLog(kLogInfo, task.Number,
-           QStringLiteral("Начало копирования в дополнительную директорию: ") + QLatin1Char(' ') +
-               Quoted(target_name));
+  AddToLog(
+      kLogInfo, task.Number,
+      TTr::tr("Начало копирования в дополнительную директорию: ") + QLatin1Char(' ') + Quoted(target_name));
   // A target or an archive on a share is reached through its mount; one
   // that cannot be reached is never looked for on the local disk.
   const TFilePath source = PathToOpen(archive), target = PathToOpen(target_name);
@@ -152,27 +153,24 @@ bool CopyArchiveToFolder(TCopyContext& ctx, const QString& archive, const QStrin
   if (s.ok()) {
     (void)platform::SyncFolder(PathToOpen(ParentFolder(target.shown)).native);
     if (!discarded.ok())
-      AddToLog(
-          kLogError, task.Number,
-          QStringLiteral("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
+      AddToLog(kLogError, task.Number,
+               TTr::tr("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
     return true;
   }
   if (temp.reachable() && platform::PathExists(temp.native)) (void)platform::RemoveTree(temp.native, false);
-  AddToLog(kLogError, task.Number,
-           QStringLiteral("Ошибка копирования: ") + FailureText(s.code(), s.message()));
+  AddToLog(kLogError, task.Number, TTr::tr("Ошибка копирования: ") + FailureText(s.code(), s.message()));
   return false;
 }
 
 bool DeliverToFurtherTarget(TCopyContext& ctx, const QString& archive, const QString& archive_ext,
                             const TFurtherTarget& target, QString* error_text) {
   if (CopyArchiveToFolder(ctx, archive, target.name)) {
-    AddToLog(kLogInfo, ctx.task.Number,
-             QStringLiteral("Архив скопирован в директорию ") + Quoted(target.folder));
+    AddToLog(kLogInfo, ctx.task.Number, TTr::tr("Архив скопирован в директорию ") + Quoted(target.folder));
     RotateArchives(ParentFolder(target.name), target.prefix, archive_ext, target.date_template, target.name,
                    ctx.task.Number, target.kind, target.depth, ctx.options.DeleteinRecucledBin);
     return true;
   }
-  const QString text = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+  const QString text = TTr::tr("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
   AddToLog(kLogError, ctx.task.Number, text);
   if (error_text) *error_text = text;
   return false;

@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "engine/archive_naming.h"
 #include "engine/copy_mode.h"
 #include "engine/ext_archiver.h"
@@ -27,7 +28,7 @@ namespace zem {
 namespace {
 
 const QString kConnectError =
-    QStringLiteral("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
+    TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
 
 // The share part of a path that does not exist yet; connected with the
 // task's credentials. Logs the failure with the task's number.
@@ -46,7 +47,7 @@ QString CurrentErrorText() {
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
-    return QStringLiteral("Неизвестная ошибка");
+    return TTr::tr("Неизвестная ошибка");
   }
 }
 
@@ -129,8 +130,7 @@ TBusyAnswer TZipThread::BusyFile(const QString& file) {
     answer = AskBusyFile(task_, file, run_.busy, engine_.Services().BusyFilePrompt);
   } else {
     AddToLog(kLogWarning, task_.Number,
-             QStringLiteral("Файл %1 не может быть прочитан (%2). Файл пропущен.")
-                 .arg(file, ReasonText(s.code())));
+             TTr::tr("Файл %1 не может быть прочитан (%2). Файл пропущен.").arg(file, ReasonText(s.code())));
   }
   ctx_.deny_write = run_.busy.deny_write;
   return answer;
@@ -178,8 +178,7 @@ void TZipThread::Run() {
       if (services.DialUp) {
         task_.DialOk = services.DialUp(task_);
       } else {
-        AddToLog(kLogError, task_.Number,
-                 QStringLiteral("Удаленное соединение недоступно в этой сборке программы"));
+        AddToLog(kLogError, task_.Number, TTr::tr("Удаленное соединение недоступно в этой сборке программы"));
         task_.DialOk = false;
       }
     }
@@ -219,15 +218,15 @@ void TZipThread::Run() {
       task_.LastProcessedFile = QString();
       if (task_.DeleteFileAfterZip)
         AddToLog(kLogWarning, task_.Number,
-                 QStringLiteral("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
+                 TTr::tr("ИСХОДНЫЕ ФАЙЛЫ БУДУТ УДАЛЕНЫ В СООТВЕТСТВИИ С НАСТРОЙКОЙ"));
       // The before-program's share is connected whether or not the run goes on.
       const TProgramRun before = ProgramOf(/*before=*/true);
       ConnectProgramShare(before);
       if (!conditions_met_) {
         AddToLog(kLogError, task_.Number,
-                 QStringLiteral("Условия исполнения задания не выполнены. Задание не будет выполняться"));
+                 TTr::tr("Условия исполнения задания не выполнены. Задание не будет выполняться"));
       } else if (!task_.DialOk) {
-        AddToLog(kLogError, task_.Number, QStringLiteral("Соединение не выполненно. Задание будет прервано"));
+        AddToLog(kLogError, task_.Number, TTr::tr("Соединение не выполненно. Задание будет прервано"));
         conditions_met_ = false;
       } else {
         RunExternalProgram(before, task_);
@@ -284,50 +283,48 @@ void TZipThread::PackingStep(TRunResult& r) {
     }
     // An empty Target would put the archive into the root folder.
     if (task_.Target.str().trimmed().isEmpty())
-      throw std::runtime_error("Не указана папка для архивов (Target): архив не создан");
+      throw std::runtime_error(
+          TTr::tr("Не указана папка для архивов (Target): архив не создан").toStdString());
     if (!AnyFileToArchive(task_)) {
       AddToLog(kLogError, task_.Number,
-               QStringLiteral("Архивация не будет производиться - нет файлов для архивации"));
+               TTr::tr("Архивация не будет производиться - нет файлов для архивации"));
       r.count = 0;
       r.made = task_.SkipIfArchiveBitNotSet && task_.ResetArchiveBitOnZip;
       return;
     }
-    AddToLog(kLogInfo, task_.Number,
-             QStringLiteral("Архивация будет производиться - файлы для архивации имеются"));
+    AddToLog(kLogInfo, task_.Number, TTr::tr("Архивация будет производиться - файлы для архивации имеются"));
     const QString name = run_.zip_name;
     // A share that is still not reachable is never written on the local disk.
     if (!PathToOpen(name).reachable()) throw std::runtime_error(ShareErrorText(name).toStdString());
     bool replace_old = false;  // the new archive takes the old one's place once complete
     if (PathExists(name)) {
-      AddToLog(kLogWarning, task_.Number,
-               QStringLiteral("Файл архива (%1) уже существует").arg(DescribeFile(name)));
+      AddToLog(kLogWarning, task_.Number, TTr::tr("Файл архива (%1) уже существует").arg(DescribeFile(name)));
       if (task_.IfArhiveExistDeleteOld) {
-        AddToLog(
-            kLogWarning, task_.Number,
-            QStringLiteral("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
+        AddToLog(kLogWarning, task_.Number,
+                 TTr::tr("Файл архива (%1) будет удален и создан новый архив").arg(DescribeFile(name)));
         replace_old = true;
       } else {
         switch (task_.IfArhiveExistAction) {
           case 0:
             run_.zip_action = TCopyAction::kUpdate;
             AddToLog(kLogWarning, task_.Number,
-                     QStringLiteral("В файл архива (%1) будут добавлены новые файлы и обновлены старые если "
-                                    "менялись (Update)")
+                     TTr::tr("В файл архива (%1) будут добавлены новые файлы и обновлены старые если "
+                             "менялись (Update)")
                          .arg(DescribeFile(name)));
             break;
           case 1:
             run_.zip_action = TCopyAction::kReplace;
-            AddToLog(kLogWarning, task_.Number,
-                     QStringLiteral(
-                         "В файл архива (%1) будут добавлены новые файлы и обновлены все старые даже если не "
-                         "менялись (Replace)")
-                         .arg(DescribeFile(name)));
+            AddToLog(
+                kLogWarning, task_.Number,
+                TTr::tr("В файл архива (%1) будут добавлены новые файлы и обновлены все старые даже если не "
+                        "менялись (Replace)")
+                    .arg(DescribeFile(name)));
             break;
           case 2:
             run_.zip_action = TCopyAction::kFreshen;
             AddToLog(
                 kLogWarning, task_.Number,
-                QStringLiteral(
+                TTr::tr(
                     "В файл архива (%1) будут обновлены старые файлы новые добавляться не будут (Refresh)")
                     .arg(DescribeFile(name)));
             break;
@@ -400,9 +397,9 @@ void TZipThread::PackingStep(TRunResult& r) {
           const platform::Status s = ReplaceWithNew(fresh, name, options_.DeleteinRecucledBin, &discarded);
           if (!s.ok()) throw std::runtime_error(FailureText(s.code(), s.message()).toStdString());
           if (!discarded.ok())
-            AddToLog(kLogError, task_.Number,
-                     QStringLiteral("Файл не может быть удален ") +
-                         FailureText(discarded.code(), discarded.message()));
+            AddToLog(
+                kLogError, task_.Number,
+                TTr::tr("Файл не может быть удален ") + FailureText(discarded.code(), discarded.message()));
         }
       }
     }
@@ -444,12 +441,12 @@ void TZipThread::Delivery(TRunResult& r) {
       const QString partial = TemporaryCopyName(target.name);
       if (PathExists(partial)) DeletePath(partial);
       ok = false;
-      error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+      error = TTr::tr("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
       AddToLog(kLogError, task_.Number, error);
     }
     if (!ok) {
       if (error.isEmpty())
-        error = QStringLiteral("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
+        error = TTr::tr("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
       r.error_text = error;
       r.made = false;
       r.count = 0;
@@ -466,17 +463,17 @@ void TZipThread::Delivery(TRunResult& r) {
       } catch (...) {
         // The step logs its own failures; one that raised has not.
         ok = false;
-        error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
+        error = TTr::tr("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
         AddToLog(kLogError, task_.Number, error);
       }
     } else {
-      error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt) +
-              QStringLiteral(" [загрузка по FTP недоступна в этой сборке программы]");
+      error = TTr::tr("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt) +
+              TTr::tr(" [загрузка по FTP недоступна в этой сборке программы]");
       AddToLog(kLogError, task_.Number, error);
     }
     if (!ok) {
       if (error.isEmpty())
-        error = QStringLiteral("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
+        error = TTr::tr("Ошибка копирования файла на FTP сервер:  ") + Quoted(task_.HostTxt);
       r.error_text = error;
       r.made = false;
       r.count = 0;
@@ -601,7 +598,7 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
     case 0:
       task.IsActive = false;
       task.NextArh = 0;
-      AddToLog(kLogInfo, task.Number, QStringLiteral("Задание дезактивировано"));
+      AddToLog(kLogInfo, task.Number, TTr::tr("Задание дезактивировано"));
       break;
     case 1: {
       const TMoment last = task.LastArh;
@@ -609,14 +606,13 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
       tasks_.ComputeNextRun(task);
       task.LastArh = last;
       AddToLog(kLogError, task.Number,
-               task.IsActive ? QStringLiteral("Задание будет отложено по расписанию")
-                             : QStringLiteral("Задание невозможно отложить по расписанию"));
+               task.IsActive ? TTr::tr("Задание будет отложено по расписанию")
+                             : TTr::tr("Задание невозможно отложить по расписанию"));
       break;
     }
     case 2:
       task.NextArh = task.NextArh + task.RepeatMin / 1440.0;
-      AddToLog(kLogInfo, task.Number,
-               QStringLiteral("Задание будет повторено через %1 минут").arg(task.RepeatMin));
+      AddToLog(kLogInfo, task.Number, TTr::tr("Задание будет повторено через %1 минут").arg(task.RepeatMin));
       break;
     default:
       break;
@@ -648,14 +644,14 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
     tasks_.RefreshTask(t);
     t.IsStarted = false;
     save();
-    AddToLog(kLogWarning, t.Number, QStringLiteral("Задание прервано"));
+    AddToLog(kLogWarning, t.Number, TTr::tr("Задание прервано"));
     emit RunBooked(&t, false);
     return;
   }
   QString last_line;
   bool success = false;
   if (r.count == -1) {
-    last_line = AddToLog(kLogInfo, t.Number, QStringLiteral("Задание выполнено (без архивации)"));
+    last_line = AddToLog(kLogInfo, t.Number, TTr::tr("Задание выполнено (без архивации)"));
     t.LastArh = r.start_time;
     success = true;
   } else {
@@ -667,33 +663,33 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
       t.LastArh = r.start_time;
       if (r.inner_zip) {
         last_line = AddToLog(kLogInfo, t.Number,
-                             QStringLiteral("Задание выполнено ( %1 добавлено)").arg(r.count) +
+                             TTr::tr("Задание выполнено ( %1 добавлено)").arg(r.count) +
                                  QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
       } else {
-        last_line = AddToLog(
-            kLogInfo, t.Number,
-            QStringLiteral("Задание выполнено с использованием внешнего архиватора %1, файл архива создан")
-                    .arg(t.UseExtArh.str() + QStringLiteral(" [Return code=") + QString::number(r.exit_code) +
-                         QLatin1Char(']')) +
-                QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
+        last_line =
+            AddToLog(kLogInfo, t.Number,
+                     TTr::tr("Задание выполнено с использованием внешнего архиватора %1, файл архива создан")
+                             .arg(t.UseExtArh.str() + QStringLiteral(" [Return code=") +
+                                  QString::number(r.exit_code) + QLatin1Char(']')) +
+                         QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
       }
       if (r.count == 0)
-        last_line = AddToLog(
-            kLogWarning, t.Number,
-            QStringLiteral("Задание считается выполненным, так как в опциях стоит обновить если файл "
-                           "существует или использовать архивный бит. В данном случае возможен "
-                           "вариант - 0 файлов добавлено"));
+        last_line =
+            AddToLog(kLogWarning, t.Number,
+                     TTr::tr("Задание считается выполненным, так как в опциях стоит обновить если файл "
+                             "существует или использовать архивный бит. В данном случае возможен "
+                             "вариант - 0 файлов добавлено"));
     } else {
       t.WasError = true;
       if (r.made)
-        last_line = AddToLog(kLogError, t.Number,
-                             QStringLiteral("Ошибка при выполнении задания нет файлов для архивации."));
+        last_line =
+            AddToLog(kLogError, t.Number, TTr::tr("Ошибка при выполнении задания нет файлов для архивации."));
       else if (t.DialOk)
-        last_line = AddToLog(
-            kLogError, t.Number,
-            QStringLiteral("Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                           "архиве...") +
-                QLatin1Char('[') + r.error_text + QLatin1Char(']'));
+        last_line =
+            AddToLog(kLogError, t.Number,
+                     TTr::tr("Ошибка при выполнении задания возможно некорректные данные о источнике и "
+                             "архиве...") +
+                         QLatin1Char('[') + r.error_text + QLatin1Char(']'));
     }
   }
   // The report attaches the archive: on a share it is read through the mount.

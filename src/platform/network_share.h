@@ -63,8 +63,16 @@ bool PrivateFolder(std::string* folder, std::string* why);
 // killed are removed by the next process that connects a share; a mount
 // whose smbnetfs died is removed and made again. The private folder holding
 // the credentials for smbnetfs is gone once the share is mounted.
+enum class TShareFailure {
+  kNone,
+  kNoShareNamed,  // the name holds no server and share
+  kNotReached,    // login refused, no such share, or no answer
+  kNoClient,      // neither gio with a session bus nor smbnetfs is there
+  kUnsafeFolder,  // the private folder was refused (PrivateFolder)
+  kSetUp,         // the mount folder or the credentials could not be prepared
+};
 bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
-                  std::string* error = nullptr);
+                  std::string* error = nullptr, TShareFailure* failure = nullptr);
 
 // Unmounts the smbnetfs mounts this process made (also done at exit).
 void ReleaseShares();

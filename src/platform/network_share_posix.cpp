@@ -372,16 +372,20 @@ std::string ResolveNetworkPath(const std::string& path) {
 }
 
 bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
-                  std::string* error) {
+                  std::string* error, TShareFailure* failure) {
   std::string dummy;
   std::string& why = error ? *error : dummy;
+  TShareFailure no_kind;
+  TShareFailure& kind = failure ? *failure : no_kind;
   why.clear();
+  kind = TShareFailure::kNone;
   const std::string share = ShareOfPath(remote);
   if (share.empty()) return true;
   std::string server, name;
   SplitShare(share, &server, &name);
   if (server.empty() || name.empty()) {
     why = remote + ": no server and share named";
+    kind = TShareFailure::kNoShareNamed;
     return false;
   }
   const TShareSettings s = ShareSettings();
@@ -406,6 +410,7 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     TRunOutcome r = RunToEnd({s.gio, "mount", url}, o, s.mount_timeout_ms);
     if (WaitReachable(share, 1000)) return true;
     why = share + ": gio mount failed";
+    kind = TShareFailure::kNotReached;
     if (!r.err.empty()) why += ": " + OneLine(r.err);
     return false;
   }
@@ -415,6 +420,8 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     std::string root, folder, home_base;
     if (!SmbnetfsRoot(s, &root, &why) || !PrivateFolder(&home_base, &why) ||
         !OwnFolder(s, root, &folder, &why)) {
+      kind = why.find("refused as the private folder") != std::string::npos ? TShareFailure::kUnsafeFolder
+                                                                            : TShareFailure::kSetUp;
       why = share + ": " + why;
       return false;
     }
@@ -428,6 +435,7 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     std::string home = home_base + "/zembrel-smbhome-XXXXXX";
     if (!mkdtemp(home.data())) {
       why = share + ": cannot make a private folder for smbnetfs";
+      kind = TShareFailure::kSetUp;
       return false;
     }
     const std::string conf_dir = home + "/.smb";
@@ -459,10 +467,12 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({s.fusermount, "-u", "-z", point}, {}, 10000);
     rmdir(point.c_str());
     why = share + ": smbnetfs could not reach the share (wrong user name or password, or no such share)";
+    kind = TShareFailure::kNotReached;
     if (!r.err.empty()) why += ": " + OneLine(r.err);
     return false;
   }
   why = share + ": not mounted, and neither gio (with a session bus) nor smbnetfs is available to mount it";
+  kind = TShareFailure::kNoClient;
   return false;
 }
 

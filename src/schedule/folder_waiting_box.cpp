@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/translate.h"
 #include "platform/folder_watch.h"
 
 namespace zem {
@@ -14,7 +15,7 @@ QString ShortOfWatchesText(const std::vector<std::string>& folders, int limit) {
   if (folders.size() > kNamed) named << QStringLiteral("...");
   const QString setting = limit >= 0 ? QStringLiteral("fs.inotify.max_user_watches = %1").arg(limit)
                                      : QStringLiteral("fs.inotify.max_user_watches");
-  return QStringLiteral(
+  return TTr::tr(
              "Изменения отслеживаются не во всех папках источника: исчерпан предел наблюдений за папками "
              "(%1, "
              "его можно увеличить). Без наблюдения папок: %2: %3")
@@ -24,7 +25,7 @@ QString ShortOfWatchesText(const std::vector<std::string>& folders, int limit) {
 }
 
 QString WatchStateText(const TArhRecord& task) {
-  return QString::fromUtf8(task.WatchActive ? kWatchingText : kWatchFailedText);
+  return TTr::tr(task.WatchActive ? kWatchingText : kWatchFailedText);
 }
 
 TFileChangeFilters TaskFilters(const TArhRecord& task) {

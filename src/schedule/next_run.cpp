@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "platform/platform.h"
 
 namespace zem {
@@ -118,21 +119,17 @@ Ms DayOfMonthDay(Ms month_index, int day_of_month) {
 
 QString TimeText(Ms ms) { return TimeToStr(FromMs(ms)); }
 
-const QString& ExpiredText() {
-  static const QString s = QStringLiteral("Срок действия задания истек, задание заблокировано");
-  return s;
-}
-const QString& MissedText() {
-  static const QString s = QStringLiteral(
+QString ExpiredText() { return TTr::tr("Срок действия задания истек, задание заблокировано"); }
+QString MissedText() {
+  return TTr::tr(
       "Обнаружено невыполнение задания в соответствии с настройкой задание будет выполнено немедленно");
-  return s;
 }
 
 void LogBadSchedule(const TArhRecord& task, const QString& problem) {
   if (task.IsActive)
-    AddToLog(kLogWarning, task.Number,
-             QStringLiteral("Ошибка в расписании задания (%1), задание не будет выполняться по расписанию")
-                 .arg(problem));
+    AddToLog(
+        kLogWarning, task.Number,
+        TTr::tr("Ошибка в расписании задания (%1), задание не будет выполняться по расписанию").arg(problem));
 }
 
 // End date of kinds 0 to 2: a next moment after the last day deactivates.
@@ -292,7 +289,7 @@ Ms Prev(TArhRecord& task, Ms n0, const TNow& now) {
 Ms Planned(const TArhRecord& task, Ms ms) {
   if (ms == 0) return 0;
   if (ms >= kLastMs) {
-    LogBadSchedule(task, QStringLiteral("следующий запуск позже 31.12.9999"));
+    LogBadSchedule(task, TTr::tr("следующий запуск позже 31.12.9999"));
     return 0;
   }
   return ToMs(FirstValidLocalMoment(FromMs(ms)));
@@ -312,9 +309,8 @@ void PlanAtStart(TArhRecord& task, const TNow& now) {
   const QString delay = TimeText(DelayOf(task));
   if (task.ArhPeriod_PeriodID == 4) {
     AddToLog(kLogInfo, task.Number,
-             QStringLiteral(
-                 "Обнаружено задание выполняемое при загрузке в соответствии с настройкой задание будет "
-                 "выполнено c задержкой: %1")
+             TTr::tr("Обнаружено задание выполняемое при загрузке в соответствии с настройкой задание будет "
+                     "выполнено c задержкой: %1")
                  .arg(delay));
     task.NextArh = FromMs(AfterDelay(task, now));
     return;
@@ -322,18 +318,17 @@ void PlanAtStart(TArhRecord& task, const TNow& now) {
   const QString days = QString::number(task.ArhPeriod_EveryDay);
   const QString last = DateTimeToStr(task.LastArh);
   if (DayOf(ToMs(task.LastArh)) + task.ArhPeriod_EveryDay > DayOf(now.real)) {
-    AddToLog(
-        kLogWarning, task.Number,
-        QStringLiteral("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация "
-                       "была %2 задание уже выполнялось в указанный период")
-            .arg(days, last));
+    AddToLog(kLogWarning, task.Number,
+             TTr::tr("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация "
+                     "была %2 задание уже выполнялось в указанный период")
+                 .arg(days, last));
     return;
   }
-  AddToLog(kLogInfo, task.Number,
-           QStringLiteral(
-               "Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация была "
-               "%2 задание будет выполнено c задержкой: %3")
-               .arg(days, last, delay));
+  AddToLog(
+      kLogInfo, task.Number,
+      TTr::tr("Обнаружено задание выполняемое при загрузке (один раз в %1 дн.), последняя архивация была "
+              "%2 задание будет выполнено c задержкой: %3")
+          .arg(days, last, delay));
   task.NextArh = FromMs(AfterDelay(task, now));
 }
 
@@ -342,10 +337,10 @@ void PlanChained(TArhRecord& task, const TNow& now) {
   task.NextArh = 0;
   if (!ProgramFlags().chain_start || !task.IsActive) return;
   if (StartDay(task) > DayOf(now.real)) return;
-  AddToLog(kLogInfo, task.Number,
-           QStringLiteral(
-               "Обнаружено задание выполняемое после выполнения задания %1 задание будет выполнено через %2")
-               .arg(QString::number(task.ExecuteAfter), TimeText(DelayOf(task))));
+  AddToLog(
+      kLogInfo, task.Number,
+      TTr::tr("Обнаружено задание выполняемое после выполнения задания %1 задание будет выполнено через %2")
+          .arg(QString::number(task.ExecuteAfter), TimeText(DelayOf(task))));
   task.NextArh = FromMs(AfterDelay(task, now));
 }
 
@@ -368,7 +363,7 @@ void PlanOnChange(TArhRecord& task, const TNow& now) {
     return;
   }
   AddToLog(kLogInfo, task.Number,
-           QStringLiteral("Обнаружено изменение в директориях источника, задание будет выполнено через %1")
+           TTr::tr("Обнаружено изменение в директориях источника, задание будет выполнено через %1")
                .arg(TimeText(DelayOf(task))));
   task.NextArh = FromMs(AfterDelay(task, now));
 }
@@ -388,7 +383,7 @@ void PlanRegular(TArhRecord& task, const TNow& now) {
   bool repeat = task.ArhPeriod_IsRepeat;
   if (repeat && !RepeatSettingsProblem(task).isEmpty()) {
     AddToLog(kLogWarning, task.Number,
-             QStringLiteral("Ошибка в расписании задания (%1), повтор в течение дня не выполняется")
+             TTr::tr("Ошибка в расписании задания (%1), повтор в течение дня не выполняется")
                  .arg(RepeatSettingsProblem(task)));
     repeat = false;
   }
@@ -444,18 +439,18 @@ void PlanRegular(TArhRecord& task, const TNow& now) {
 
 QString ScheduleSettingsProblem(const TArhRecord& task) {
   const int kind = task.ArhPeriod_PeriodID;
-  if (kind < 0 || kind > 7) return QStringLiteral("неизвестный вид расписания %1").arg(kind);
-  if ((kind == 0 || kind == 5) && task.ArhPeriod_EveryDay < 1) return QStringLiteral("число дней меньше 1");
+  if (kind < 0 || kind > 7) return TTr::tr("неизвестный вид расписания %1").arg(kind);
+  if ((kind == 0 || kind == 5) && task.ArhPeriod_EveryDay < 1) return TTr::tr("число дней меньше 1");
   if (kind == 1) {
-    if (task.ArhPeriod_EveryWeek < 1) return QStringLiteral("число недель меньше 1");
+    if (task.ArhPeriod_EveryWeek < 1) return TTr::tr("число недель меньше 1");
     if (std::none_of(task.DayOfWeek.begin(), task.DayOfWeek.end(), [](bool b) { return b; }))
-      return QStringLiteral("не выбран ни один день недели");
+      return TTr::tr("не выбран ни один день недели");
   }
   if (kind == 2) {
     if (task.ArhPeriod_EveryMonth < 1 || task.ArhPeriod_EveryMonth > 31)
-      return QStringLiteral("день месяца вне пределов 1..31");
+      return TTr::tr("день месяца вне пределов 1..31");
     if (std::none_of(task.MonthOfYear.begin(), task.MonthOfYear.end(), [](bool b) { return b; }))
-      return QStringLiteral("не выбран ни один месяц");
+      return TTr::tr("не выбран ни один месяц");
   }
   return {};
 }
@@ -463,7 +458,7 @@ QString ScheduleSettingsProblem(const TArhRecord& task) {
 QString RepeatSettingsProblem(const TArhRecord& task) {
   if (task.ArhPeriod_IsRepeat && task.ArhPeriod_PeriodID >= 0 && task.ArhPeriod_PeriodID <= 3 &&
       task.ArhPeriod_EveryMin < 1)
-    return QStringLiteral("интервал повтора меньше 1 мин.");
+    return TTr::tr("интервал повтора меньше 1 мин.");
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/ini_file.h"
 #include "core/log.h"
+#include "core/translate.h"
 #include "tasks/task_file.h"
 
 namespace zem {
@@ -168,8 +169,8 @@ bool TArhList::SaveTasks() const {
   if (s.ok()) s = ini.UpdateFile(kTaskFileMode);
   if (!s.ok()) {
     AddToLog(kLogError, 0,
-             QStringLiteral("Ошибка при сохранении заданий. Возможно файл заданий занят другим приложением. "
-                            "Задания не сохранены в файле..."));
+             TTr::tr("Ошибка при сохранении заданий. Возможно файл заданий занят другим приложением. "
+                     "Задания не сохранены в файле..."));
     AddToLog(kLogError, 0, QString::fromStdString(s.message()));
     return false;
   }

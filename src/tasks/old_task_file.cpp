@@ -9,6 +9,7 @@
 #include "core/ini_file.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/translate.h"
 #include "tasks/password_scramble.h"
 #include "tasks/task_file.h"
 
@@ -167,10 +168,9 @@ bool ShouldConvertOldTaskFile(const QString& home_folder) {
 }
 
 TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
-  ShowBox(
-      TMsgKind::kInformation,
-      QStringLiteral("Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый "
-                     "файл будет сохранен с расширением .bak"));
+  ShowBox(TMsgKind::kInformation,
+          TTr::tr("Внимание найден файл заданий версии 1.7.X будет произведена конвертация \n\r старый "
+                  "файл будет сохранен с расширением .bak"));
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
   const std::string dat = InHome(list, kOldTaskFileName);
   const std::string bak = InHome(list, kOldTaskBackupName);
@@ -181,14 +181,14 @@ TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
     std::string bytes;
     s = platform::ReadWholeFile(bak, &bytes);
     if (!s.ok()) throw TConversionError(s.message());
-    AddToLog(kLogInfo, 0, QStringLiteral("Начало конвертации  файла заданий V1.7"));
+    AddToLog(kLogInfo, 0, TTr::tr("Начало конвертации  файла заданий V1.7"));
 
     QStringList include;
     QStringList exclude;
     if (!ReadLines(InHome(list, kOldIncludeListName), &include))
-      AddToLog(kLogWarning, 0, QStringLiteral("Файл включаемых файлов FM1 не найден. Будет создан пустой"));
+      AddToLog(kLogWarning, 0, TTr::tr("Файл включаемых файлов FM1 не найден. Будет создан пустой"));
     if (!ReadLines(InHome(list, kOldExcludeListName), &exclude))
-      AddToLog(kLogWarning, 0, QStringLiteral("Файл исключаемых файлов FM2 не найден. Будет создан пустой"));
+      AddToLog(kLogWarning, 0, TTr::tr("Файл исключаемых файлов FM2 не найден. Будет создан пустой"));
 
     for (size_t offset = 0; offset < bytes.size(); offset += kOldTaskRecordSize) {
       if (bytes.size() - offset < static_cast<size_t>(kOldTaskRecordSize))
@@ -214,15 +214,15 @@ TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
       throw TConversionError(dat + ": the converted tasks could not be written; the old file is kept");
     }
     ShowBox(TMsgKind::kInformation,
-            QStringLiteral("Конвертация файла заданий успешно завершена запустите программу снова"));
-    AddToLog(kLogInfo, 0, QStringLiteral("Конвертация файла заданий успешно завершена"));
+            TTr::tr("Конвертация файла заданий успешно завершена запустите программу снова"));
+    AddToLog(kLogInfo, 0, TTr::tr("Конвертация файла заданий успешно завершена"));
     return TConvertResult::kConverted;
   } catch (const std::exception& e) {
     AddToLog(kLogError, 0, QString::fromStdString(e.what()));
     AddToLog(kLogError, 0,
-             QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"));
+             TTr::tr("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"));
     ShowBox(TMsgKind::kError,
-            QStringLiteral("Внимание! К сожалению конвертация невозможна :((...\n\r добавьте задания снова"));
+            TTr::tr("Внимание! К сожалению конвертация невозможна :((...\n\r добавьте задания снова"));
     return TConvertResult::kFailed;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/scramble.h"
+#include "core/translate.h"
 
 namespace zem {
 namespace {
@@ -31,7 +32,7 @@ bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record) {
     TMessageRequest box;
     box.kind = TMsgKind::kWarning;
     box.task = record.Number;
-    box.text = QStringLiteral(
+    box.text = TTr::tr(
                    "Внимание: задание [%1] имеет пароль пользователя или пароль на архив сохраненные в "
                    "старом формате, пароли будут очищены, введите их снова !!!")
                    .arg(record.Number);

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/moment.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "tasks/password_scramble.h"
 #include "tasks/protected_text.h"
 #include "tasks/task_keys.h"
@@ -146,7 +147,7 @@ struct TSectionReader {
     return ini.ReadString(section, QLatin1String(key), def, kMaxTaskValueLength);
   }
   QString Where(const char* key) const {
-    return QStringLiteral("Ключ %1 (строка %2)")
+    return TTr::tr("Ключ %1 (строка %2)")
         .arg(QLatin1String(key))
         .arg(ini.KeyLine(section, QLatin1String(key)));
   }
@@ -155,16 +156,15 @@ struct TSectionReader {
   void Unreadable(const char* key, const QString& raw) {
     if (!problems || raw.trimmed().isEmpty()) return;
     problems->append(Where(key) +
-                     QStringLiteral(": значение «%1» не читается, взято значение по умолчанию").arg(raw));
+                     TTr::tr(": значение «%1» не читается, взято значение по умолчанию").arg(raw));
   }
   void CheckRange(const char* key, int v) {
     const TKeyRange* range = RangeOf(key);
     if (!problems || !range || (v >= range->low && v <= range->high)) return;
     const QString allowed = range->high == INT32_MAX
-                                ? QStringLiteral("от %1").arg(range->low)
+                                ? TTr::tr("от %1").arg(range->low)
                                 : QStringLiteral("%1..%2").arg(range->low).arg(range->high);
-    problems->append(Where(key) +
-                     QStringLiteral(": значение %1 вне допустимых пределов (%2)").arg(v).arg(allowed));
+    problems->append(Where(key) + TTr::tr(": значение %1 вне допустимых пределов (%2)").arg(v).arg(allowed));
   }
 
   template <typename M>
@@ -283,11 +283,10 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
     // without ~/.local/share), and a save must not erase a password it
     // could not read.
     record.PassTxtKept = reader.pass_stored;
-    AddToLog(
-        kLogWarning, number,
-        QStringLiteral("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
-                       "без изменений: верните ключ или введите пароль снова")
-            .arg(ProtectedTextKeyPath()));
+    AddToLog(kLogWarning, number,
+             TTr::tr("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
+                     "без изменений: верните ключ или введите пароль снова")
+                 .arg(ProtectedTextKeyPath()));
   }
   return record;
 }
@@ -319,28 +318,27 @@ void LogFileIssues(const TIniFile& ini) {
     if (!ParseSectionNumber(issue.section, &task)) task = 0;
     const QString where =
         issue.section.isEmpty()
-            ? QStringLiteral("Строка %1 файла заданий (до первого задания)").arg(issue.line)
-            : QStringLiteral("Строка %1 файла заданий (задание [%2])").arg(issue.line).arg(issue.section);
+            ? TTr::tr("Строка %1 файла заданий (до первого задания)").arg(issue.line)
+            : TTr::tr("Строка %1 файла заданий (задание [%2])").arg(issue.line).arg(issue.section);
     switch (issue.kind) {
       case TIniIssue::TKind::kDuplicateKey:
         AddToLog(kLogWarning, task,
-                 QStringLiteral("Ключ %1 задан дважды (строки %2 и %3): действует первое значение")
+                 TTr::tr("Ключ %1 задан дважды (строки %2 и %3): действует первое значение")
                      .arg(issue.key)
                      .arg(issue.first_line)
                      .arg(issue.line));
         break;
       case TIniIssue::TKind::kDuplicateSection:
         AddToLog(kLogWarning, task,
-                 QStringLiteral("Задание [%1] встречается в файле заданий дважды (строки %2 и %3): его ключи "
-                                "объединены, действует первое значение каждого")
+                 TTr::tr("Задание [%1] встречается в файле заданий дважды (строки %2 и %3): его ключи "
+                         "объединены, действует первое значение каждого")
                      .arg(issue.section)
                      .arg(issue.first_line)
                      .arg(issue.line));
         break;
       case TIniIssue::TKind::kStrayLine:
-        AddToLog(
-            kLogWarning, task,
-            where + QStringLiteral(": «%1» не является строкой ключ=значение и пропущена").arg(issue.text));
+        AddToLog(kLogWarning, task,
+                 where + TTr::tr(": «%1» не является строкой ключ=значение и пропущена").arg(issue.text));
         break;
       case TIniIssue::TKind::kBadSectionLine:
         break;  // fails the load, see below
@@ -353,13 +351,13 @@ void LogFileIssues(const TIniFile& ini) {
 QString FileDamage(const TIniFile& ini) {
   for (const TIniIssue& issue : ini.Issues())
     if (issue.kind == TIniIssue::TKind::kBadSectionLine)
-      return QStringLiteral("Строка %1 файла заданий: «%2» открывает раздел без закрывающей скобки \"]\"")
+      return TTr::tr("Строка %1 файла заданий: «%2» открывает раздел без закрывающей скобки \"]\"")
           .arg(issue.line)
           .arg(issue.text.trimmed());
   for (const QString& name : ini.Sections()) {
     int number = 0;
     if (!ParseSectionNumber(name, &number))
-      return QStringLiteral("Строка %1 файла заданий: раздел [%2] не является номером задания")
+      return TTr::tr("Строка %1 файла заданий: раздел [%2] не является номером задания")
           .arg(ini.SectionLine(name))
           .arg(name);
   }
@@ -373,7 +371,7 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
   const bool was_loading = flags.loading;
   flags.loading = true;
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
-  AddToLog(kLogInfo, 0, QStringLiteral("Чтение файла заданий"));
+  AddToLog(kLogInfo, 0, TTr::tr("Чтение файла заданий"));
   bool ok = true;
   QString damage;
   try {
@@ -405,15 +403,15 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
     ok = false;
   }
   if (ok) {
-    AddToLog(kLogInfo, 0, QStringLiteral("Чтение файла заданий успешно завершено"));
+    AddToLog(kLogInfo, 0, TTr::tr("Чтение файла заданий успешно завершено"));
   } else {
     list.SetTaskCounter(0);
     if (!damage.isEmpty()) AddToLog(kLogError, 0, damage);
     AddToLog(kLogError, 0,
-             QStringLiteral("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"));
+             TTr::tr("Чтение файла заданий не выполнено возможно файл разрушен...Аварийный выход!!!"));
     TMessageRequest box;
     box.kind = TMsgKind::kError;
-    box.text = QStringLiteral("Внимание! Файл с заданиями ArhTasks.bpd разрушен...");
+    box.text = TTr::tr("Внимание! Файл с заданиями ArhTasks.bpd разрушен...");
     if (!damage.isEmpty()) box.text += QStringLiteral("\n\n") + damage;
     ShowMessage(box);
   }

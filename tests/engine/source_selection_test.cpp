@@ -592,6 +592,11 @@ TEST_F(NetworkShare, ConnectAnswers) {
   EXPECT_TRUE(log.Has(
       "[1001][E] Ошибка при подключении к //nosuch/share возможно неправильное имя пользователя и пароль"));
   EXPECT_FALSE(log.Has("Ошибка при подключении к / "));  // a local folder needs no connection
+  // The reason follows in the log's language.
+  EXPECT_TRUE(
+      log.Has("[1001][W] Причина: нет программы для подключения: gio (в сеансе рабочего стола) или "
+              "smbnetfs"));
+  for (const QString& l : log.Lines()) EXPECT_FALSE(l.contains("not mounted")) << l.toStdString();
   for (const QString& l : log.Lines()) EXPECT_FALSE(l.contains("SECRET-PW")) << l.toStdString();
 }
 

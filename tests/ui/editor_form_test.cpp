@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimeEdit>
@@ -1084,6 +1085,69 @@ TEST_F(EditorFormTest, MaskButtonEditsTheFieldAsAList) {
     Find<QToolButton>(&dlg, QStringLiteral("SourceExcludeMaskButton"))->click();
   }
   EXPECT_EQ(caption, QStringLiteral("Исключать из архива"));
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+TEST_F(EditorFormTest, EnterIsOkAndEscapeIsCancel) {
+  {
+    TFormTask dlg(context_);
+    dlg.SetRecord(BaseTask());
+    dlg.show();
+    ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
+    auto* desk = Find<QLineEdit>(&dlg, QStringLiteral("Desk"));
+    desk->setText(QStringLiteral("по клавише"));
+    QTest::keyClick(desk, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Record().Description, QStringLiteral("по клавише"));
+  }
+  {
+    TFormTask dlg(context_);
+    dlg.SetRecord(BaseTask());
+    dlg.show();
+    QTest::keyClick(Find<QLineEdit>(&dlg, QStringLiteral("Desk")), Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+  }
+}
+
+// Tab walks each page in reading order: down a column, then on to the next
+// column to the right; nothing jumps back up and to the left.
+TEST_F(EditorFormTest, TabWalksEachPageInReadingOrder) {
+  TArhRecord r = BaseTask();
+  r.CopyToFtp = r.UseProxy = r.CheckDial = r.SendEMail = r.SendNet = true;
+  r.NB_ShowWindow = r.NB_NETSEND = r.StopOnlyCPULoad = r.ArhPeriod_IsRepeat = r.isEnd = true;
+  r.UseInnerZip = false;
+  r.IfArhiveExistDeleteOld = false;
+  r.Action = 2;
+  TFormTask dlg(context_);
+  dlg.SetRecord(r);
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
+  for (int page = 0; page < kTaskPageCount; ++page) {
+    dlg.Pages()->setCurrentIndex(page);
+    QApplication::processEvents();
+    QWidget* sheet = dlg.Pages()->widget(page);
+    QList<QWidget*> chain;
+    for (QWidget* w = sheet->nextInFocusChain(); w != sheet; w = w->nextInFocusChain()) {
+      if (!sheet->isAncestorOf(w)) continue;
+      if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        chain << w;
+    }
+    ASSERT_FALSE(chain.isEmpty()) << page;
+    for (int i = 1; i < chain.size(); ++i) {
+      const QRect a(chain[i - 1]->mapTo(sheet, QPoint()), chain[i - 1]->size());
+      const QRect b(chain[i]->mapTo(sheet, QPoint()), chain[i]->size());
+      const bool down = b.top() >= a.top() - 4;
+      const bool next_column = b.left() > a.left() + a.width() / 2;
+      EXPECT_TRUE(down || next_column) << "page " << page << ": " << chain[i - 1]->objectName().toStdString()
+                                       << " -> " << chain[i]->objectName().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -187,6 +187,20 @@ TEST_F(EditorScreensTest, RussianTextsFit) {
   CheckMaskDialogs(QString());
 }
 
+TEST_F(EditorScreensTest, EnglishTextsFit) {
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(ZEMBREL_BINARY_DIR "/zembrel.ENG")));
+  QCoreApplication::installTranslator(&english);
+  {
+    TFormTask dlg(context_);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Task")) << "the editor is translated";
+  }
+  CheckEditor(QStringLiteral("en_"));
+  CheckWizard(QStringLiteral("en_"));
+  CheckMaskDialogs(QStringLiteral("en_"));
+  QCoreApplication::removeTranslator(&english);
+}
+
 TEST_F(EditorScreensTest, LongerTranslationsFit) {
   TLongerTexts longer;
   QCoreApplication::installTranslator(&longer);

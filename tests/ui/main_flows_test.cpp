@@ -2,6 +2,7 @@
 // writes to the task file and the log, and which actions each state enables.
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -222,6 +223,23 @@ TEST_F(TMainWindowFlows, OpenersGetTheFoldersAndFilesOfTheTask) {
   EXPECT_EQ(urls_.size(), 1);
 }
 
+TEST_F(TMainWindowFlows, TheAboutBoxShowsTheVersionAndTheSupportPage) {
+  Start(ManualTaskSection(1001, {}));
+  QString version, caption;
+  WhenModal([&](QWidget* about) {
+    caption = about->windowTitle();
+    version = about->findChild<QLabel*>(QStringLiteral("Version"))->text();
+    about->findChild<QPushButton*>(QStringLiteral("SupportButton"))->click();
+    about->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+  });
+  Act("ZemAbout")->trigger();
+  EXPECT_EQ(caption, QStringLiteral("О программе..."));
+  EXPECT_EQ(version, QStringLiteral("v2.5.0"));
+  ASSERT_EQ(urls_.size(), 1);
+  Act("OnlineSupport")->trigger();
+  EXPECT_EQ(urls_.value(1), urls_.value(0)) << "the box and the menu open the same page";
+}
+
 TEST_F(TMainWindowFlows, ExitAsksThenSavesTheWindowStateAndEnds) {
   Start(ManualTaskSection(1001, {}));
   QSignalSpy quit(app_.get(), &TZembrelApp::Quit);
@@ -234,7 +252,7 @@ TEST_F(TMainWindowFlows, ExitAsksThenSavesTheWindowStateAndEnds) {
   EXPECT_EQ(quit.count(), 1);
   const std::string ini = dir_.Read("home/Zembrel.ini");
   EXPECT_TRUE(Contains(ini, "[WindowState]")) << ini;
-  EXPECT_TRUE(Contains(ini, "G3=35")) << ini;
+  EXPECT_TRUE(Contains(ini, "G1=21")) << ini;
   FlushLog();
   EXPECT_TRUE(Contains(Log(), "Успешное завершение программы")) << Log();
 }

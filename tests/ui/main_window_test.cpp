@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "core/options_io.h"
@@ -80,6 +81,29 @@ TEST_F(TMainWindow, CaptionSizeAndEveryActionByName) {
   EXPECT_EQ(archive->text(), QStringLiteral("Архив"));
   Act("OpenDirect")->setEnabled(true);  // an action change must not bring the action's caption back
   EXPECT_EQ(archive->text(), QStringLiteral("Архив"));
+}
+
+TEST_F(TMainWindow, TheRussianTextsFitAtTheSmallestWidth) {
+  Start(ManualTaskSection(1001, {{"LastArh", "28.12.2026 23:59:59"}}));
+  ShowActive();
+  window_->resize(window_->minimumSize());
+  QApplication::processEvents();
+  auto* toolbar = window_->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  for (QToolButton* b : toolbar->findChildren<QToolButton*>()) {
+    if (b->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+      EXPECT_FALSE(b->isVisible()) << "buttons went behind the extension arrow";
+      continue;
+    }
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+  }
+  auto* header = static_cast<TTaskGridHeader*>(window_->Grid()->horizontalHeader());
+  for (int c = kColNumber; c <= kColTargets; ++c)
+    EXPECT_GE(window_->Grid()->columnWidth(c), header->TitleWidth(c))
+        << "a word of the title of column " << c << " is cut";
+  const QString last_run = window_->GridModel()->index(0, kColLastRun).data().toString();
+  EXPECT_GE(window_->Grid()->columnWidth(kColLastRun),
+            window_->Grid()->fontMetrics().horizontalAdvance(last_run));
 }
 
 TEST_F(TMainWindow, GridRowsShowTheCellTextsAndAnEmptyListOneBlankRow) {
@@ -236,7 +260,7 @@ TEST_F(TMainWindow, TheWindowStateRoundTrips) {
   EXPECT_EQ(window_->size(), QSize(900, 500));
   EXPECT_EQ(window_->pos(), QPoint(40, 30));
   EXPECT_EQ(window_->Grid()->columnWidth(kColDescription), 140);
-  EXPECT_EQ(window_->Grid()->columnWidth(kColNumber), 35);
+  EXPECT_EQ(window_->Grid()->columnWidth(kColNumber), saved.G3);
   window_->CaptureWindowState();
   EXPECT_EQ(app_->Options().WindowState.SPos, 150) << "a window never shown keeps what it read";
   ShowActive();
@@ -280,8 +304,8 @@ TEST(MainWindowPictures, EveryPictureIsPaintedSharpAtTwiceTheResolution) {
   EXPECT_EQ(ProgramIcon().pixmap(QSize(64, 64), 2.0).size(), QSize(128, 128));
 }
 
-TEST(MainWindowTexts, StandardButtonsAreRussian) {
-  ASSERT_TRUE(InstallQtRussianTexts()) << "qt6-translations-l10n is missing";
+TEST_F(TMainWindow, StandardButtonsAreRussian) {
+  Start();  // the start-up puts Qt's own texts into the built-in language
   QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
   EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
   EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));

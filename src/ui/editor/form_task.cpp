@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,11 +24,13 @@
 #include "appcore/mask_entries.h"
 #include "appcore/task_log_scan.h"
 #include "core/log_pane_model.h"
+#include "engine/grid_text.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/editor_widgets.h"
 #include "ui/editor/mask_edit_dialog.h"
 #include "ui/editor/schedule_groups.h"
 #include "ui/main/openers.h"
+#include "ui/main/pictures.h"
 
 namespace zem {
 namespace {
@@ -87,22 +88,6 @@ QWidget* NewPage(int index) {
   page->setObjectName(QStringLiteral("TabSheet%1").arg(index + 1));
   page->setProperty("zem_page", index);
   return page;
-}
-
-// Status picture 0 (active) or 1 (inactive) of the task list.
-QPixmap StatusPicture(int index) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 40), 1));
-  p.setBrush(index == 0 ? QColor(40, 170, 60) : QColor(160, 160, 160));
-  p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-  if (index == 0) {
-    p.setPen(QPen(Qt::white, 2));
-    p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
-  }
-  return pm;
 }
 
 }  // namespace
@@ -1191,8 +1176,8 @@ void TFormTask::ApplyAllRules() {
 }
 
 void TFormTask::IsActiveRule() {
-  const int picture = is_active_->isChecked() ? 0 : 1;
-  image_enable_->setPixmap(StatusPicture(picture));
+  const int picture = is_active_->isChecked() ? kPicActive : kPicInactive;
+  image_enable_->setPixmap(StatusIcon(picture).pixmap(16, 16));
   image_enable_->setProperty("picture", picture);
 }
 

@@ -1,8 +1,6 @@
 #include "ui/main/desktop.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "appcore/desktop_hooks.h"
 #include "appcore/single_instance.h"
@@ -19,19 +17,6 @@ bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (!qEnvironmentVariableIsEmpty(name)) return true;
   return false;
-}
-
-bool InstallQtRussianTexts() {
-  static QTranslator* installed = nullptr;
-  if (installed) return true;
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete translator;
-    return false;
-  }
-  QCoreApplication::installTranslator(translator);
-  installed = translator;
-  return true;
 }
 
 TDesktop::TDesktop(TZembrelApp& app) : app_(app) {

@@ -15,10 +15,6 @@ class TZembrel_MainForm;
 // QT_QPA_PLATFORM is set. A QApplication built without one aborts.
 bool DisplayAvailable();
 
-// Qt's own texts (standard buttons, file dialogs) in Russian, the program's
-// language; returns false when Qt's Russian translation is not installed.
-bool InstallQtRussianTexts();
-
 class TDesktop {
  public:
   // Before FormCreate: the message boxes, the desktop's hooks (busy-file

@@ -97,16 +97,23 @@ TZembrel_MainForm::TZembrel_MainForm(TZembrelApp& app, QWidget* parent)
   setWindowTitle(MainWindowCaption());
   setWindowIcon(ProgramIcon());
   setMinimumSize(kMinWidth, kMinHeight);
-  resize(kFirstWidth, kFirstHeight);
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateCentre();
+  // The first start: wide enough for the grid's columns in this font, and
+  // centred on the desktop.
+  int first_width = kFirstWidth;
+  const int grid_width = default_columns_width_ + 2 * grid_->frameWidth() + 8;
+  if (grid_width > first_width) first_width = grid_width;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    first_width = std::min(first_width, std::max(kFirstWidth, screen->availableGeometry().width() * 9 / 10));
+  resize(first_width, kFirstHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
-  CreateActions();
-  CreateMenus();
-  CreateToolBar();
-  CreateCentre();
   WireApp();
   ApplyWindowState();
   backstop_.setInterval(kBackstopMs);
@@ -237,7 +244,12 @@ void TZembrel_MainForm::CreateMenus() {
   QMenu* help = bar->addMenu(tr("Помощь"));
   help->setObjectName(QStringLiteral("HelpMenu"));
   add(help, {"OnlineSupport", "ZemHelp", "", "ZemAbout"});
-  bar->addAction(Action(QStringLiteral("ExitAction")));
+  // The menu bar shows a picture instead of the text of an action that has
+  // one: its own entry for the exit, with the text only.
+  auto* exit_item = new QAction(Action(QStringLiteral("ExitAction"))->text(), bar);
+  exit_item->setObjectName(QStringLiteral("ExitMenuItem"));
+  connect(exit_item, &QAction::triggered, this, [this] { ExitFlow(); });
+  bar->addAction(exit_item);
   for (QMenu* m : {tasks, actions, settings, help}) m->setToolTipsVisible(true);
 
   popup_ = new QMenu(this);
@@ -292,6 +304,28 @@ void TZembrel_MainForm::CreateToolBar() {
     button->setMinimumHeight(43);
     bar->addWidget(button);
   }
+  FitToolBar(bar);
+}
+
+void TZembrel_MainForm::FitToolBar(QToolBar* bar) {
+  // Every button must show at the window's smallest width: a font whose
+  // captions are wider than the classic ones is stepped down a little, with
+  // the buttons' widths, rather than sending buttons behind the toolbar's
+  // extension arrow.
+  std::vector<std::pair<QToolButton*, int>> buttons;
+  for (QToolButton* b : bar->findChildren<QToolButton*>())
+    if (b->objectName().startsWith(QLatin1String("ToolButton_"))) buttons.emplace_back(b, b->minimumWidth());
+  QFont font = bar->font();
+  const qreal base = font.pointSizeF();
+  for (qreal scale = 0.95; scale >= 0.75; scale -= 0.05) {
+    bar->layout()->invalidate();
+    if (bar->sizeHint().width() <= kMinWidth - 8) return;
+    font.setPointSizeF(base * scale);
+    for (auto& [button, width] : buttons) {
+      button->setFont(font);
+      button->setMinimumWidth(qRound(width * scale));
+    }
+  }
 }
 
 void TZembrel_MainForm::CreateCentre() {
@@ -320,8 +354,7 @@ void TZembrel_MainForm::CreateCentre() {
   header->setSectionResizeMode(QHeaderView::Interactive);
   // The last column takes what is left of the width.
   header->setStretchLastSection(true);
-  for (int c = 0; c < static_cast<int>(std::size(kColumnWidths)); ++c)
-    grid_->setColumnWidth(c, kColumnWidths[c]);
+  default_columns_width_ = SetDefaultColumnWidths(header);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   grid_->setCurrentIndex(model_->index(0, 0));
@@ -374,6 +407,24 @@ void TZembrel_MainForm::CreateCentre() {
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
   statusBar()->setSizeGripEnabled(true);
   statusBar()->addWidget(status_panel_);
+}
+
+int TZembrel_MainForm::SetDefaultColumnWidths(TTaskGridHeader* header) {
+  // The classic widths, widened where this font would cut a word of a title,
+  // a task number or a date and time; the first start's window grows with
+  // them instead of cutting them.
+  const QFontMetrics fm = grid_->fontMetrics();
+  const int date_time = fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00"));
+  int total = 0;
+  for (int c = 0; c < static_cast<int>(std::size(kColumnWidths)); ++c) {
+    int width = kColumnWidths[c];
+    if (c >= kColNumber && c <= kColTargets) width = std::max(width, header->TitleWidth(c) + 8);
+    if (c == kColNumber) width = std::max(width, fm.horizontalAdvance(QStringLiteral("00000")) + 8);
+    if (c == kColLastRun || c == kColNextRun) width = std::max(width, date_time + 8);
+    grid_->setColumnWidth(c, width);
+    total += width;
+  }
+  return total;
 }
 
 void TZembrel_MainForm::WireApp() {

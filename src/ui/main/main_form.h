@@ -20,11 +20,13 @@ class QListView;
 class QMenu;
 class QSplitter;
 class QTableView;
+class QToolBar;
 
 namespace zem {
 
 class TZembrelApp;
 class TTaskGridModel;
+class TTaskGridHeader;
 class TLogPaneModel;
 struct TArhRecord;
 
@@ -97,6 +99,9 @@ class TZembrel_MainForm : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateCentre();
+  // Returns the sum of the widths.
+  int SetDefaultColumnWidths(TTaskGridHeader* header);
+  void FitToolBar(QToolBar* bar);
   void WireApp();
   QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& keys,
                       int picture, void (TZembrel_MainForm::*flow)());
@@ -119,6 +124,7 @@ class TZembrel_MainForm : public QMainWindow {
   // The log pane's height, applied once the window has a layout.
   int log_pane_height_ = 109;
   bool laid_out_ = false;
+  int default_columns_width_ = 0;
   bool wizard_queued_ = false;
 };
 

@@ -93,25 +93,45 @@ void TTaskGridHeader::paintSection(QPainter* painter, const QRect& rect, int log
   initStyleOption(&opt);
   opt.rect = rect;
   opt.section = logical_index;
-  opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-  opt.text = model() ? model()->headerData(logical_index, Qt::Horizontal).toString() : QString();
-  const int picture =
-      model() ? model()->headerData(logical_index, Qt::Horizontal, TTaskGridModel::kPictureRole).toInt() : -1;
-  if (model() && picture >= 0) {
-    opt.icon = StatusIcon(picture);
-    opt.iconAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-  }
   opt.position = QStyleOptionHeader::Middle;
   opt.sortIndicator = QStyleOptionHeader::None;
   painter->save();
-  style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+  style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+  const QRect cell = rect.adjusted(kPadX + 1, kPadY, -kPadX, -kPadY);
+  int x = cell.left();
+  const int picture =
+      model() ? model()->headerData(logical_index, Qt::Horizontal, TTaskGridModel::kPictureRole).toInt() : -1;
+  if (picture >= 0) {
+    DrawPicture(painter, cell, x, picture);
+    x += kPicture;
+  }
+  const QString text = model() ? model()->headerData(logical_index, Qt::Horizontal).toString() : QString();
+  if (!text.isEmpty()) {
+    // Two lines at most, so a long title shows whole in a narrow column.
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setFont(font());
+    const QRect text_rect(x + 1, cell.top(), cell.right() - x - 1, cell.height());
+    painter->setClipRect(rect);
+    painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+  }
   painter->restore();
 }
 
 QSize TTaskGridHeader::sectionSizeFromContents(int logical_index) const {
   QSize s = QHeaderView::sectionSizeFromContents(logical_index);
-  s.setHeight(std::max(s.height(), kPicture + 6));
+  s.setHeight(std::max(kPicture + 6, 2 * fontMetrics().height() + 2 * kPadY + 4));
   return s;
+}
+
+int TTaskGridHeader::TitleWidth(int logical_index) const {
+  if (!model()) return 0;
+  int widest = 0;
+  for (const QString& word : model()
+                                 ->headerData(logical_index, Qt::Horizontal)
+                                 .toString()
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+  return widest;
 }
 
 }  // namespace zem

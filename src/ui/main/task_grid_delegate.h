@@ -25,11 +25,16 @@ class TTaskGridDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// The grid's header: the sort marker before the sort column's text.
+// The grid's header: the sort marker before the sort column's text, and
+// titles over two lines where one is too narrow.
 class TTaskGridHeader : public QHeaderView {
   Q_OBJECT
  public:
   explicit TTaskGridHeader(QWidget* parent = nullptr);
+
+  // The width of the title's longest word: narrower than that, a word of
+  // the title would be cut.
+  int TitleWidth(int logical_index) const;
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
