@@ -95,8 +95,10 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   ReadOptions(options_file_, &options_);
   SetLogOptions(options_);
 
+  platform::Status autostart;
   if (write_files_)
-    platform::SetAutostartEntry(options_.RunOnStartUp, QCoreApplication::applicationFilePath().toStdString());
+    autostart =
+        platform::SetAutostartEntry(options_.RunOnStartUp, QCoreApplication::applicationFilePath().toStdString());
 
   sampler_ = std::make_unique<TCpuUsageThread>();
   watches_ = std::make_unique<TWaitingBox>();
@@ -119,6 +121,9 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
       platform::RemoveStaleDurableTemps(QDir(home_).filePath(QString::fromLatin1(name)).toStdString());
   }
   AddToLog(kLogInfo, 0, TTr::tr("Загрузка..."));
+  if (!autostart.ok())
+    AddToLog(kLogWarning, 0,
+             TTr::tr("Не удалось изменить запуск при входе в систему: ") + QString::fromStdString(autostart.message()));
   if (service_) AddToLog(kLogInfo, 0, TTr::tr("Программа запущена как сервис"));
 
   tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
@@ -196,7 +201,8 @@ void TZembrelApp::RefreshExternalArchivers() { ext_archivers_ = FindExternalArch
 
 void TZembrelApp::SaveWindowStateQuietly() {
   if (!write_files_) return;
-  SaveWindowState(&options_file_, options_.WindowState);
+  // The program is ending: nobody is left to tell that the state was not kept.
+  (void)SaveWindowState(&options_file_, options_.WindowState);
 }
 
 void TZembrelApp::ExitAction() {

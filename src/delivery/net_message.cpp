@@ -21,7 +21,8 @@ void NetSendMessage(const QString& user, bool failed, const QString& text) {
   options.input = text.toStdString();
   // Not waited for: the process object lets it run on and reaps it.
   platform::TProcess process;
-  process.Start(argv, options);
+  // A message that cannot be sent (no smbclient) is lost silently.
+  (void)process.Start(argv, options);
 }
 
 void SendNoticeMessage(const TArhRecord& task) {

@@ -394,8 +394,9 @@ int RunExternalArchiver(TArhRecord& task, const TOptions& options, const TExtArh
       AddToLog(kLogError, n, TTr::tr("Файл архива не создан при проведении внешней архивации"));
     }
   }
-  if (!cmd.include_list.isEmpty()) platform::RemoveFile(Native(cmd.include_list));
-  if (!cmd.exclude_list.isEmpty()) platform::RemoveFile(Native(cmd.exclude_list));
+  // The list files are the run's own scratch files: one left behind harms nothing.
+  if (!cmd.include_list.isEmpty()) (void)platform::RemoveFile(Native(cmd.include_list));
+  if (!cmd.exclude_list.isEmpty()) (void)platform::RemoveFile(Native(cmd.exclude_list));
   return result;
 }
 

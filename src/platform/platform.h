@@ -16,7 +16,7 @@ namespace zem::platform {
 
 // Outcome of a platform call. ok() or a code (errno) with a message that
 // always names the path it is about.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }

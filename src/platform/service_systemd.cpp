@@ -148,8 +148,9 @@ Status InstallService(const TServiceUnit& unit, std::string* warning) {
   AddWarning(warning, RunSystemctl({"daemon-reload"}));
   const std::string enable = RunSystemctl({"enable", kUnitFile});
   if (!enable.empty()) {
-    // A unit that is not enabled would never start: take it back.
-    RemoveFile(path);
+    // A unit that is not enabled would never start: take it back. The enable
+    // error is what the caller reports.
+    (void)RemoveFile(path);
     RunSystemctl({"daemon-reload"});
     return Status::Error(EIO, enable);
   }

@@ -175,7 +175,8 @@ TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
   const std::string dat = InHome(list, kOldTaskFileName);
   const std::string bak = InHome(list, kOldTaskBackupName);
   try {
-    if (platform::PathExists(bak)) platform::RemoveFile(bak);
+    // A backup that cannot be removed makes the rename below fail, which is reported.
+    if (platform::PathExists(bak)) (void)platform::RemoveFile(bak);
     platform::Status s = platform::RenamePath(dat, bak);
     if (!s.ok()) throw TConversionError(s.message());
     std::string bytes;
@@ -210,7 +211,8 @@ TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
     // start with no tasks at all; with the old file back in place the next
     // start converts again (after the disk has room, say).
     if (!list.SaveTasks()) {
-      platform::RenamePath(bak, dat);
+      // Best effort: the failed save is what is reported.
+      (void)platform::RenamePath(bak, dat);
       throw TConversionError(dat + ": the converted tasks could not be written; the old file is kept");
     }
     ShowBox(TMsgKind::kInformation,

@@ -55,7 +55,7 @@ platform::Status CreateKey(const std::string& path, QByteArray* key) {
     s = platform::RenamePath(temp, path);
     if (!s.ok()) return s;
   } else {
-    platform::RemoveFile(temp);
+    (void)platform::RemoveFile(temp);  // the error above is the one reported
   }
   return ReadKey(path, key);
 }

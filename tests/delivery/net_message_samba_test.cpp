@@ -67,7 +67,7 @@ class NetMessageSambaTest : public ::testing::Test {
     std::string left;
     for (int pid : server_.RunningProcesses()) {
       std::string cmdline;
-      platform::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", &cmdline);
+      (void)platform::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", &cmdline);  // gone: empty
       left += " " + std::to_string(pid) + ":" + cmdline.c_str();
     }
     EXPECT_EQ(left, "") << "processes of the server still running";

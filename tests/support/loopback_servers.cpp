@@ -186,7 +186,7 @@ bool TSambaServer::Start(std::string* error) {
   // must reach the folder, write its scratch file and move it to the inbox.
   chmod(d.c_str(), 0711);
   for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "binddns", "tmp", "inbox"})
-    platform::CreateFolders(d + "/" + sub);
+    (void)platform::CreateFolders(d + "/" + sub);  // a missing one stops smbd, which is reported
   chmod((d + "/tmp").c_str(), 01777);
   chmod((d + "/inbox").c_str(), 0777);
   const std::string conf = d + "/smb.conf";
