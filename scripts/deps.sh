@@ -15,6 +15,9 @@ packages=(
   qt6-translations-l10n qt6-l10n-tools qt6-svg-dev
   openbox trayer xdotool x11-utils imagemagick
   libdeflate-dev libisal-dev pigz
+  dpkg-dev
+  desktop-file-utils
+  groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

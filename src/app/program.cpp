@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 
+#include "app/task_file_watch.h"
 #include "appcore/command_line.h"
 #include "appcore/run_dispatcher.h"
 #include "appcore/session_signals.h"
@@ -18,6 +20,8 @@
 #include "engine/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
+#include "schedule/cpu_usage.h"
+#include "tasks/task_file.h"
 #include "ui/main/desktop.h"
 
 namespace zem {
@@ -38,6 +42,28 @@ void WarnIfHomeReadOnly(const QString& home) {
   PrintTo(stderr, QStringLiteral("zembrel: the home folder %1 is not writable: the log and task changes "
                                  "cannot be saved\n")
                       .arg(home));
+}
+
+// The processor load is sampled once a second wherever tasks run, so the
+// pauses of StopOnlyCPULoad see a real figure (the first comes after a
+// second, as after a start of the scheduler).
+void SampleLoadWhileRunning(TZembrelApp& app, QTimer* timer) {
+  app.Sampler().SampleLoad();
+  timer->setInterval(1000);
+  QObject::connect(timer, &QTimer::timeout, &app, [&app] { app.Sampler().SampleLoad(); });
+  timer->start();
+}
+
+// Whether the task file holds what the runs booked for these tasks: a save
+// that failed (a full disk, a read-only home folder) loses the last run and
+// the next one, which the exit code must say.
+bool RunsWereSaved(TZembrelApp& app, const std::vector<TArhRecord*>& tasks) {
+  TIniFile ini;
+  if (!ini.Open(app.Tasks().TaskFilePath())) return false;
+  for (const TArhRecord* t : tasks)
+    for (const QString& key : KeysThatDiffer(ini, *t, app.Options()))
+      if (key != QLatin1String("PercentDone")) return false;
+  return true;
 }
 
 int ListTasks(const TCommandLine& cl) {
@@ -72,6 +98,8 @@ int RunTasks(const TCommandLine& cl) {
     }
     tasks.push_back(t);
   }
+  QTimer load_timer;
+  SampleLoadWhileRunning(app, &load_timer);
   int failures = 0;
   int pending = 0;
   QObject::connect(&app.Dispatcher(), &TRunDispatcher::RunFinished, &app,
@@ -92,22 +120,88 @@ int RunTasks(const TCommandLine& cl) {
     }
   }
   if (pending > 0) QCoreApplication::exec();
+  load_timer.stop();
   // Booked runs still end their workers (hang-up, clean-up); they use the
   // engine and the task records, which go with app.
   app.Engine().WaitForWorkers();
+  const bool saved = RunsWereSaved(app, tasks);
   ShutdownLog();
+  if (!saved) {
+    PrintTo(stderr, QStringLiteral("zembrel: the task file %1 could not be saved: the runs' last and next "
+                                   "run times are lost\n")
+                        .arg(app.Tasks().TaskFilePath()));
+    return 1;
+  }
   return failures == 0 ? 0 : 1;
+}
+
+// What a start in a terminal says once, on standard error: where the files
+// are, how it runs and how to end it.
+void TellHowItRuns(const QString& home, bool desktop, bool service) {
+  const QString how = desktop ? QStringLiteral("with its window in the tray")
+                      : service
+                          ? QStringLiteral("headless as a service (no display); logging off does not end it")
+                          : QStringLiteral("headless (no display)");
+  PrintTo(stderr, QStringLiteral("zembrel: the scheduler runs %1\n"
+                                 "zembrel: home folder %2, log %3\n"
+                                 "zembrel: end it with Ctrl+C or kill %4%5\n")
+                      .arg(how, home, QDir(home).filePath(QString::fromLatin1(kLogFileName)))
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(desktop ? QStringLiteral(", or Exit in its tray menu") : QString()));
+}
+
+// A second start: the first instance is woken (it shows its window) and this
+// one ends, saying so.
+int WakeTheRunningOne(TSingleInstance& instance, const QString& home) {
+  if (instance.WakeFirstInstance())
+    PrintTo(stderr, QStringLiteral("zembrel: Zembrel already runs on the home folder %1; it was woken up "
+                                   "(its window shows where there is one) and this start ends\n")
+                        .arg(home));
+  else
+    PrintTo(stderr, QStringLiteral("zembrel: Zembrel is still starting on the home folder %1; this start "
+                                   "ends\n")
+                        .arg(home));
+  return 0;
+}
+
+// `zembrel reload`: the running scheduler reads its task file again and
+// answers with what changed.
+int ReloadTaskFile(const TCommandLine&) {
+  const QString home = Home();
+  TSingleInstance instance(home);
+  if (!instance.OtherInstanceRunning()) {
+    PrintTo(stderr, QStringLiteral("zembrel: no scheduler runs on the home folder %1; it reads the task file "
+                                   "when it starts\n")
+                        .arg(home));
+    return 1;
+  }
+  QString reply;
+  if (!instance.AskFirstInstanceToReload(&reply)) {
+    PrintTo(stderr, QStringLiteral("zembrel: the scheduler on the home folder %1 did not answer (still "
+                                   "starting?)\n")
+                        .arg(home));
+    return 1;
+  }
+  const bool read = reply.startsWith(QLatin1Char('0'));
+  PrintTo(read ? stdout : stderr, reply.mid(2) + QLatin1Char('\n'));
+  return read ? 0 : 1;
+}
+
+// The running scheduler follows hand edits of its task file: by itself when
+// the file changes, and when `zembrel reload` asks.
+std::unique_ptr<TTaskFileWatch> FollowTaskFile(TZembrelApp& app, TSingleInstance& instance) {
+  auto watch = std::make_unique<TTaskFileWatch>(app);
+  TTaskFileWatch* w = watch.get();
+  instance.SetReloadHandler([w] { return w->ReloadNow(); });
+  return watch;
 }
 
 int StartScheduler(const TCommandLine& cl, bool desktop) {
   const QString home = Home();
   TSingleInstance instance(home);
-  if (!instance.TryLock()) {
-    // Another instance runs: wake it when it is ready to listen; while it is
-    // still starting nobody answers and this start just ends.
-    instance.WakeFirstInstance();
-    return 0;
-  }
+  // Another instance runs: wake it when it is ready to listen; while it is
+  // still starting nobody answers and this start just ends.
+  if (!instance.TryLock()) return WakeTheRunningOne(instance, home);
   WarnIfHomeReadOnly(home);
   ProgramFlags().headless = !desktop;
   TZembrelApp app(home, cl.service, /*write_files=*/true);
@@ -132,7 +226,9 @@ int StartScheduler(const TCommandLine& cl, bool desktop) {
       &app.Dispatcher(), &TRunDispatcher::ExitRequested, QCoreApplication::instance(),
       [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   if (gui) gui->Start(instance);
+  const std::unique_ptr<TTaskFileWatch> watch = FollowTaskFile(app, instance);
   instance.Listen();
+  TellHowItRuns(home, desktop, cl.service);
   const int code = QCoreApplication::exec();
   // Runs still active are stopped and waited for, so no worker outlives the
   // task records it uses.
@@ -155,11 +251,13 @@ int ProgramMain(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Zembrel"));
   switch (cl.command) {
     case TCommandLine::TCommand::kHelp:
-      PrintTo(stdout, UsageText());
+      PrintTo(stdout, UsageText(cl.topic));
       return 0;
     case TCommandLine::TCommand::kBad:
-      PrintTo(stderr, QStringLiteral("zembrel: ") + cl.error + QStringLiteral("\n\n") + UsageText());
+      PrintTo(stderr, QStringLiteral("zembrel: ") + cl.error + QStringLiteral("\n\n") + UsageText(cl.topic));
       return 2;
+    case TCommandLine::TCommand::kReload:
+      return ReloadTaskFile(cl);
     case TCommandLine::TCommand::kList:
       return ListTasks(cl);
     case TCommandLine::TCommand::kRun:

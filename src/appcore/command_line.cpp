@@ -1,70 +1,140 @@
 #include "appcore/command_line.h"
 
 namespace zem {
+namespace {
 
-TCommandLine ParseCommandLine(const QStringList& args) {
+bool IsHelp(const QString& a) {
+  return a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("help");
+}
+
+bool IsCommand(const QString& a) {
+  return a == QLatin1String("list") || a == QLatin1String("run") || a == QLatin1String("reload");
+}
+
+TCommandLine Bad(const QString& topic, const QString& error) {
   TCommandLine cl;
-  for (const QString& a : args)
-    if (a.toLower() == QLatin1String("service")) cl.service = true;
-  QStringList rest;
-  for (qsizetype i = 1; i < args.size(); ++i)
-    if (args[i].toLower() != QLatin1String("service")) rest << args[i];
-  if (rest.isEmpty()) return cl;
-  const QString cmd = rest.takeFirst();
-  if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
-    cl.command = TCommandLine::TCommand::kHelp;
-  } else if (cmd == QLatin1String("list")) {
-    cl.command = TCommandLine::TCommand::kList;
-    if (!rest.isEmpty()) {
-      cl.command = TCommandLine::TCommand::kBad;
-      cl.error = QStringLiteral("list takes no arguments: ") + rest.join(QLatin1Char(' '));
-    }
-  } else if (cmd == QLatin1String("run")) {
-    cl.command = TCommandLine::TCommand::kRun;
-    if (rest.isEmpty()) {
-      cl.command = TCommandLine::TCommand::kBad;
-      cl.error = QStringLiteral("run needs at least one task number");
-    }
-    for (const QString& n : rest) {
-      bool ok = false;
-      const int v = n.toInt(&ok);
-      if (!ok || v <= 0) {
-        cl.command = TCommandLine::TCommand::kBad;
-        cl.error = QStringLiteral("not a task number: ") + n;
-        break;
-      }
-      cl.tasks.push_back(v);
-    }
-  } else {
-    cl.command = TCommandLine::TCommand::kBad;
-    cl.error = QStringLiteral("unknown argument: ") + cmd;
-  }
+  cl.command = TCommandLine::TCommand::kBad;
+  cl.topic = topic;
+  cl.error = error;
   return cl;
 }
 
-QString UsageText() {
+const char kFiles[] =
+    "Files live in the home folder: $ZEMBREL_HOME when set; else the program's\n"
+    "folder when it is a portable install (it holds a file named \"portable\" or\n"
+    "already an ArhTasks.bpd) and writable; else $XDG_CONFIG_HOME/zembrel\n"
+    "(~/.config/zembrel). See zembrel(1).\n";
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const QStringList& args) {
+  bool service = false;
+  QStringList rest;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i].toLower() == QLatin1String("service"))
+      service = true;
+    else if (i > 0)
+      rest << args[i];
+  }
+  TCommandLine cl;
+  if (!rest.isEmpty()) {
+    const QString cmd = rest.takeFirst();
+    if (IsHelp(cmd)) {
+      cl.command = TCommandLine::TCommand::kHelp;
+      if (!rest.isEmpty()) cl.topic = rest.takeFirst();
+      if (!cl.topic.isEmpty() && !IsCommand(cl.topic))
+        cl = Bad({}, QStringLiteral("no such command: ") + cl.topic);
+      else if (!rest.isEmpty())
+        cl = Bad({}, QStringLiteral("help takes one command: ") + rest.join(QLatin1Char(' ')));
+    } else if (IsCommand(cmd) && rest.size() == 1 && IsHelp(rest.front())) {
+      cl.command = TCommandLine::TCommand::kHelp;
+      cl.topic = cmd;
+    } else if (cmd == QLatin1String("list") || cmd == QLatin1String("reload")) {
+      cl.command =
+          cmd == QLatin1String("list") ? TCommandLine::TCommand::kList : TCommandLine::TCommand::kReload;
+      if (!rest.isEmpty())
+        cl = Bad(cmd, cmd + QStringLiteral(" takes no arguments: ") + rest.join(QLatin1Char(' ')));
+    } else if (cmd == QLatin1String("run")) {
+      cl.command = TCommandLine::TCommand::kRun;
+      if (rest.isEmpty()) cl = Bad(cmd, QStringLiteral("run needs at least one task number"));
+      for (const QString& n : rest) {
+        bool ok = false;
+        const int v = n.toInt(&ok);
+        if (!ok || v <= 0) {
+          cl = Bad(cmd, QStringLiteral("not a task number: ") + n);
+          break;
+        }
+        cl.tasks.push_back(v);
+      }
+    } else {
+      cl = Bad({}, QStringLiteral("unknown argument: ") + cmd);
+    }
+  }
+  cl.service = service;
+  return cl;
+}
+
+QString UsageText(const QString& topic) {
+  if (topic == QLatin1String("list"))
+    return QStringLiteral(
+        "Usage: zembrel list\n"
+        "\n"
+        "Prints the tasks of the home folder's task file, one line each, tab-separated:\n"
+        "number, description, archive (target, prefix and today's date), last run and\n"
+        "next run, in the task grid's order. The log lines of reading the file go to\n"
+        "standard error. Writes no file, and works while the scheduler runs.\n"
+        "\n"
+        "Exit codes: 0 the tasks were listed, 1 the task file is damaged (standard\n"
+        "error names the line), 2 bad arguments.\n");
+  if (topic == QLatin1String("run"))
+    return QStringLiteral(
+        "Usage: zembrel run N [N...]\n"
+        "\n"
+        "Runs the tasks with these numbers now, all at once, as \"run now\" in the window\n"
+        "does (the run conditions, programs, further targets, FTP and e-mail included),\n"
+        "prints every log line on standard output as it is logged, waits for the runs\n"
+        "and books them in the task file (last run, next run). Refuses while another\n"
+        "instance runs on the same home folder: use the running scheduler then.\n"
+        "\n"
+        "Exit codes: 0 every run succeeded, 1 a run failed, the task file could not be\n"
+        "read or saved, or another instance runs; 2 bad arguments or an unknown task.\n");
+  if (topic == QLatin1String("reload"))
+    return QStringLiteral(
+        "Usage: zembrel reload\n"
+        "\n"
+        "Asks the scheduler running on this home folder to read the task file again\n"
+        "after it was edited by hand: new tasks are added, changed ones take their new\n"
+        "settings, removed ones leave the list; a running task keeps its settings until\n"
+        "its run ends. The log says what was reloaded; the same summary is printed here.\n"
+        "The scheduler also notices by itself when another program replaces the file.\n"
+        "\n"
+        "Exit codes: 0 the file was read again, 1 no scheduler runs here or the file is\n"
+        "damaged (the tasks then stay as they were), 2 bad arguments.\n");
   return QStringLiteral(
-      "Usage: zembrel [service] [COMMAND]\n"
-      "\n"
-      "Without a command Zembrel starts its scheduler: in the tray on a desktop,\n"
-      "headless without a display. Only one instance runs per user and home folder;\n"
-      "a second start wakes the first one and ends.\n"
-      "\n"
-      "Commands:\n"
-      "  list          print the tasks (number, description, archive, last run,\n"
-      "                next run) tab-separated, and exit; writes no file\n"
-      "  run N [N...]  run the tasks with these numbers now, print the log lines,\n"
-      "                wait for the runs, exit 0 when all succeeded, 1 otherwise\n"
-      "  --help        print this text\n"
-      "\n"
-      "The word \"service\" anywhere selects service mode (headless without a\n"
-      "display; logging off does not end the program).\n"
-      "\n"
-      "Files live in the home folder: $ZEMBREL_HOME, else the program's folder when\n"
-      "writable, else $XDG_CONFIG_HOME/zembrel (~/.config/zembrel).\n"
-      "\n"
-      "Exit codes: 0 success, 1 a run failed or the program could not start,\n"
-      "2 bad arguments or an unknown task number.\n");
+             "Usage: zembrel [service] [COMMAND]\n"
+             "\n"
+             "Without a command Zembrel starts its scheduler: with its window in the tray on a\n"
+             "desktop, headless without a display. Only one instance runs per user and home\n"
+             "folder; a second start wakes the first one and ends. SIGTERM, SIGINT (Ctrl+C)\n"
+             "and SIGHUP end it.\n"
+             "\n"
+             "Commands:\n"
+             "  list          print the tasks (number, description, archive, last run,\n"
+             "                next run) tab-separated, and exit; writes no file\n"
+             "  run N [N...]  run the tasks with these numbers now, print the log lines,\n"
+             "                wait for the runs, exit 0 when all succeeded, 1 otherwise\n"
+             "  reload        make the running scheduler read the task file again\n"
+             "  --help        print this text; \"zembrel COMMAND --help\" or \"zembrel help\n"
+             "                COMMAND\" prints the usage of one command\n"
+             "\n"
+             "The word \"service\" anywhere selects service mode (headless without a\n"
+             "display; logging off, SIGHUP, does not end the program).\n"
+             "\n") +
+         QLatin1String(kFiles) +
+         QStringLiteral(
+             "\n"
+             "Exit codes: 0 success, 1 a run failed or the program could not start,\n"
+             "2 bad arguments or an unknown task number.\n");
 }
 
 }  // namespace zem

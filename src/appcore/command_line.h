@@ -1,6 +1,8 @@
 // The command line: no command starts the scheduler (tray or headless);
 // "list" prints the task grid's text columns; "run N..." runs tasks now;
-// "--help" prints the usage. The word "service" in any letter case, anywhere,
+// "reload" asks the running scheduler to read the task file again; "--help"
+// (or "help", or "--help" after a command) prints the usage of the program
+// or of one command. The word "service" in any letter case, anywhere,
 // selects service mode.
 #pragma once
 
@@ -11,15 +13,19 @@
 namespace zem {
 
 struct TCommandLine {
-  enum class TCommand { kStart, kList, kRun, kHelp, kBad };
+  enum class TCommand { kStart, kList, kRun, kReload, kHelp, kBad };
   TCommand command = TCommand::kStart;
   bool service = false;
   std::vector<int> tasks;  // for kRun
   QString error;           // for kBad
+  // For kHelp and kBad: the command whose usage to print; empty for the
+  // program's.
+  QString topic;
 };
 
 // args includes the program path as its first element.
 TCommandLine ParseCommandLine(const QStringList& args);
-QString UsageText();
+// The usage of the program (topic empty) or of one command.
+QString UsageText(const QString& topic = QString());
 
 }  // namespace zem

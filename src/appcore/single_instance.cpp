@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <memory>
 
 namespace zem {
 namespace {
 constexpr const char kShowMessage[] = "Zembrel_ShowMainWindow";
+constexpr const char kReloadMessage[] = "Zembrel_ReloadTasks";
 constexpr const char kLockFileName[] = "Zembrel.lock";
 
 QString RuntimeFolder() {
@@ -82,6 +84,21 @@ bool TSingleInstance::WakeFirstInstance() const {
   return true;
 }
 
+bool TSingleInstance::AskFirstInstanceToReload(QString* reply, int timeout_ms) const {
+  QLocalSocket socket;
+  socket.connectToServer(server_name_);
+  if (!socket.waitForConnected(1000)) return false;
+  socket.write(kReloadMessage);
+  socket.write("\n");
+  socket.flush();
+  QByteArray answer;
+  while (!answer.contains('\n') && socket.waitForReadyRead(timeout_ms)) answer += socket.readAll();
+  socket.disconnectFromServer();
+  if (!answer.contains('\n')) return false;
+  *reply = QString::fromUtf8(answer.left(answer.indexOf('\n')));
+  return true;
+}
+
 bool TSingleInstance::Listen() {
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -95,9 +112,20 @@ bool TSingleInstance::Listen() {
 
 void TSingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      const QByteArray data = socket->readAll();
-      if (data.contains(kShowMessage)) emit ShowMainWindowRequested();
+    // A message may come in pieces: what has come so far is kept.
+    auto received = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+      *received += socket->readAll();
+      if (received->contains(kShowMessage)) {
+        received->clear();
+        emit ShowMainWindowRequested();
+      }
+      if (received->contains(kReloadMessage)) {
+        received->clear();
+        const QString answer = reload_handler_ ? reload_handler_() : QStringLiteral("no reload here");
+        socket->write(answer.toUtf8() + '\n');
+        socket->flush();
+      }
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
   }

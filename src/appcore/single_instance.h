@@ -6,12 +6,15 @@
 // after "Zembrel_CHECKEXIST", the user id and the home folder. A second start
 // finds the lock taken: when the socket answers it sends
 // "Zembrel_ShowMainWindow" and ends; while the first instance is still
-// starting nobody answers, and it ends without waking anyone.
+// starting nobody answers, and it ends without waking anyone. `zembrel
+// reload` sends "Zembrel_ReloadTasks" on the same socket and waits for the
+// one line the first instance answers with.
 #pragma once
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace zem {
@@ -28,8 +31,14 @@ class TSingleInstance : public QObject {
   bool OtherInstanceRunning() const;
   // Second start: wakes the first instance; false when it does not answer.
   bool WakeFirstInstance() const;
+  // Asks the first instance to read the task file again and waits for its
+  // answer (at most timeout_ms); false when nobody answers.
+  bool AskFirstInstanceToReload(QString* reply, int timeout_ms = 60000) const;
   // First start, once ready: accepts wake-up messages.
   bool Listen();
+  // What the first instance does for a reload request; its result is the
+  // answer. Without a handler the answer says there is none.
+  void SetReloadHandler(std::function<QString()> handler) { reload_handler_ = std::move(handler); }
 
   QString ServerName() const { return server_name_; }
   QString LockPath() const { return lock_path_; }
@@ -46,6 +55,7 @@ class TSingleInstance : public QObject {
   QString server_name_;
   int lock_fd_ = -1;
   std::unique_ptr<QLocalServer> server_;
+  std::function<QString()> reload_handler_;
 };
 
 }  // namespace zem

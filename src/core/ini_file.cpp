@@ -292,6 +292,14 @@ void TIniFile::EraseSection(const QString& section) {
     section_index_.emplace(sections_[i].name, static_cast<int>(i));
 }
 
+QString TIniFile::SectionText(const QString& section) const {
+  QString out;
+  if (const Section* s = FindSection(section))
+    for (const auto& e : s->entries)
+      out += (e.key.isEmpty() ? e.raw : e.key + QLatin1Char('=') + e.value) + QLatin1Char('\n');
+  return out;
+}
+
 QByteArray TIniFile::Serialize() const {
   QString out;
   for (const auto& e : preamble_)

@@ -66,6 +66,9 @@ class TIniFile {
   int KeyLine(const QString& section, const QString& key) const;
 
   QStringList Sections() const;
+  // A section's lines as Serialize writes them (empty when it is missing):
+  // two files hold the same section exactly when these are equal.
+  QString SectionText(const QString& section) const;
   QStringList SectionKeys(const QString& section) const;
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& key) const;
@@ -85,7 +88,8 @@ class TIniFile {
   // The whole text as it would be written.
   QByteArray Serialize() const;
   // Writes the file durably (temporary file, fsync, rename). mode applies to
-  // a new file.
+  // a new file, and to an existing one too when it is 0600 (a file holding
+  // passwords; see platform::WriteFileDurably).
   platform::Status UpdateFile(unsigned mode = 0644) const;
 
  private:

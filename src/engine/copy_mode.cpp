@@ -155,8 +155,10 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
   platform::TReadFile in;
   if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen) return TCopyOutcome::kSkipped;
 
+  // A source that cannot be described gets the defaults below: the copy of
+  // its data is what counts.
   platform::TDirEntry src;
-  platform::StatPath(source.native, &src);
+  (void)platform::StatPath(source.native, &src);
   const std::string& dst = destination.native;
   const unsigned mode = src.mode & 0777;
   const bool replacing = platform::PathExists(dst);
@@ -180,7 +182,7 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
   }
   const std::string temp = out.path();
   platform::TDirEntry made;
-  platform::StatPath(temp, &made);
+  (void)platform::StatPath(temp, &made);  // the copy was just written: a failure only loses its times
   // The owner's write permission is needed while writing; S's bits after.
   (void)out.SetModeAndOwner(mode | 0200, made.uid, made.gid);
   size_t written = 0;
@@ -202,8 +204,9 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
     return TCopyOutcome::kFailed;
   }
   CopySecurity(source, TFilePath{destination.shown, temp}, task);
-  platform::SetReadOnly(temp, src.read_only);
-  platform::SetFileTime(temp, src.mtime_ns);
+  // Attributes of the copy are best effort; its contents are complete.
+  (void)platform::SetReadOnly(temp, src.read_only);
+  (void)platform::SetFileTime(temp, src.mtime_ns);
   s = platform::RenamePath(temp, dst);
   if (!s.ok()) {
     (void)platform::RemoveFile(temp);
@@ -284,7 +287,7 @@ class TCopyWalk {
                                                task_.StoreFullPathOnCopy),
                          task_.SavePath ? base + below_root : base};
     if (!counting_ && task_.SavePath && task_.StoreEmptyFolders && !platform::IsDirectory(dest.native)) {
-      platform::CreateFolders(dest.native);
+      (void)platform::CreateFolders(dest.native);  // a folder that cannot be made fails the copies into it
       CopySecurity(folder, dest, task_);
     }
     std::vector<platform::TDirEntry> entries;
@@ -336,7 +339,7 @@ class TCopyWalk {
     TCopyOutcome outcome = TCopyOutcome::kSkipped;
     if (copy) {
       if (ctx_.action != TCopyAction::kFreshen && !platform::IsDirectory(dest.native)) {
-        platform::CreateFolders(dest.native);
+        (void)platform::CreateFolders(dest.native);  // a folder that cannot be made fails the copies into it
         CopySecurity(folder, dest, task_);
       }
       if (swept_.insert(dest.native).second) RemoveAbandonedCopies(dest.native);
@@ -415,7 +418,8 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
     for (size_t i = 0; i < masks.size(); ++i) counter.WalkItem(MaskRoot(items[i]), masks[i]);
     ctx.total_bytes = counter.total();
   }
-  if (!platform::IsDirectory(target.native)) platform::CreateFolders(target.native);
+  // A target that cannot be made fails the first copy, with its reason.
+  if (!platform::IsDirectory(target.native)) (void)platform::CreateFolders(target.native);
   ctx.count = 0;
   ctx.bytes_done = 0;
   ctx.copied.clear();

@@ -451,7 +451,7 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
       out.close();
       std::string client_conf = "[global]\n";
       if (const char* h = std::getenv("HOME"); h && *h)
-        ReadWholeFile(std::string(h) + "/.smb/smb.conf", &client_conf);
+        (void)ReadWholeFile(std::string(h) + "/.smb/smb.conf", &client_conf);  // most users have none
       std::ofstream(smb_conf) << client_conf;
       umask(old_mask);
     }
@@ -461,7 +461,8 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
     TRunOutcome r = RunToEnd({s.smbnetfs, point, "-o", "config=" + conf + ",smb_query_browsers=false"}, o,
                              s.mount_timeout_ms);
     const bool ok = r.started && r.exit_code == 0 && WaitReachable(share, s.mount_timeout_ms);
-    RemoveTree(home, /*refuse_read_only_file=*/false);
+    // Left over only if it cannot be removed now; the next connection tries again.
+    (void)RemoveTree(home, /*refuse_read_only_file=*/false);
     if (ok) return true;
     // A mount that does not reach the share is of no use; do not leave it.
     if (IsMountedSmbnetfs(s.mountinfo, point)) RunToEnd({s.fusermount, "-u", "-z", point}, {}, 10000);

@@ -58,7 +58,9 @@ Status ReadWholeFile(const std::string& path, std::string* contents);
 // Writes contents to a temporary file in the same folder, fsyncs it and
 // renames it over path, so a crash or a full disk leaves either the old or
 // the new file, never a half-written one. mode is used for a new file; an
-// existing file keeps its mode.
+// existing file keeps its mode, unless mode gives no rights to the group and
+// others (0600): such a file holds secrets and gets exactly that mode, also
+// when an older copy had wider rights.
 Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode = 0644);
 // Removes the temporary files WriteFileDurably left for path when a process
 // was killed in the middle of a write (their writer no longer runs).
@@ -69,6 +71,17 @@ Status RemoveFile(const std::string& path);
 Status RenamePath(const std::string& from, const std::string& to);
 Status CreateFolders(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
+// What tells one version of a file from another: a rename over it gives a
+// new inode, a write a new time or size. Equal stamps of a missing file are
+// equal too.
+struct TFileStamp {
+  bool exists = false;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStamp(const std::string& path);
 
 // The folder of the running executable.
 std::string ExecutableFolder();

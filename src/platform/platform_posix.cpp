@@ -102,6 +102,17 @@ int64_t FileSize(const std::string& path) {
   return st.st_size;
 }
 
+TFileStamp FileStamp(const std::string& path) {
+  TFileStamp stamp;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 Status ReadWholeFile(const std::string& path, std::string* contents) {
   contents->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -146,7 +157,8 @@ std::string FolderOf(const std::string& path) {
 
 Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  const bool secret = (mode & 077) == 0;
+  if (!secret && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(rng() % 1000000);
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -296,24 +296,28 @@ QStringList KeysThatDiffer(const TIniFile& ini, const TArhRecord& record, const 
   TArhRecord read = NewTaskRecord(options);
   const TSectionReader reader = ReadKeys(ini, section, read, MissingValues(options), nullptr);
   bool failed = false;
-  const QString file_pass = UnprotectText(reader.pass_stored, &failed);
+  QString file_pass = UnprotectText(reader.pass_stored, &failed);
+  // A password that does not decrypt is compared in its stored form, as the
+  // record keeps it.
+  if (failed) file_pass = QStringLiteral("kept:") + reader.pass_stored;
+  const QString record_pass = record.PassTxt.isEmpty() && !record.PassTxtKept.isEmpty()
+                                  ? QStringLiteral("kept:") + record.PassTxtKept
+                                  : record.PassTxt.str();
   std::vector<std::pair<const char*, QString>> in_file;
   EncodeSection(read, reader.stored, file_pass,
                 [&](const char* key, const QString& value) { in_file.emplace_back(key, value); });
   QStringList keys;
   size_t i = 0;
-  EncodeSection(record, ScramblePasswords(record), record.PassTxt.str(),
-                [&](const char* key, const QString& value) {
-                  if (in_file[i++].second != value) keys << QLatin1String(key);
-                });
+  EncodeSection(record, ScramblePasswords(record), record_pass, [&](const char* key, const QString& value) {
+    if (in_file[i++].second != value) keys << QLatin1String(key);
+  });
   if (!ini.SectionExists(section)) keys.prepend(QStringLiteral("[") + section + QLatin1Char(']'));
   return keys;
 }
 
-namespace {
-
-void LogFileIssues(const TIniFile& ini) {
+void LogTaskFileIssues(const TIniFile& ini, const QString& only_section) {
   for (const TIniIssue& issue : ini.Issues()) {
+    if (!only_section.isNull() && issue.section.compare(only_section, Qt::CaseInsensitive) != 0) continue;
     int task = 0;
     if (!ParseSectionNumber(issue.section, &task)) task = 0;
     const QString where =
@@ -346,9 +350,7 @@ void LogFileIssues(const TIniFile& ini) {
   }
 }
 
-// A reason the whole file cannot be read as tasks, naming the line and the
-// section; empty when there is none.
-QString FileDamage(const TIniFile& ini) {
+QString TaskFileDamage(const TIniFile& ini) {
   for (const TIniIssue& issue : ini.Issues())
     if (issue.kind == TIniIssue::TKind::kBadSectionLine)
       return TTr::tr("Строка %1 файла заданий: «%2» открывает раздел без закрывающей скобки \"]\"")
@@ -363,8 +365,6 @@ QString FileDamage(const TIniFile& ini) {
   }
   return QString();
 }
-
-}  // namespace
 
 TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
   TProgramFlags& flags = ProgramFlags();
@@ -381,8 +381,8 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
       ok = false;
     }
     if (ok) {
-      LogFileIssues(ini);
-      damage = FileDamage(ini);
+      LogTaskFileIssues(ini);
+      damage = TaskFileDamage(ini);
     }
     // The tasks before the damage are read, as the Windows program read
     // them before it stopped: they stay in the list until the end.

@@ -38,6 +38,16 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
 // missing. Logs nothing and asks nothing.
 QStringList KeysThatDiffer(const TIniFile& ini, const TArhRecord& record, const TOptions& options);
 
+// Logs, as warnings with the task number, what the reader of ini passed
+// over: keys given twice, sections opened twice, lines that are no
+// key=value, each with its lines; only those of one section when
+// only_section is not null.
+void LogTaskFileIssues(const TIniFile& ini, const QString& only_section = QString());
+
+// Why ini cannot be read as tasks at all, naming the line and the section
+// (a "[" without "]", a section that is no task number); empty when it can.
+QString TaskFileDamage(const TIniFile& ini);
+
 enum class TLoadResult {
   kLoaded,
   // The file is unreadable or a section name is not a number: the caller

@@ -203,6 +203,73 @@ TEST(RunCommand, ShippedArchiverDefinitionsAreFoundBesideTheProgramOrInTheDataFo
   }
 }
 
+// A run whose booking cannot be written (a full disk, a home folder that
+// is not writable) has lost its last and next run times: that is a failure.
+TEST(RunCommand, ARunWhoseBookingCannotBeSavedExitsOne) {
+  TRunFixture f;
+  f.Put("a.txt", "alpha");
+  f.Tasks(Section(1001, f.src, f.out));
+  fs::create_directories(f.out);
+  std::vector<std::string> argv;
+  if (geteuid() == 0) {
+    // Root writes everywhere: the run goes to an unprivileged user for whom
+    // only the home folder is closed.
+    for (const auto& e : fs::recursive_directory_iterator(f.home.dir().path()))
+      fs::permissions(e.path(),
+                      e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(f.home.dir().path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(f.home.home(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  } else {
+    fs::permissions(f.home.home(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  for (const auto& a : f.home.Command({"run", "1001"})) argv.push_back(a);
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  const auto r = platform::RunToEnd(argv, options, 60000);
+  fs::permissions(f.home.home(), fs::perms::owner_all);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.err, "zembrel: the task file " + f.home.home() + "/ArhTasks.bpd could not be saved"))
+      << r.err;
+  std::string why;
+  EXPECT_TRUE(UnzipTests(f.archive, &why)) << "the archive itself was made: " << why;
+  EXPECT_EQ(TaskKey(f.home, 1001, "LastArh"), "<missing>");
+}
+
+// `zembrel run` measures the processor load as the scheduler does, so a
+// task that pauses only on a busy machine pauses here too: with a core kept
+// busy, 1001 (two small files, a long pause after each once the load is
+// known) is still paused when 1002, which only waits a little longer before
+// packing, has long finished.
+TEST(RunCommand, PausesOnProcessorLoadApply) {
+  TRunFixture f;
+  f.Put("a.txt", "alpha");
+  f.Put("b.txt", "beta");
+  f.home.dir().Write("other/c.txt", "gamma");
+  const std::string other = f.home.dir().File("other");
+  f.Tasks(Section(1001, f.src, f.out,
+                  {{"StopOnlyCPULoad", "1"},
+                   {"StopCPUPercent", "1"},
+                   {"StopOnAfterFile", "600000"},
+                   {"BeforeRun", "/bin/sleep"},
+                   {"BeforeRunParam", "1.5"}}) +
+          Section(1002, other, f.out,
+                  {{"FileMsk_Prefix", "Other_"}, {"BeforeRun", "/bin/sleep"}, {"BeforeRunParam", "3"}}));
+  platform::TProcess busy;
+  platform::TProcessOptions quiet;
+  ASSERT_TRUE(busy.Start({"/bin/sh", "-c", "while :; do :; done"}, quiet).ok());
+  auto run = f.home.Start({"run", "1001", "1002"});
+  ASSERT_TRUE(run);
+  const bool other_done = f.home.WaitForLog("[1002][I] Задание выполнено", 60000);
+  const std::string log = f.home.Log();
+  run->Stop();
+  busy.Stop();
+  ASSERT_TRUE(other_done) << log << run->output();
+  EXPECT_FALSE(Contains(log, "[1001][I] Задание выполнено")) << "1001 must still be paused:\n" << log;
+  EXPECT_FALSE(fs::exists(f.archive));
+}
+
 TEST(RunCommand, RefusesWhileAnotherInstanceRunsOnTheSameHome) {
   TRunFixture f;
   f.Put("a.txt", "alpha");

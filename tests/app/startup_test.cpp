@@ -35,13 +35,37 @@ TEST(CommandLine, HelpUsageAndBadArguments) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(Contains(help.out, "Usage: zembrel")) << help.out;
 
+  // Every command has its own usage, however it is asked for.
+  struct Help {
+    std::vector<std::string> args;
+    const char* usage;
+  } helps[] = {
+      {{"list", "--help"}, "Usage: zembrel list\n"},
+      {{"help", "run"}, "Usage: zembrel run N [N...]\n"},
+      {{"reload", "-h"}, "Usage: zembrel reload\n"},
+      {{"run", "--help"}, "Usage: zembrel run N [N...]\n"},
+      {{"help"}, "Usage: zembrel [service] [COMMAND]\n"},
+  };
+  for (const auto& c : helps) {
+    const auto r = home.Run(c.args);
+    EXPECT_EQ(r.exit_code, 0) << c.args[0];
+    EXPECT_TRUE(r.out.rfind(c.usage, 0) == 0) << c.args[0] << ": " << r.out;
+  }
+
   struct Case {
     std::vector<std::string> args;
-  } bad[] = {{{"--frobnicate"}}, {{"list", "extra"}}, {{"run"}}, {{"run", "abc"}}, {{"run", "-5"}}};
+    const char* usage;  // the usage that follows the error
+  } bad[] = {{{"--frobnicate"}, "Usage: zembrel [service]"},
+             {{"list", "extra"}, "Usage: zembrel list\n"},
+             {{"run"}, "Usage: zembrel run N"},
+             {{"run", "abc"}, "Usage: zembrel run N"},
+             {{"run", "-5"}, "Usage: zembrel run N"},
+             {{"reload", "now"}, "Usage: zembrel reload\n"},
+             {{"help", "frob"}, "Usage: zembrel [service]"}};
   for (const auto& c : bad) {
     const auto r = home.Run(c.args);
     EXPECT_EQ(r.exit_code, 2) << c.args[0];
-    EXPECT_TRUE(Contains(r.err, "Usage: zembrel")) << c.args[0] << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, c.usage)) << c.args[0] << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args[0];
   }
 }
@@ -188,18 +212,39 @@ TEST(Startup, HomeFolderIsTheProgramFolderOnlyForAPortableInstall) {
   }
 }
 
+// Waits until a running program has written text to its standard error.
+bool WaitForError(platform::TProcess& p, const std::string& text, int timeout_ms = 15000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!Contains(p.error_output(), text)) {
+    if (std::chrono::steady_clock::now() > deadline || p.Finished()) return Contains(p.error_output(), text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 TEST(Startup, SecondStartEndsAndSignalEndsTheSession) {
   TProgramHome home;
   home.dir().Write("home/ArhTasks.bpd", kTwoTasks);
   auto first = home.Start({});
   ASSERT_TRUE(first);
-  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено"))
-      << home.Log() << first->error_output();
-  // Give the first instance the moment it needs to listen after start-up.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Said once it listens for a second start: where it lives, how it runs,
+  // how to end it.
+  ASSERT_TRUE(
+      WaitForError(*first, "zembrel: end it with Ctrl+C or kill " + std::to_string(first->pid()) + "\n"))
+      << first->error_output();
+  EXPECT_EQ(first->error_output(),
+            "zembrel: the scheduler runs headless (no display)\n"
+            "zembrel: home folder " +
+                home.home() + ", log " + home.home() +
+                "/Zembrel.log\n"
+                "zembrel: end it with Ctrl+C or kill " +
+                std::to_string(first->pid()) + "\n");
+  EXPECT_TRUE(Contains(home.Log(), "Чтение файла заданий успешно завершено")) << home.Log();
 
   const auto second = home.Run({}, 10000);
   EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.err, "zembrel: Zembrel already runs on the home folder " + home.home() +
+                            "; it was woken up (its window shows where there is one) and this start ends\n");
   EXPECT_FALSE(first->Finished()) << "the first instance must go on";
 
   kill(first->pid(), SIGTERM);
@@ -216,6 +261,10 @@ TEST(Startup, ServiceModeOutlivesHangUp) {
   auto p = home.Start({"SeRvIcE"});
   ASSERT_TRUE(p);
   ASSERT_TRUE(home.WaitForLog("Программа запущена как сервис")) << home.Log();
+  ASSERT_TRUE(WaitForError(*p,
+                           "zembrel: the scheduler runs headless as a service (no display); logging off "
+                           "does not end it\n"))
+      << p->error_output();
   ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено"));
   kill(p->pid(), SIGHUP);
   EXPECT_FALSE(p->Wait(1500)) << "a service must not end when the user logs off";
@@ -295,6 +344,87 @@ TEST(Startup, OldTaskFileIsConvertedOnceThenTheNewFileLoads) {
   EXPECT_TRUE(Contains(home.Log(), "Конвертация файла заданий успешно завершена"));
   const auto list = home.Run({"list"});
   EXPECT_TRUE(Contains(list.out, "1001\tOld\t")) << list.out << list.err;
+}
+
+TEST(Startup, AFailedConversionEndsWithExitCodeOne) {
+  TProgramHome home;
+  home.dir().Write("home/ArhTasks.dat", std::string(6952 + 100, '\0'));  // a short last record
+  const auto r = home.Run({}, 20000);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  const std::string log = home.Log();
+  EXPECT_TRUE(
+      Contains(log, "Внимание! К сожалению конвертация невозможна :((...  добавьте задания снова\r\n"))
+      << "the box's line breaks are blanks in the log:\n"
+      << log;
+  EXPECT_FALSE(std::filesystem::exists(home.dir().File("home/ArhTasks.bpd")));
+}
+
+// Hand edits reach the running scheduler, by `zembrel reload` and by the
+// watch on the file; a running task keeps its settings until its run ends.
+TEST(Reload, HandEditsReachTheRunningSchedulerAndARunningTaskWaits) {
+  TProgramHome home;
+  const std::string go = home.dir().File("go");
+  home.dir().Write("wait.sh", "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.05; done\n");
+  std::filesystem::permissions(home.dir().File("wait.sh"), std::filesystem::perms::owner_all);
+  home.dir().Write("src/a.txt", "alpha");
+  const std::string src = home.dir().File("src"), out = home.dir().File("out");
+  // 1002 runs at start and waits in its before-program until the test lets it go.
+  const std::string running =
+      "[1002]\nDescription=running\nIsActive=1\nArhPeriod_PeriodID=4\nFileSourceMask=" + src +
+      "/*.*\nTarget=" + out + "/\nFileMsk_Prefix=R_\nBeforeRun=" + home.dir().File("wait.sh") +
+      "\nBeforeRunWait=0\n";
+  home.dir().Write("home/ArhTasks.bpd", "[1001]\nDescription=first\nIsActive=0\n" + running);
+  auto p = home.Start({});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(home.WaitForLog("[1002][I] Начало выполнения задания")) << home.Log() << p->error_output();
+  ASSERT_TRUE(WaitForError(*p, "zembrel: end it with")) << p->error_output();
+
+  auto edit = [&](const std::string& text) {
+    // As an editor saves: a new file renamed over the old one.
+    home.dir().Write("home/ArhTasks.bpd.new", text);
+    std::filesystem::rename(home.dir().File("home/ArhTasks.bpd.new"), home.dir().File("home/ArhTasks.bpd"));
+  };
+  std::string changed_running = running;
+  changed_running.replace(changed_running.find("Description=running"), 19, "Description=running, edited");
+  edit("[1001]\nDescription=first, edited\nIsActive=0\n" + changed_running +
+       "[1003]\nDescription=added\nIsActive=0\nTarget=/x\nTarget=/y\n");
+  const auto r = home.Run({"reload"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Файл заданий перечитан: добавлены 1003; изменены 1001; после окончания выполнения 1002\n");
+  for (const char* line :
+       {"[1001][I] Задание перечитано из файла заданий (изменены: Description)",
+        "[1003][I] Задание добавлено из файла заданий",
+        "[1003][W] Ключ Target задан дважды (строки 16 и 17): действует первое значение",
+        "[1002][I] Задание выполняется: изменения из файла заданий (Description) вступят в силу "
+        "после его окончания"})
+    EXPECT_TRUE(Contains(home.Log(), line)) << line << "\n" << home.Log();
+
+  // Without a command: the watch sees the file replaced.
+  edit("[1001]\nDescription=first, edited\nIsActive=0\n" + changed_running);
+  ASSERT_TRUE(home.WaitForLog(": Файл заданий перечитан: удалены 1003")) << home.Log();
+
+  // The run ends: its outcome is booked, then the waiting change applies.
+  home.dir().Write("go", "");
+  ASSERT_TRUE(home.WaitForLog("[1002][I] Изменения задания из файла заданий вступили в силу")) << home.Log();
+  EXPECT_EQ(TaskKey(home, 1002, "Description"), "running, edited");
+  EXPECT_NE(TaskKey(home, 1002, "LastArh"), "30.12.1899") << "the run's outcome stays";
+  EXPECT_EQ(TaskKey(home, 1003, "Description"), "<missing>");
+
+  // The program's own saves reloaded nothing more.
+  const auto again = home.Run({"reload"});
+  EXPECT_EQ(again.out, "Файл заданий перечитан: изменений нет\n");
+  kill(p->pid(), SIGTERM);
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->exit_code(), 0);
+}
+
+TEST(Reload, WithoutARunningSchedulerSaysSo) {
+  TProgramHome home;
+  const auto r = home.Run({"reload"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zembrel: no scheduler runs on the home folder " + home.home() +
+                       "; it reads the task file when it starts\n");
 }
 
 TEST(Startup, ReadOnlyHomeFolderIsAClearErrorNotACrash) {

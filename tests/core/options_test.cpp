@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/options_io.h"
 #include "core/scramble.h"
@@ -21,6 +22,30 @@ TOptions ReadAll(const test::TTempDir& dir, const std::string& ini_text) {
   ReadOptions(ini, &o);
   ReadSortOptions(ini, &o);
   return o;
+}
+
+// The options file holds the SMTP password: every rewrite leaves it to its
+// owner alone, also when an older copy was readable by everybody.
+TEST(Options, EveryRewriteMakesTheFilePrivate) {
+  test::TTempDir dir;
+  const std::string path = dir.File("Zembrel.ini");
+  struct Case {
+    const char* name;
+    std::function<platform::Status(TIniFile*)> write;
+  } cases[] = {
+      {"options", [](TIniFile* ini) { return WriteOptions(ini, TOptions()); }},
+      {"sort", [](TIniFile* ini) { return WriteSortOptions(ini, TOptions()); }},
+      {"window state", [](TIniFile* ini) { return SaveWindowState(ini, TWindowState()); }},
+  };
+  for (const Case& c : cases) {
+    dir.Write("Zembrel.ini", "[Options]\nSMTPPassword=ABCD\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    TIniFile ini(QString::fromStdString(path));
+    ASSERT_TRUE(c.write(&ini).ok()) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+  }
 }
 
 TEST(Options, ReadingRulesByKind) {

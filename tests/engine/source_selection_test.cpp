@@ -616,7 +616,7 @@ bool Available(const char* program) {
 
 bool CommandLinesContain(const std::string& secret) {
   std::vector<platform::TDirEntry> procs;
-  platform::ListFolder("/proc", &procs);
+  if (!platform::ListFolder("/proc", &procs).ok()) ADD_FAILURE() << "/proc cannot be listed";
   for (const auto& p : procs) {
     std::string cmdline;
     if (platform::ReadWholeFile("/proc/" + p.name + "/cmdline", &cmdline).ok() &&
@@ -634,7 +634,7 @@ TEST(NetworkShareSamba, ChildConnect) {
   const std::string d = base;
   ASSERT_EQ(platform::RunToEnd({"ip", "link", "set", "lo", "up"}, {}, 10000).exit_code, 0);
   for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "share", "run", "mnt"})
-    platform::CreateFolders(d + "/" + sub);
+    (void)platform::CreateFolders(d + "/" + sub);  // a missing one stops smbd, which is reported
   ASSERT_TRUE(platform::WriteFileDurably(d + "/share/report.txt", "r").ok());
   const std::string conf = d + "/smb.conf";
   std::string text =
@@ -678,12 +678,12 @@ TEST(NetworkShareSamba, ChildConnect) {
   EXPECT_EQ(Selected(TaskWith("//127.0.0.1/Backup/*.txt")), QStringList{"//127.0.0.1/Backup/report.txt"});
   EXPECT_FALSE(CommandLinesContain(password));
   std::vector<platform::TDirEntry> left;
-  platform::ListFolder(d + "/run", &left);
+  (void)platform::ListFolder(d + "/run", &left);  // no folder: nothing left
   for (const auto& e : left)
     EXPECT_EQ(e.name.find("smbhome"), std::string::npos) << "credentials left in " << e.name;
 
   std::vector<platform::TDirEntry> mounts;
-  platform::ListFolder(d + "/mnt", &mounts);
+  (void)platform::ListFolder(d + "/mnt", &mounts);  // no folder: nothing left
   for (const auto& m : mounts)
     platform::RunToEnd({"fusermount", "-u", "-z", d + "/mnt/" + m.name}, {}, 10000);
   smbd.Stop(2000);

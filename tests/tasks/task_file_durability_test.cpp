@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "tasks_fixture.h"
@@ -94,6 +95,32 @@ TEST_F(TaskFileDurabilityTest, ReadOnlyFolderGivesAClearErrorAndKeepsTheFile) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home_.path())) ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file may be left behind";
+}
+
+// The task file holds passwords: whichever way the program rewrites it, it
+// is the owner's alone afterwards, also when it was readable by others.
+TEST_F(TaskFileDurabilityTest, EveryRewriteMakesTheFilePrivate) {
+  TArhList list(Home());
+  TArhRecord r = NewTaskRecord(options_);
+  r.Number = list.NextTaskNumber();
+  r.UserPassword = QStringLiteral("secret");
+  list.Add(r);
+  struct Case {
+    const char* name;
+    std::function<bool()> write;
+  } cases[] = {
+      {"one task", [&] { return list.SaveTask(*list.Item(0)).ok(); }},
+      {"every task", [&] { return list.SaveTasks(); }},
+      {"a task erased", [&] { return list.EraseTask(*list.Item(0)).ok(); }},
+  };
+  for (const Case& c : cases) {
+    WriteTaskFile("[1001]\nDescription=x\n[1002]\n");
+    ASSERT_EQ(chmod(TaskFile().c_str(), 0644), 0);
+    ASSERT_TRUE(c.write()) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(TaskFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+  }
 }
 
 TEST_F(TaskFileDurabilityTest, WriterKilledAtRandomMomentsNeverBreaksTheFile) {

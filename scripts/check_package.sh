@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The installed tree and the Debian package of a build.
+#   scripts/check_package.sh [BUILD]     (default: build)
+# `cmake --install` into a temporary prefix must hold every file the program
+# ships; the package CPack makes, unpacked with dpkg -x into a temporary
+# root, must run `zembrel --help`, `zembrel list` and a task packed by a
+# shipped archiver definition, in a home folder and XDG folders of its own.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "check_package: $*" >&2
+  exit 1
+}
+
+# ---- the installed tree
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/zembrel share/zembrel/zip.EMC share/zembrel/7z.EMC share/applications/zembrel.desktop \
+  share/icons/hicolor/scalable/apps/zembrel.svg share/man/man1/zembrel.1 share/doc/zembrel/README.md; do
+  [ -e "$prefix/$f" ] || fail "missing after install: $f"
+done
+# Whatever the build puts beside the program to be found there (language
+# modules, help) is installed into the data folder too.
+shopt -s nullglob
+for f in "$build"/*.ENG "$build"/*.EN "$build"/*.qm "$build"/*.html; do
+  [ -e "$prefix/share/zembrel/$(basename "$f")" ] || fail "not installed: $(basename "$f")"
+done
+shopt -u nullglob
+desktop-file-validate "$prefix/share/applications/zembrel.desktop" || fail "the desktop entry is not valid"
+warnings=$(preconv "$prefix/share/man/man1/zembrel.1" | groff -man -Tutf8 -ww -z 2>&1)
+[ -z "$warnings" ] || fail "the manual page has faults: $warnings"
+
+# ---- the package
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$work/cpack.log")"
+deb=$(echo "$work"/pkg/zembrel_*.deb)
+[ -f "$deb" ] || fail "cpack made no package"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6core6 libqt6widgets6 libcurl4 libssl3 zlib1g; do
+  grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
+done
+root=$work/root
+dpkg -x "$deb" "$root"
+[ -x "$root/usr/bin/zembrel" ] || fail "no /usr/bin/zembrel in the package"
+[ -f "$root/usr/share/zembrel/zip.EMC" ] || fail "no shipped archiver definitions in the package"
+
+mkdir -p "$work/user" "$work/config" "$work/data" "$work/runtime" "$work/src/sub" "$work/out"
+chmod 700 "$work/runtime"
+zembrel() {
+  env -i PATH=/usr/bin:/bin HOME="$work/user" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_RUNTIME_DIR="$work/runtime" ZEMBREL_FAKE_NOW="2026-01-05 08:00:00" "$root/usr/bin/zembrel" "$@"
+}
+zembrel --help | grep -q '^Usage: zembrel' || fail "zembrel --help printed no usage"
+
+# Without ZEMBREL_HOME the unpacked program's folder is no home: the tasks
+# go to $XDG_CONFIG_HOME/zembrel.
+home=$work/config/zembrel
+mkdir -p "$home"
+printf 'alpha\n' >"$work/src/a.txt"
+printf 'beta\n' >"$work/src/sub/b.txt"
+cat >"$home/ArhTasks.bpd" <<EOF
+[1001]
+Description=from the package
+FileSourceMask=$work/src/*.*
+Target=$work/out/
+FileMsk_Prefix=Pkg_
+FileMsk_ArhDateFormat=yyyy_mm_dd
+StoreFullPathOnCopy=0
+IsActive=0
+[1002]
+Description=by the shipped zip definition
+FileSourceMask=$work/src/*.*
+Target=$work/out/
+FileMsk_Prefix=Ext_
+FileMsk_ArhDateFormat=yyyy_mm_dd
+UseInnerZip=0
+UseExtArh=zip
+IsActive=0
+EOF
+listed=$(zembrel list 2>/dev/null)
+grep -q "^1001	from the package	$work/out/Pkg_2026_01_05	" <<<"$listed" || fail "zembrel list printed: $listed"
+zembrel run 1001 1002 >"$work/run.log" 2>&1 || fail "the tasks failed: $(cat "$work/run.log")"
+for a in Pkg Ext; do
+  unzip -tqq "$work/out/${a}_2026_01_05.zip" || fail "the archive $a does not test"
+done
+[ "$(unzip -Z1 "$work/out/Pkg_2026_01_05.zip" | sort | tr '\n' ' ')" = "a.txt sub/b.txt " ] ||
+  fail "the archive holds: $(unzip -Z1 "$work/out/Pkg_2026_01_05.zip")"
+[ ! -e "$root/usr/bin/ArhTasks.bpd" ] || fail "the program wrote into its own folder"
+echo "check_package: the installed tree and $(basename "$deb") are complete and run"
