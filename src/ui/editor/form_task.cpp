@@ -36,7 +36,8 @@ namespace zem {
 namespace {
 
 // The program filters of pages 4, 5 and 8.
-constexpr char kProgramFilter[] = "Все файлы (*.*)|*.*|*.exe;*.bat|*.exe;*.bat";
+constexpr char kProgramFilter[] =
+    QT_TRANSLATE_NOOP("zem::TFormTask", "Все файлы (*.*)|*.*|*.exe;*.bat|*.exe;*.bat");
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& text, const QString& tip = QString()) {
   auto* c = new QCheckBox(text, parent);

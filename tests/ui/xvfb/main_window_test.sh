@@ -24,10 +24,12 @@ chmod 700 "$tmp/run"
 for i in $(seq 100 299); do echo "document $i" >"$tmp/src/docs/report_$i.txt"; done
 echo "mail" >"$tmp/src/mail/inbox.mbox"
 
+# Language: the checks read the built-in Russian texts.
 cat >"$tmp/home/Zembrel.ini" <<EOF
 [Options]
 ShowLogo=0
 ShowTryIcon=0
+Language=1049
 EOF
 cat >"$tmp/home/ArhTasks.bpd" <<EOF
 [1001]

@@ -57,7 +57,8 @@ hidden() { ! xdotool search --onlyvisible --name "$1"; }
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/run" "$tmp/src" "$tmp/out"
 chmod 700 "$tmp/run"
 echo "a file" >"$tmp/src/a.txt"
-printf '[Options]\nShowLogo=0\n' >"$tmp/home/Zembrel.ini"
+# The checks read the built-in Russian texts (window captions, log lines).
+printf '[Options]\nShowLogo=0\nLanguage=1049\n' >"$tmp/home/Zembrel.ini"
 printf '[1001]\nIsActive=0\nArhPeriod_PeriodID=0\nDescription=Документы\nFileSourceMask=%s/*.*\nTarget=%s/\nFileMsk_Prefix=Docs_\nFileMsk_ArhDateFormat=YYYYMMDD\n' \
   "$tmp/src" "$tmp/out" >"$tmp/home/ArhTasks.bpd"
 
