@@ -34,7 +34,8 @@ function(zembrel_test_binary name)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${name} ${_srcs})
+  # private_home.cpp: the tests never reach the user's own home folder.
+  add_executable(${name} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/private_home.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
   zembrel_pch(${name} ${ZEMBREL_PCH_STD} ${ZEMBREL_PCH_QT} ${ZEMBREL_PCH_TEST})
   target_compile_definitions(${name} PRIVATE

@@ -2649,13 +2649,6 @@ its priority can be set here</translation>
     </message>
 </context>
 <context>
-    <name>zem::TLogoForm</name>
-    <message>
-        <source>Архивация файлов по расписанию</source>
-        <translation>Scheduled file backup</translation>
-    </message>
-</context>
-<context>
     <name>zem::TMaskEditDialog</name>
     <message>
         <source>Редактирование маски</source>

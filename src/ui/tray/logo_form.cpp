@@ -53,14 +53,13 @@ void TLogoForm::paintEvent(QPaintEvent*) {
   p.setFont(name);
   p.setPen(QColor(0x1d, 0x3f, 0x66));
   p.drawText(texts, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Zembrel"));
+  // Shown before the language is switched: no words, only the name and the
+  // version.
   QFont small = font();
-  p.setFont(small);
-  p.setPen(QColor(0x33, 0x33, 0x33));
-  p.drawText(texts, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-             tr("Архивация файлов по расписанию"));
   small.setPointSizeF(small.pointSizeF() * 1.2);
   p.setFont(small);
-  p.drawText(texts, Qt::AlignLeft | Qt::AlignBottom, VersionText());
+  p.setPen(QColor(0x33, 0x33, 0x33));
+  p.drawText(texts.adjusted(0, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, VersionText());
 }
 
 void ShowLogoFor(int ms) {

@@ -65,10 +65,14 @@ printf '[1001]\nIsActive=0\nArhPeriod_PeriodID=0\nDescription=Документы
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
-  --tint 0xdddddd >"$tmp/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+start_tray() {
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+    --tint 0xdddddd >>"$tmp/trayer.log" 2>&1 &
+  tray=$!
+  pids+=("$tray")
+  wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+}
+start_tray
 
 # No session bus: the icon docks in the XEmbed tray. Leak reports from the
 # desktop libraries (sanitizer builds) are filtered by library.
@@ -83,23 +87,28 @@ pids+=("$program")
 icon_geometry() {
   xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1} inside && /\("zembrel" "Zembrel"\)/ {print $(NF-1), $NF; exit}'
 }
-wait_for 20 sh -c "xwininfo -root -tree | awk '/\"panel\": \\(\"panel\" \"trayer\"\\)/ {i=1} i && /\\(\"zembrel\" \"Zembrel\"\\)/ {f=1} END {exit !f}'" ||
-  fail "the tray icon was never docked"
-read -r size position <<<"$(icon_geometry)"
-size=${size%%+*}
-w=${size%x*}
-h=${size#*x}
-x=$(echo "$position" | cut -d+ -f2)
-y=$(echo "$position" | cut -d+ -f3)
-cx=$((x + w / 2))
-cy=$((y + h / 2))
-
-# Visible means painted: the icon's blue covers part of its square.
-sleep 0.3
-import -window root "$out/xvfb_tray_icon.png"
-blue=$(convert "$out/xvfb_tray_icon.png" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 12% -fill black +opaque '#2f6fb3' \
-  -fill white -opaque '#2f6fb3' -colorspace gray -format '%[fx:mean]' info:)
-awk -v b="$blue" 'BEGIN {exit !(b > 0.05)}' || fail "the tray icon is not visible (blue share $blue at ${size}+${x}+${y})"
+docked() {
+  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {i=1} i && /\("zembrel" "Zembrel"\)/ {f=1} END {exit !f}'
+}
+wait_for 20 docked || fail "the tray icon was never docked"
+# Visible means painted: the icon's blue covers part of its square in a
+# screenshot of the whole screen.
+check_icon_visible() {
+  read -r size position <<<"$(icon_geometry)"
+  size=${size%%+*}
+  w=${size%x*}
+  h=${size#*x}
+  x=$(echo "$position" | cut -d+ -f2)
+  y=$(echo "$position" | cut -d+ -f3)
+  cx=$((x + w / 2))
+  cy=$((y + h / 2))
+  sleep 0.3
+  import -window root "$1"
+  blue=$(convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 12% -fill black +opaque '#2f6fb3' \
+    -fill white -opaque '#2f6fb3' -colorspace gray -format '%[fx:mean]' info:)
+  awk -v b="$blue" 'BEGIN {exit !(b > 0.05)}' || fail "the tray icon is not visible (blue share $blue at ${size}+${x}+${y})"
+}
+check_icon_visible "$out/xvfb_tray_icon.png"
 
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 wait_for 10 visible '^Zembrel v' || fail "a double-click on the icon did not show the main window"
@@ -121,6 +130,15 @@ sleep 0.3
 import -window root "$out/xvfb_tray_about.png"
 xdotool key Escape
 wait_for 10 hidden '^О программе' || fail "Escape did not close the about box"
+
+# The tray host restarts (a panel crash, a new session of it): the icon
+# comes back by itself.
+kill "$tray"
+wait "$tray" 2>/dev/null || true
+wait_for 10 sh -c '! xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not end"
+start_tray
+wait_for 20 docked || fail "the tray icon did not come back when the tray restarted"
+check_icon_visible "$out/xvfb_tray_icon_again.png"
 
 kill -TERM "$program"
 code=0
