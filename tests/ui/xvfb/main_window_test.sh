@@ -30,7 +30,6 @@ cat >"$tmp/home/Zembrel.ini" <<EOF
 Language=1049
 ShowLogo=0
 ShowTryIcon=0
-Language=1049
 EOF
 cat >"$tmp/home/ArhTasks.bpd" <<EOF
 [1001]
