@@ -3,7 +3,8 @@
 //
 // Entry points: TArhVCLZip / TVCLZip::Zip (vcl_zip.h); the central
 // directory reader ReadZipDirectory / ParseZipDirectory (zip_format.h); the
-// data-path stages (zip_stream.h).
+// writing stages (zip_stream.h); the helper threads' read-ahead and piece
+// compression (zip_reads.h, zip_deflate.h).
 #pragma once
 
 #include "zip/vcl_zip.h"

@@ -102,6 +102,9 @@ void TReadAhead::Run(TPiece& p, size_t slot) {
       p.error = platform::Status::Error(kDeflateFailed, "deflate: the encoder cannot run");
   } catch (const std::bad_alloc&) {
     p.error = platform::Status::Error(ENOMEM, p.path + ": out of memory");
+  } catch (const std::exception& e) {
+    // Nothing may leave a helper thread; the writer reports it instead.
+    p.error = platform::Status::Error(EIO, p.path + ": " + e.what());
   }
   Finish(p);
 }

@@ -27,9 +27,9 @@ echo "mail" >"$tmp/src/mail/inbox.mbox"
 # Language: the checks read the built-in Russian texts.
 cat >"$tmp/home/Zembrel.ini" <<EOF
 [Options]
+Language=1049
 ShowLogo=0
 ShowTryIcon=0
-Language=1049
 EOF
 cat >"$tmp/home/ArhTasks.bpd" <<EOF
 [1001]
