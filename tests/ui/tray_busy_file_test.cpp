@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/program_flags.h"
 #include "platform/dir_list.h"
 #include "platform/process.h"
 #include "tray_rig.h"
@@ -245,6 +246,20 @@ TEST_F(TrayBusyFile, ComesUpAboveAnOpenModalDialog) {
   ASSERT_EQ(answerer.seen().size(), 1) << t.Log();
   EXPECT_EQ(answerer.seen()[0].active_modal, kBox);
   EXPECT_FALSE(t.Packed("t1"));
+}
+
+// While the program ends (and stops its runs) a busy file is skipped
+// without a question.
+TEST_F(TrayBusyFile, NoQuestionWhileTheProgramEnds) {
+  TBusyRig t;
+  t.AddTask(1001, "t1");
+  ASSERT_TRUE(t.Start());
+  TBoxAnswerer answerer(Press("YesToAll"));
+  ProgramFlags().exiting = true;
+  const int choice = t.rig.app().DesktopHooks().busy_file_prompt(t.rig.Task(1001), Q(t.BusyFile("t1")));
+  ProgramFlags().exiting = false;
+  EXPECT_EQ(choice, kBusyNo);
+  EXPECT_TRUE(answerer.seen().isEmpty());
 }
 
 }  // namespace zem::test

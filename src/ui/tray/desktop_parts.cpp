@@ -110,6 +110,9 @@ void InstallDesktopHooks(TZembrelApp& app, TDesktopHooks& hooks) {
     // waits here until the box on the main thread has its answer.
     hooks.busy_file_prompt = [main_thread](TArhRecord& task, const QString& file) {
       int choice = kBusyNo;
+      // The program is ending and stopping its runs: nobody is asked any
+      // more, the file is skipped.
+      if (ProgramFlags().exiting) return choice;
       OnMainThread(main_thread, [&] {
         TBusyFileBox box(file, task.PSDefaultAction);
         choice = box.Ask();
