@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace zem {
 namespace {
 int g_pipe[2] = {-1, -1};

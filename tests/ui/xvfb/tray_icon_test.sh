@@ -78,7 +78,7 @@ start_tray
 # desktop libraries (sanitizer builds) are filtered by library.
 env -u DBUS_SESSION_BUS_ADDRESS ZEMBREL_HOME="$tmp/home" HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" \
   XDG_DATA_HOME="$tmp/data" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb \
-  LSAN_OPTIONS="suppressions=$here/../../sanitizers/lsan_desktop.supp:print_suppressions=0" \
+  LSAN_OPTIONS="suppressions=$here/../../sanitizers/lsan.supp:print_suppressions=0" \
   "$build/zembrel" >"$tmp/program.out" 2>&1 &
 program=$!
 pids+=("$program")
