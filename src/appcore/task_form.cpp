@@ -397,6 +397,56 @@ TTaskFormValues LoadTaskForm(const TArhRecord& r, const TTaskFormContext& contex
   return v;
 }
 
+namespace {
+
+// The schedule groups the editor and the wizard share: their fields and
+// the checks of the weekly and monthly kinds.
+TFormCheck StoreScheduleGroups(int kind, const TScheduleGroupValues& g, TArhRecord& r) {
+  r.ArhPeriod_EveryDay = g.WhatDay;
+  r.ArhPeriod_EveryWeek = g.WhatWeek;
+  r.ArhPeriod_EveryMonth = g.WhatMonth;
+  r.ArhPeriod_OneDate = DatePart(g.OneMoment);
+  if (kind == 7) {
+    r.fnFileName = g.fn[0];
+    r.fnDirName = g.fn[1];
+    r.fnAttributes = g.fn[2];
+    r.fnSize = g.fn[3];
+    r.fnLastWrite = g.fn[4];
+    r.fnLastAccess = g.fn[5];
+    r.fnCreation = g.fn[6];
+    r.fnSecurity = g.fn[7];
+  }
+
+  if (kind == 1 && std::none_of(g.W.begin(), g.W.end(), [](bool b) { return b; }))
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один день недели."),
+                QStringLiteral("W1"));
+  if (kind == 2 && std::none_of(g.M.begin(), g.M.end(), [](bool b) { return b; }))
+    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один месяц."),
+                QStringLiteral("M1"));
+  r.DayOfWeek = DayOfWeekFromBoxes(g.W);
+  r.MonthOfYear = g.M;
+  return {};
+}
+
+// The task a kind-6 task follows; cleared for every other kind.
+TFormCheck StoreChain(int kind, const TScheduleGroupValues& g, TArhRecord& r) {
+  if (kind == 6) {
+    int n = 0;
+    if (!ParseTaskNumber(g.ExecuteAfter, &n))
+      return Fail(
+          QT_TRANSLATE_NOOP("TFormTask", "Выполнить после:Номер задания может быть только целым числом"),
+          QStringLiteral("ExecuteAfter"));
+    r.ExecuteAfter = n;
+    r.ExecuteAfterKind = g.ExecuteAfterKind;
+  } else {
+    r.ExecuteAfter = 0;
+    r.ExecuteAfterKind = 0;
+  }
+  return {};
+}
+
+}  // namespace
+
 TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TArhRecord& r) {
   ForceDepthRule(v, context.DisableDeepWhenNoPrefix);
   if (Blank(v.SourceMask))
@@ -562,29 +612,7 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
   r.ArhPeriod_PeriodID = v.ComboBox1;
   r.ArhPeriod_BeginTime = TimePart(v.BeginTime);
   const TScheduleGroupValues& g = v.groups;
-  r.ArhPeriod_EveryDay = g.WhatDay;
-  r.ArhPeriod_EveryWeek = g.WhatWeek;
-  r.ArhPeriod_EveryMonth = g.WhatMonth;
-  r.ArhPeriod_OneDate = DatePart(g.OneMoment);
-  if (v.ComboBox1 == 7) {
-    r.fnFileName = g.fn[0];
-    r.fnDirName = g.fn[1];
-    r.fnAttributes = g.fn[2];
-    r.fnSize = g.fn[3];
-    r.fnLastWrite = g.fn[4];
-    r.fnLastAccess = g.fn[5];
-    r.fnCreation = g.fn[6];
-    r.fnSecurity = g.fn[7];
-  }
-
-  if (v.ComboBox1 == 1 && std::none_of(g.W.begin(), g.W.end(), [](bool b) { return b; }))
-    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один день недели."),
-                QStringLiteral("W1"));
-  if (v.ComboBox1 == 2 && std::none_of(g.M.begin(), g.M.end(), [](bool b) { return b; }))
-    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один месяц."),
-                QStringLiteral("M1"));
-  r.DayOfWeek = DayOfWeekFromBoxes(g.W);
-  r.MonthOfYear = g.M;
+  if (TFormCheck c = StoreScheduleGroups(v.ComboBox1, g, r); !c.ok) return c;
   r.ifNotArhImmidiately = v.IfNotArh == 0;
   r.ArhPeriod_IsRepeat = v.CheckRepeat;
 
@@ -604,19 +632,7 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
                   QStringLiteral("EveryCount"));
   }
 
-  if (v.ComboBox1 == 6) {
-    int n = 0;
-    if (!ParseTaskNumber(g.ExecuteAfter, &n))
-      return Fail(
-          QT_TRANSLATE_NOOP("TFormTask", "Выполнить после:Номер задания может быть только целым числом"),
-          QStringLiteral("ExecuteAfter"));
-    r.ExecuteAfter = n;
-    r.ExecuteAfterKind = g.ExecuteAfterKind;
-  } else {
-    r.ExecuteAfter = 0;
-    r.ExecuteAfterKind = 0;
-  }
-  return {};
+  return StoreChain(v.ComboBox1, v.groups, r);
 }
 
 TWizardValues NewWizardValues(const TArhRecord& record, TMoment now) {
@@ -662,48 +678,14 @@ TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& conte
   r.ArchiveOrCopy = v.ArchiveOrCopy;
   r.ArhPeriod_PeriodID = v.ComboBox1;
   r.ArhPeriod_BeginTime = TimePart(v.BeginTime);
-  const TScheduleGroupValues& g = v.groups;
-  r.ArhPeriod_EveryDay = g.WhatDay;
-  r.ArhPeriod_EveryWeek = g.WhatWeek;
-  r.ArhPeriod_EveryMonth = g.WhatMonth;
-  r.ArhPeriod_OneDate = DatePart(g.OneMoment);
   r.CompressMetod = context.CompressionMethod;
-  if (v.ComboBox1 == 7) {
-    r.fnFileName = g.fn[0];
-    r.fnDirName = g.fn[1];
-    r.fnAttributes = g.fn[2];
-    r.fnSize = g.fn[3];
-    r.fnLastWrite = g.fn[4];
-    r.fnLastAccess = g.fn[5];
-    r.fnCreation = g.fn[6];
-    r.fnSecurity = g.fn[7];
-  }
-
-  if (v.ComboBox1 == 1 && std::none_of(g.W.begin(), g.W.end(), [](bool b) { return b; }))
-    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один день недели."),
-                QStringLiteral("W1"));
-  if (v.ComboBox1 == 2 && std::none_of(g.M.begin(), g.M.end(), [](bool b) { return b; }))
-    return Fail(QT_TRANSLATE_NOOP("TFormTask", "Необходимо выбрать хотябы один месяц."),
-                QStringLiteral("M1"));
+  const TScheduleGroupValues& g = v.groups;
+  if (TFormCheck c = StoreScheduleGroups(v.ComboBox1, g, r); !c.ok) return c;
   r.ExecuteAfterTimeout = TimePart(g.ExecuteAfterTimeout);
-  r.DayOfWeek = DayOfWeekFromBoxes(g.W);
-  r.MonthOfYear = g.M;
   r.ifNotArhImmidiately = false;
   r.ArhPeriod_IsRepeat = false;
 
-  if (v.ComboBox1 == 6) {
-    int n = 0;
-    if (!ParseTaskNumber(g.ExecuteAfter, &n))
-      return Fail(
-          QT_TRANSLATE_NOOP("TFormTask", "Выполнить после:Номер задания может быть только целым числом"),
-          QStringLiteral("ExecuteAfter"));
-    r.ExecuteAfter = n;
-    r.ExecuteAfterKind = g.ExecuteAfterKind;
-  } else {
-    r.ExecuteAfter = 0;
-    r.ExecuteAfterKind = 0;
-  }
-  return {};
+  return StoreChain(v.ComboBox1, v.groups, r);
 }
 
 }  // namespace zem
