@@ -67,6 +67,9 @@ class TWriteFile {
   Status Truncate(int64_t size);
   // fsync: the data is on the disk when this returns ok.
   Status Sync();
+  // Starts writing n bytes at offset to the disk without waiting, so that
+  // the fsync at the end finds little left to do.
+  void StartWriteback(int64_t offset, int64_t n);
   // Gives the file these permission bits and, where allowed, this owner
   // (a replacement keeps the look of the file it replaces).
   Status SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid);

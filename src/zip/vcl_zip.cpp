@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <deque>
 #include <unordered_set>
 
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
 #include "platform/processors.h"
 #include "zip/zip_deflate.h"
+#include "zip/zip_folders.h"
 #include "zip/zip_reads.h"
 #include "zip/zip_stream.h"
 #include "zip/zip_text.h"
@@ -55,11 +55,6 @@ std::string FolderOfPath(const std::string& path) {
   std::string f = FolderPart(path);
   if (f.size() > 1) f.pop_back();
   return f.empty() ? "." : f;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) { return LowerName(a) == LowerName(b); }
@@ -213,9 +208,9 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
   TFileSource source(file);
   TZipDirectory dir;
   ReadZipDirectory(source, &dir);
-  for (const TDirectoryEntry& e : dir.entries) {
+  for (TDirectoryEntry& e : dir.entries) {
     auto h = std::make_shared<TZipHeaderInfo>();
-    const TCentralFileHeader& c = e.header;
+    TCentralFileHeader& c = e.header;
     h->version_made_by = c.version_made_by;
     h->version_needed = c.version_needed;
     h->flags = c.flags;
@@ -229,10 +224,10 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
     h->external_attributes = c.external_attr;
     h->relative_offset = e.local_offset;
     h->old_offset = e.local_offset;
-    h->file_comment = c.comment;
+    h->file_comment = std::move(c.comment);
     h->central_extra = StripZip64Extra(c.extra);
-    h->stored_name = c.name;
     std::string name = DecodeStoredName(e);
+    h->stored_name = std::move(c.name);
     h->SetDirectory(FolderPart(name));
     h->SetFilename(NamePart(name));
     directory_.push_back(std::move(h));
@@ -338,6 +333,9 @@ class TFileZipSource : public TZipSource {
 // thread; and the read-ahead of the entries after it, per thread.
 constexpr size_t kCurrentPiecesPerThread = 3;
 constexpr uint64_t kAheadBytesPerThread = 4u << 20;
+// Bytes of the old archive read at once for the local headers of kept
+// entries.
+constexpr size_t kHeaderWindow = 256 * 1024;
 constexpr size_t kAheadPiecesPerThread = 48;
 
 // A file whose size at open comes this close to 4 GiB gets the ZIP64 block
@@ -364,13 +362,41 @@ struct TVCLZip::TListed {
   bool stat_known = false;
 };
 
+namespace {
+
+// The pieces of one file posted and not yet consumed, in file order. Cheap
+// to create and to move: a plan holds one per entry of the archive.
+class TPostedPieces {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  size_t size() const { return items_.size() - head_; }
+  std::shared_ptr<TPiece>& front() { return items_[head_]; }
+  void push_back(std::shared_ptr<TPiece> p) { items_.push_back(std::move(p)); }
+  void pop_front() {
+    items_[head_++].reset();
+    if (head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::vector<std::shared_ptr<TPiece>> items_;
+  size_t head_ = 0;
+};
+
+}  // namespace
+
 struct TVCLZip::TItemReads {
   enum class TState { kNone, kWhole, kPieces, kAtTurn };
   TState state = TState::kNone;
   bool stored = false;
   std::shared_ptr<TZipSource> source;
   TSourceFacts facts;
-  std::deque<std::shared_ptr<TPiece>> posted;  // in file order, not yet consumed
+  TPostedPieces posted;
   size_t next_piece = 0;
   size_t piece_count = 0;
   bool crc_pass = false;  // the posted pieces are the CRC pass
@@ -389,7 +415,7 @@ struct TVCLZip::TRun {
   uint64_t total = 0;
   uint64_t done = 0;
   int count = 0;
-  std::vector<TListed> listed;  // FilesList with what the expansion saw
+  std::vector<TListed> listed;  // what the expansion saw of each FilesList entry (paths moved there)
   std::vector<TPlanItem> plan;
   std::vector<std::string> dispose;
   std::vector<TPacked> packed;
@@ -398,7 +424,10 @@ struct TVCLZip::TRun {
   platform::TDirEntry old_stat;
   std::vector<std::shared_ptr<TZipHeaderInfo>> entries;  // of the new archive, in order
   std::unordered_set<std::string> written;               // source paths written
-  std::unordered_set<std::string> freshen_names;         // stored keys of the old archive
+  // The stored folder part of the last folder StoredKeyOfPath saw.
+  bool key_folder_known = false;
+  std::string key_folder, key_stored;
+  std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
   std::unique_ptr<TReadAhead> reads;
   size_t next_ahead = 0;
   uint64_t ahead_bytes = 0;
@@ -406,6 +435,11 @@ struct TVCLZip::TRun {
   uint64_t ahead_byte_limit = 0;
   size_t ahead_piece_limit = 0;
   size_t current_piece_limit = 0;
+  // A window of the old archive the local headers of kept entries are
+  // read from.
+  std::vector<uint8_t> window;
+  uint64_t window_start = 0;
+  size_t window_size = 0;
   // Old archive bytes still to be copied, with the progress they are worth.
   int64_t copy_from = 0;
   uint64_t copy_length = 0;
@@ -453,9 +487,22 @@ void TVCLZip::Skip(TSkipReason reason, const std::string& fname) {
 
 // Stored names compare letter for letter: two names that differ only in
 // case are two files here.
-std::string TVCLZip::StoredKeyOfPath(const std::string& path) const {
-  std::string name = GetStoredPath(path) + NamePart(path);
-  if (OEMConvert) name = Cp866ToUtf8(Utf8ToCp866(name));
+std::string TVCLZip::StoredKeyOfPath(TRun& run, const std::string& path) const {
+  // Files of one folder share the folder part, and a search lists them
+  // one after the other.
+  const size_t slash = path.rfind('/');
+  const size_t folder_len = slash == std::string::npos ? 0 : slash + 1;
+  if (!run.key_folder_known || run.key_folder.compare(0, std::string::npos, path, 0, folder_len) != 0) {
+    run.key_folder.assign(path, 0, folder_len);
+    run.key_stored = GetStoredPath(path);
+    run.key_folder_known = true;
+  }
+  std::string name = run.key_stored;
+  name.append(path, folder_len, std::string::npos);
+  // ASCII reads the same in the OEM code page.
+  if (OEMConvert &&
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    name = Cp866ToUtf8(Utf8ToCp866(name));
   return ExactKey(name);
 }
 
@@ -482,7 +529,7 @@ bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size) {
     return false;
   }
   if (ZipAction == TZipAction::zaFreshen && run.update &&
-      run.freshen_names.count(StoredKeyOfPath(path)) == 0) {
+      run.freshen_names.count(StoredKeyOfPath(run, path)) == 0) {
     Skip(TSkipReason::srNoFileToFreshen, path);
     return false;
   }
@@ -490,25 +537,29 @@ bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size) {
   return true;
 }
 
-void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
-                           std::vector<TListed>* out) {
+bool TVCLZip::EntersFolder(const platform::TDirEntry& e, bool recurse) const {
+  // A link to a folder is never entered: no loops, no walking out.
+  return recurse && e.is_dir && !e.is_link && (!e.hidden || IncludeHiddenFiles);
+}
+
+void TVCLZip::SearchFolder(TRun& run, TFolderLister& lister, const std::string& folder,
+                           const std::string& name_mask, bool recurse, std::vector<TListed>* out) {
   std::vector<platform::TDirEntry> entries;
-  if (!platform::ListFolder(folder, &entries).ok()) return;
+  if (!lister.List(folder, &entries).ok()) return;
   for (const platform::TDirEntry& e : entries) {
-    const std::string full = Join(folder, e.name);
+    const std::string full = JoinPath(folder, e.name);
     if (e.hidden && !IncludeHiddenFiles) continue;
     if (e.is_dir) {
-      // A link to a folder is never entered: no loops, no walking out.
-      if (e.is_link || !recurse) continue;
+      if (!EntersFolder(e, recurse)) continue;
       if (AddDirEntriesOnRecurse) out->push_back({full + "/", 0, e.mtime_ns, true});
-      SearchFolder(run, full, name_mask, recurse, out);
+      SearchFolder(run, lister, full, name_mask, recurse, out);
       continue;
     }
     if (e.is_special || e.dangling) continue;
     if (e.read_only && !IncludeReadOnlyFiles) continue;
     if (!ZipMaskMatch(name_mask, e.name)) continue;
     if (!IncludeArchiveFiles && platform::HasArchiveAttribute(full)) continue;
-    if (AcceptFile(run, full, e.size)) out->push_back({full, e.size, e.mtime_ns, true});
+    if (AcceptFile(run, full, e.size)) out->push_back({std::move(full), e.size, e.mtime_ns, true});
   }
 }
 
@@ -547,14 +598,14 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
       std::vector<std::string> next;
       for (const std::string& f : folders) {
         if (!HasWildcard(parts[i])) {
-          std::string candidate = Join(f, parts[i]);
+          std::string candidate = JoinPath(f, parts[i]);
           if (platform::IsDirectory(candidate)) next.push_back(candidate);
           continue;
         }
         std::vector<platform::TDirEntry> entries;
         if (!platform::ListFolder(f, &entries).ok()) continue;
         for (const auto& e : entries)
-          if (e.is_dir && !e.is_link && ZipMaskMatch(parts[i], e.name)) next.push_back(Join(f, e.name));
+          if (e.is_dir && !e.is_link && ZipMaskMatch(parts[i], e.name)) next.push_back(JoinPath(f, e.name));
       }
       folders.swap(next);
     }
@@ -563,7 +614,9 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
   for (const std::string& f : folders) {
     if (!platform::IsDirectory(f)) continue;
     any = true;
-    SearchFolder(run, f, name, recurse, out);
+    TFolderLister lister(run.reads.get(),
+                         [this, recurse](const platform::TDirEntry& e) { return EntersFolder(e, recurse); });
+    SearchFolder(run, lister, f, name, recurse, out);
   }
   if (!any && OnNoSuchFile) OnNoSuchFile(*this, mask_in);
 }
@@ -572,7 +625,8 @@ void TVCLZip::ExpandFilesList(TRun& run) {
   run.total = 0;
   if (ZipAction == TZipAction::zaFreshen && run.update) {
     for (const auto& h : directory_)
-      run.freshen_names.insert(StoredKeyOfPath("/" + h->FullName()).empty() ? std::string() : h->FullName());
+      run.freshen_names.insert(StoredKeyOfPath(run, "/" + h->FullName()).empty() ? std::string()
+                                                                                 : h->FullName());
   }
   std::vector<TListed> result;
   std::vector<std::string> masks;
@@ -582,7 +636,7 @@ void TVCLZip::ExpandFilesList(TRun& run) {
     } else if (HasWildcard(item)) {
       masks.push_back(item);
     } else {
-      std::string path = item.find('/') == std::string::npos ? Join(RootDir, item) : item;
+      std::string path = item.find('/') == std::string::npos ? JoinPath(RootDir, item) : item;
       platform::TDirEntry st;
       if (!platform::StatPath(path, &st).ok() || st.is_dir || st.is_special || st.dangling) {
         // Exclusion is told before absence, as a listed file is matched first.
@@ -602,7 +656,7 @@ void TVCLZip::ExpandFilesList(TRun& run) {
   for (const std::string& mask : masks) ExpandMask(run, mask, &result);
   FilesList.clear();
   FilesList.reserve(result.size());
-  for (const TListed& l : result) FilesList.push_back(l.path);
+  for (TListed& l : result) FilesList.push_back(std::move(l.path));
   run.listed = std::move(result);
 }
 
@@ -611,20 +665,33 @@ void TVCLZip::ExpandFilesList(TRun& run) {
 void TVCLZip::BuildPlan(TRun& run) {
   using TKind = TPlanItem::TKind;
   run.plan.clear();
+  run.plan.reserve((run.update ? directory_.size() : 0) + FilesList.size());
   std::vector<bool> taken(FilesList.size(), false);
   if (run.update) {
     // Each source file matches one old entry at most: a path listed twice
     // is written once, and only its first listing takes part.
-    std::unordered_map<std::string, std::vector<size_t>> index;
-    std::unordered_set<std::string> seen;
-    for (size_t i = 0; i < FilesList.size(); ++i)
-      if (seen.insert(FilesList[i]).second) index[StoredKeyOfPath(FilesList[i])].push_back(i);
+    // Files by stored key: the first in the map, the others chained in
+    // list order (the same path always has the same key).
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(FilesList.size());
+    std::vector<size_t> next_same(FilesList.size(), SIZE_MAX);
+    for (size_t i = 0; i < FilesList.size(); ++i) {
+      auto [it, inserted] = index.try_emplace(StoredKeyOfPath(run, FilesList[i]), i);
+      if (inserted) continue;
+      size_t j = it->second;
+      bool again = false;
+      for (;; j = next_same[j]) {
+        if (FilesList[j] == FilesList[i]) again = true;
+        if (again || next_same[j] == SIZE_MAX) break;
+      }
+      if (!again) next_same[j] = i;
+    }
     for (const auto& old : directory_) {
       CheckCancel();
       size_t match = SIZE_MAX;
       auto it = index.find(ExactKey(old->FullName()));
       if (it != index.end()) {
-        for (size_t i : it->second) {
+        for (size_t i = it->second; i != SIZE_MAX; i = next_same[i]) {
           if (!taken[i]) {
             match = i;
             break;
@@ -1108,11 +1175,20 @@ void TVCLZip::FlushCopy(TRun& run) {
 }
 
 void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old) {
-  // The fixed part, the name and (usually) the extra field in one read.
-  uint8_t head[TLocalFileHeader::kFixedSize + 512];
-  size_t got = 0;
-  Status st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), head, sizeof head, &got);
-  if (!st.ok()) throw EReadError(st.message());
+  // The fixed part, the name and (usually) the extra field, from a window
+  // of the old archive: kept entries come in archive order, so one read
+  // serves the headers of many small neighbours.
+  constexpr size_t kHead = TLocalFileHeader::kFixedSize + 512;
+  const uint64_t at = old->old_offset;
+  if (at < run.window_start || at + kHead > run.window_start + run.window_size) {
+    run.window.resize(kHeaderWindow);
+    Status st = run.old.ReadAt(static_cast<int64_t>(at), run.window.data(), kHeaderWindow, &run.window_size);
+    if (!st.ok()) throw EReadError(st.message());
+    run.window_start = at;
+  }
+  const uint8_t* head = run.window.data() + (at - run.window_start);
+  size_t got = static_cast<size_t>(std::min<uint64_t>(kHead, run.window_start + run.window_size - at));
+  Status st;
   if (got < TLocalFileHeader::kFixedSize || Get32(head) != kLocalHeaderSig) throw EBadZipFile();
   const uint64_t name_len = Get16(head + 26), extra_len = Get16(head + 28);
   const uint64_t head_len = TLocalFileHeader::kFixedSize + name_len + extra_len;
@@ -1288,7 +1364,7 @@ void TVCLZip::RemoveStaleTemporaries() const {
     if (!platform::ListFolder(folder, &entries).ok()) continue;
     for (const auto& e : entries) {
       if (e.is_dir || e.name.compare(0, 3, kTempPrefix) != 0) continue;
-      std::string path = Join(folder, e.name);
+      std::string path = JoinPath(folder, e.name);
       if (platform::TempFileIsAbandoned(path, kTempPrefix)) (void)platform::RemoveFile(path);
     }
   }
@@ -1373,6 +1449,14 @@ int TVCLZip::Zip() {
     // Read before anything is created: a damaged archive leaves no trace.
     ReadDirectory(run.old);
   }
+  const int usable = platform::UsableProcessorCount();
+  const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
+  // The threads list folders ahead of the search before they read files.
+  run.reads =
+      std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
+                                   [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
+                                     return OpenSource(path, source);
+                                   });
   ExpandFilesList(run);
 
   platform::TWriteFile file;
@@ -1391,13 +1475,6 @@ int TVCLZip::Zip() {
   bool keep_output = false;
   try {
     BuildPlan(run);
-    const int usable = platform::UsableProcessorCount();
-    const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
-    run.reads =
-        std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
-                                     [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
-                                       return OpenSource(path, source);
-                                     });
     run.ahead_byte_limit = kAheadBytesPerThread * threads;
     run.ahead_piece_limit = kAheadPiecesPerThread * threads;
     run.current_piece_limit = kCurrentPiecesPerThread * threads;

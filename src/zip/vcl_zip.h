@@ -27,9 +27,14 @@ namespace zem {
 struct TArhRecord;
 }
 
+namespace zem::platform {
+struct TDirEntry;
+}
+
 namespace zem::zip {
 
 struct TPiece;
+class TFolderLister;
 
 enum class TZipAction { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
 
@@ -268,8 +273,9 @@ class TVCLZip : public TVCLUnZip {
   struct TItemReads;
   void ExpandFilesList(TRun& run);
   void ExpandMask(TRun& run, const std::string& mask, std::vector<TListed>* out);
-  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
-                    std::vector<TListed>* out);
+  bool EntersFolder(const platform::TDirEntry& e, bool recurse) const;
+  void SearchFolder(TRun& run, TFolderLister& lister, const std::string& folder, const std::string& name_mask,
+                    bool recurse, std::vector<TListed>* out);
   bool AcceptFile(TRun& run, const std::string& path, int64_t size);
   void BuildPlan(TRun& run);
   void WritePlan(TRun& run);
@@ -295,7 +301,7 @@ class TVCLZip : public TVCLUnZip {
   void WriteCentral(TRun& run);
   void ReplaceOldArchive(TRun& run, bool* keep_output);
   void RemoveStaleTemporaries() const;
-  std::string StoredKeyOfPath(const std::string& path) const;
+  std::string StoredKeyOfPath(TRun& run, const std::string& path) const;
   bool IsStoredFile(const std::string& path) const;
   void CheckCancel();
   void Progress(TRun& run, uint64_t bytes);

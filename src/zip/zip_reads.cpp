@@ -48,19 +48,23 @@ void TReadAhead::Post(uint64_t key, std::shared_ptr<TPiece> piece) {
   pool_.Post(key, [this, piece](size_t slot) { Run(*piece, slot); });
 }
 
-void TReadAhead::Wait(TPiece& piece) {
-  while (!piece.done.load(std::memory_order_acquire)) {
+void TReadAhead::PostJob(uint64_t key, std::function<void()> job) {
+  pool_.Post(key, [job = std::move(job)](size_t) { job(); });
+}
+
+void TReadAhead::WaitFor(const std::atomic<bool>& done) {
+  while (!done.load(std::memory_order_acquire)) {
     if (pool_.RunOne()) continue;
-    // Nothing queued: the piece is on a helper right now.
+    // Nothing queued: the work is on a helper right now.
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&piece] { return piece.done.load(std::memory_order_acquire); });
+    cv_.wait(lock, [&done] { return done.load(std::memory_order_acquire); });
   }
 }
 
-void TReadAhead::Finish(TPiece& piece) {
+void TReadAhead::SetDone(std::atomic<bool>& done) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    piece.done.store(true, std::memory_order_release);
+    done.store(true, std::memory_order_release);
   }
   cv_.notify_all();
 }

@@ -80,13 +80,19 @@ class TReadAhead {
   // Pieces run lowest key first.
   void Post(uint64_t key, std::shared_ptr<TPiece> piece);
   // Returns when the piece is done, doing queued work meanwhile.
-  void Wait(TPiece& piece);
+  void Wait(TPiece& piece) { WaitFor(piece.done); }
+  // Other work for the same threads (listing folders ahead); it must end
+  // by calling SetDone on what its poster waits for.
+  void PostJob(uint64_t key, std::function<void()> job);
+  void SetDone(std::atomic<bool>& done);
+  // Returns once done is set, doing queued work meanwhile.
+  void WaitFor(const std::atomic<bool>& done);
   size_t threads() const { return pool_.SlotCount(); }
 
  private:
   struct TScratch;
   void Run(TPiece& piece, size_t slot);
-  void Finish(TPiece& piece);
+  void Finish(TPiece& piece) { SetDone(piece.done); }
 
   int pack_level_;
   TSourceOpener opener_;

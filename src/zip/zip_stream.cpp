@@ -35,6 +35,7 @@ Status TArchiveFile::Write(const void* data, size_t n) {
       if (!st.ok()) return st;
       position_ += static_cast<int64_t>(n);
       buffer_start_ = position_;
+      Writeback();
       return Status::Ok();
     }
   }
@@ -48,7 +49,14 @@ Status TArchiveFile::Flush() {
   Status st = file_.Write(buffer_.data(), buffer_.size());
   buffer_start_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
+  if (st.ok()) Writeback();
   return st;
+}
+
+void TArchiveFile::Writeback() {
+  if (buffer_start_ - writeback_from_ < static_cast<int64_t>(kWritebackChunk)) return;
+  file_.StartWriteback(writeback_from_, buffer_start_ - writeback_from_);
+  writeback_from_ = buffer_start_;
 }
 
 Status TArchiveFile::PatchAt(int64_t offset, const std::string& bytes) {
@@ -70,6 +78,7 @@ Status TArchiveFile::TruncateTo(int64_t offset) {
   st = file_.Seek(offset);
   if (!st.ok()) return st;
   position_ = buffer_start_ = offset;
+  writeback_from_ = std::min(writeback_from_, offset);
   return Status::Ok();
 }
 
@@ -96,6 +105,7 @@ Status TArchiveFile::CopyFrom(const platform::TReadFile& from, int64_t offset, u
     // follow the copied bytes.
     st = file_.Seek(position_);
     if (!st.ok()) return st;
+    Writeback();
     if (piece_done) piece_done(piece);
   }
   return Status::Ok();

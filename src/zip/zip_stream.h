@@ -56,10 +56,16 @@ class TArchiveFile {
   platform::TWriteFile& file() { return file_; }
 
  private:
+  // Written bytes are handed to the disk in runs of this size as they go,
+  // so the disk works while the writer does and the final fsync is short.
+  static constexpr uint64_t kWritebackChunk = 8u << 20;
+  void Writeback();
+
   platform::TWriteFile file_;
   std::vector<uint8_t> buffer_;
   int64_t position_ = 0;
-  int64_t buffer_start_ = 0;  // archive position of buffer_[0]
+  int64_t buffer_start_ = 0;    // archive position of buffer_[0]
+  int64_t writeback_from_ = 0;  // bytes before this were handed to the disk
 };
 
 // The bottom of an entry's chain: forwards into the archive, which it does

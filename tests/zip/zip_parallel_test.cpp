@@ -1,8 +1,8 @@
 // The writer's threads: pieces of a large file joined into one stream and
 // read back by every reader, many small files with more and fewer threads
-// than files, the same archive whatever the thread count, failures in the
-// middle of a run, kept entries copied as they are, and the helpers' number
-// and priority.
+// than files, the same archive whatever the thread count, folders listed
+// ahead of the walk, failures in the middle of a run, kept entries copied
+// as they are, and the helpers' number and priority.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/dir_list.h"
@@ -238,6 +239,72 @@ TEST_F(ZipParallelTest, ManySmallFilesGiveTheSameArchiveForAnyThreadCount) {
   ExpectReadersAccept(tmp_.File("few.zip"),
                       {{"a.txt", tmp_.Read("few/a.txt")}, {"b.txt", ""}, {"c.txt", tmp_.Read("few/c.txt")}},
                       tmp_.path());
+}
+
+// Folders are listed ahead on the threads, more of them than may be listed
+// ahead at once: the walk still finds the same files in the same order,
+// leaves out hidden folders and folder links as a single thread does, and
+// a stop while listings are in flight leaves nothing running.
+TEST_F(ZipParallelTest, FoldersListedAheadGiveTheSameArchiveAndEvents) {
+  std::function<void(const std::string&, int)> grow = [&](const std::string& folder, int depth) {
+    tmp_.Write(folder + "/file.txt", MixedBytes(static_cast<size_t>(depth * 100 + folder.size()), depth));
+    if (depth == 4) return;
+    for (int i = 0; i < 4; ++i) grow(folder + "/s" + std::to_string(i), depth + 1);
+  };
+  grow("tree", 0);  // 341 folders
+  tmp_.Write("tree/s1/.hidden/inside.txt", "hidden");
+  std::filesystem::create_directory_symlink(tmp_.File("tree/s2"), tmp_.File("tree/s3/link"));
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::recursive_directory_iterator(tmp_.File("tree")))
+    if (e.is_regular_file() && !e.is_symlink()) names.push_back(e.path().string());
+  for (const std::string& n : names) ASSERT_TRUE(platform::SetFileTime(n, 1600000000LL * 1000000000).ok());
+
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden folders entered" : "hidden folders left out");
+    auto pack = [&](const std::string& name, int threads, std::vector<std::string>* events) {
+      TArhVCLZip z;
+      SetUpWriter(z, tmp_.File(name), "tree");
+      z.IncludeHiddenFiles = hidden;
+      z.AddDirEntriesOnRecurse = true;
+      z.Threads = threads;
+      z.OnStartZip = [&](TVCLZip&, const std::string& f, TZipHeaderInfo&, bool&) { events->push_back(f); };
+      z.Zip();
+      return ReadFileBytes(tmp_.File(name));
+    };
+    const std::string tag = hidden ? "h" : "";
+    std::vector<std::string> one_events;
+    const std::string one = pack(tag + "one.zip", 1, &one_events);
+    EXPECT_EQ(std::count_if(one_events.begin(), one_events.end(),
+                            [](const std::string& f) { return f.back() != '/'; }),
+              static_cast<std::ptrdiff_t>(names.size()) - (hidden ? 0 : 1));
+    EXPECT_EQ(std::count_if(one_events.begin(), one_events.end(),
+                            [](const std::string& f) { return f.find("/link") != std::string::npos; }),
+              0);
+    for (int threads : {2, 16}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      std::vector<std::string> events;
+      EXPECT_TRUE(pack(tag + std::to_string(threads) + ".zip", threads, &events) == one);
+      EXPECT_EQ(events, one_events);
+    }
+  }
+
+  // Stopped while the walk is still listing: the third excluded file asks
+  // for the stop, the next file taken ends the walk.
+  for (const std::string& n : names) tmp_.Write(n.substr(tmp_.path().size() + 1) + ".keep", "k");
+  const size_t threads_before = ThreadNices().size();
+  TArhVCLZip z;
+  SetUpWriter(z, tmp_.File("stopped.zip"), "tree");
+  z.Threads = 16;
+  z.ExcludeList = {"file.txt"};
+  int skipped = 0;
+  z.OnSkippingFile = [&](TVCLUnZip&, TSkipReason, const std::string&, int, bool&) {
+    if (++skipped == 3) z.CancelZip();
+  };
+  EXPECT_THROW(z.Zip(), EUserCanceled);
+  EXPECT_GE(skipped, 3);
+  EXPECT_LT(skipped, 40);
+  EXPECT_FALSE(std::filesystem::exists(tmp_.File("stopped.zip")));
+  EXPECT_EQ(ThreadNices().size(), threads_before);
 }
 
 // A stop and a read error in the middle of a run with every thread busy:
