@@ -9,15 +9,19 @@ Generates, once (kept in WORKDIR while its parameters stay the same):
   update/   20,000 files of 1-16 KiB, for the update case.
 
 Then, round by round so that every tool sees the same state of the machine,
-and each command under /usr/bin/time -v (wall time and peak resident memory):
+each command after a sync and under /usr/bin/time -v (wall time and peak
+resident memory):
 
   level 6   zip_bench -6 on every processor; pigz -6 -p N on a tar of the
             same bytes (N = the processors); Info-ZIP zip -r -6; 7-Zip's ZIP
             deflate (-mx=5) on every processor;
   one core  taskset -c 0 zip_bench -6 against taskset -c 0 pigz -6 -p 1;
-  stored    zip_bench -0 against cp -r of the same tree;
+  stored    zip_bench -0 against cp -r of the same tree, and against cp -r
+            followed by sync -f: the writer fsyncs its archive before it is
+            done, cp leaves its copy to the page cache;
   update    zip_bench -u and 7z u on copies of one 20,000-file archive of
-            ours in which 1 % of the files changed, against cp of the archive;
+            ours in which 1 % of the files changed, against cp of the archive
+            and against cp followed by sync of the copy;
   memory    zip_bench -1 on a sparse file of G GiB (default 20): peak memory
             must not grow with the input.
 
@@ -190,6 +194,9 @@ class Tool:
             self.prepare()
         elif self.output:
             remove(self.output)
+        # What the previous command left for the disk to write is written
+        # now, so that no command pays for another's.
+        os.sync()
         t, rss = timed(self.argv, cwd=self.cwd, out_file=self.stdout_to)
         self.times.append(t)
         self.rss.append(rss)
@@ -293,12 +300,18 @@ def main():
                       stdout_to=o("corpus1.tar.gz"), archive=False),
         "ours0": Tool("zip_bench -0", ours(0, o("ours0.zip")), o("ours0.zip")),
         "cp": Tool("cp -r", ["cp", "-r", corpus, o("copy")], o("copy"), archive=False),
+        # The writer makes its archive durable (fsync) before it counts as
+        # done; these copies do the same, for a like-for-like comparison.
+        "cp_sync": Tool("cp -r, then sync -f", ["sh", "-c", 'cp -r "$0" "$1" && sync -f "$1"', corpus, o("copy-s")],
+                        o("copy-s"), archive=False),
         "ours_u": Tool("zip_bench -u (1 %)", [zip_bench, "-r", "-u", "-6", o("ours-u.zip"), upd + "/*.*"],
                        o("ours-u.zip"), prepare=fresh_copy("ours-u.zip")),
         "7z_u": Tool("7z u (1 %)", ["7z", "u", "-bd", "-bso0", "-tzip", "-mx=5", f"-mmt={cpus}", o("7z-u.zip"),
                                     "d0", "d1", "d2", "d3", "d4", "d5", "d6"],
                      o("7z-u.zip"), cwd=upd, prepare=fresh_copy("7z-u.zip")),
         "cp_u": Tool("cp of the archive", ["cp", base, o("copy-u.zip")], o("copy-u.zip"), archive=False),
+        "cp_u_sync": Tool("cp of the archive, then sync", ["sh", "-c", 'cp "$0" "$1" && sync "$1"', base,
+                                                           o("copy-us.zip")], o("copy-us.zip"), archive=False),
     }
 
     # Warm the page cache so that the first tool does not pay for the disk.
@@ -337,7 +350,7 @@ def main():
     print(header)
     print("-" * len(header))
     for key, t in tools.items():
-        mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if key not in ("ours_u", "7z_u", "cp_u") else " " * 8
+        mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if not key.endswith(("_u", "_u_sync")) else " " * 8
         size = f"{t.size / 2**20:9.2f}" if t.size is not None else " " * 9
         print(f"{t.name:30} {t.median:9.2f} {mbs} {size} {max(t.rss) / 1024:9.1f}")
     if big:
@@ -355,8 +368,10 @@ def main():
         ("one core: ours / pigz -p 1", T["ours6_1"] / T["pigz1"], "<= 0.9"),
         ("one core: size ours / Info-ZIP", S["ours6_1"] / S["infozip6"], "<= 1.01"),
         ("stored: ours / cp -r", T["ours0"] / T["cp"], "<= 1.3"),
+        ("stored: ours / cp -r then sync", T["ours0"] / T["cp_sync"], "(both durable)"),
         ("update 1 %: ours / 7z u", T["ours_u"] / T["7z_u"], "< 1.0"),
         ("update 1 %: ours / cp of the archive", T["ours_u"] / T["cp_u"], "<= 3.0"),
+        ("update 1 %: ours / cp then sync", T["ours_u"] / T["cp_u_sync"], "(both durable)"),
     ]
     for name, value, goal in rows:
         print(f"  {name:42} {value:6.3f}   goal {goal}")
