@@ -5,15 +5,9 @@
 # ships; the package CPack makes, unpacked with dpkg -x into a temporary
 # root, must run `zembrel --help`, `zembrel list` and a task packed by a
 # shipped archiver definition, in a home folder and XDG folders of its own.
-set -euo pipefail
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "check_package: $*" >&2
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/check_common.sh
+source "$(dirname "$0")/check_common.sh"
+check_begin check_package "${1:-build}"
 
 # ---- the installed tree
 prefix=$work/prefix
@@ -44,15 +38,10 @@ for lib in libqt6core6 libqt6widgets6 libcurl4 libssl3 zlib1g; do
 done
 root=$work/root
 dpkg -x "$deb" "$root"
-[ -x "$root/usr/bin/zembrel" ] || fail "no /usr/bin/zembrel in the package"
+use_program "$root/usr/bin/zembrel" "no /usr/bin/zembrel in the package"
 [ -f "$root/usr/share/zembrel/zip.EMC" ] || fail "no shipped archiver definitions in the package"
 
-mkdir -p "$work/user" "$work/config" "$work/data" "$work/runtime" "$work/src/sub" "$work/out"
-chmod 700 "$work/runtime"
-zembrel() {
-  env -i PATH=/usr/bin:/bin HOME="$work/user" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_RUNTIME_DIR="$work/runtime" ZEMBREL_FAKE_NOW="2026-01-05 08:00:00" "$root/usr/bin/zembrel" "$@"
-}
+mkdir -p "$work/src/sub" "$work/out"
 zembrel --help | grep -q '^Usage: zembrel' || fail "zembrel --help printed no usage"
 
 # Without ZEMBREL_HOME the unpacked program's folder is no home: the tasks

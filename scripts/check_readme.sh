@@ -6,31 +6,21 @@
 # and /srv/backup/docs, run with `zembrel run`, and the archive tested and
 # restored with unzip: the restored tree must be the source without *.tmp.
 # A second run on the same day must replace the archive, as the README says.
-set -euo pipefail
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "check_readme: $*" >&2
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/check_common.sh
+source "$(dirname "$0")/check_common.sh"
+check_begin check_readme "${1:-build}"
+use_program "$build/zembrel"
+zembrel_home=$work/home
 
 task=$(awk '/<!-- readme-check/ {mark = 1; next} mark && /^```/ {if (inside) exit; inside = 1; next} inside' \
   "$src/README.md")
 [ -n "$task" ] || fail "README.md holds no example task after its readme-check mark"
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime" "$work/docs/letters"
-chmod 700 "$work/runtime"
+mkdir -p "$work/home" "$work/docs/letters"
 sed -e "s|/home/me/docs|$work/docs|g" -e "s|/srv/backup/docs|$work/backup|g" <<<"$task" >"$work/home/ArhTasks.bpd"
 printf 'report\n' >"$work/docs/report.odt"
 printf 'Письмо\n' >"$work/docs/letters/письмо.txt"
 printf 'scratch\n' >"$work/docs/scratch.tmp"
 
-zembrel() {
-  env -i PATH=/usr/bin:/bin HOME="$work/user" ZEMBREL_HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" ZEMBREL_FAKE_NOW="2026-01-05 08:00:00" \
-    "$build/zembrel" "$@"
-}
 archive=$work/backup/Docs_2026_01_05.zip
 zembrel run 1001 >"$work/run.log" 2>&1 || fail "the example task failed: $(cat "$work/run.log")"
 [ -f "$archive" ] || fail "no $archive, as the README promises: $(ls "$work/backup" 2>&1)"

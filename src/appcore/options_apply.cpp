@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "appcore/zembrel_app.h"
 #include "core/ini_file.h"
@@ -10,6 +11,7 @@
 #include "core/options_io.h"
 #include "core/translate.h"
 #include "platform/autostart.h"
+#include "platform/processors.h"
 #include "platform/service.h"
 
 namespace zem {
@@ -49,6 +51,12 @@ int OptionNumber(const QString& text, int fallback) {
   const int value = ParseIniInt(text, fallback, &ok);
   return ok ? value : fallback;
 }
+
+int ZipThreadsLimit() { return platform::UsableProcessorCount(); }
+
+int ZipThreadsItem(int threads, int limit) { return std::clamp(threads, 0, limit); }
+
+int ZipThreadsOfItem(int item, int loaded_item, int current) { return item == loaded_item ? current : item; }
 
 void TakeDialogOptions(const TOptions& edited, TOptions* options) {
   const TOptions kept = *options;

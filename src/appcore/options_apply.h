@@ -29,6 +29,13 @@ int LanguageOfItem(int item);
 // A number field's text: an integer as the options file writes and reads it,
 // else the fallback.
 int OptionNumber(const QString& text, int fallback);
+// The packer thread field runs from 0 (every processor) to the processors
+// the program may use: the packer never takes more. A larger setting shows
+// as that limit and is kept unless the field is changed, since another
+// machine or a service with a wider affinity may use it.
+int ZipThreadsLimit();
+int ZipThreadsItem(int threads, int limit);
+int ZipThreadsOfItem(int item, int loaded_item, int current);
 
 // Copies the options the dialog edits from edited into *options (not the
 // build flag, the grid's sort keys nor the window state).

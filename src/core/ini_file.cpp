@@ -283,6 +283,15 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
   WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
+  Section* s = FindSection(section);
+  if (!s) return;
+  const size_t hash = TFoldHash()(key);
+  const TFoldEqual equal;
+  std::erase_if(s->entries,
+                [&](const Entry& e) { return e.hash == hash && !e.key.isEmpty() && equal(e.key, key); });
+}
+
 void TIniFile::EraseSection(const QString& section) {
   const auto it = section_index_.find(section);
   if (it == section_index_.end()) return;

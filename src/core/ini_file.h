@@ -82,6 +82,8 @@ class TIniFile {
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);
+  // Removes every value of the key; the section stays, even when empty.
+  void DeleteKey(const QString& section, const QString& key);
   void EraseSection(const QString& section);
   void Clear();
 

@@ -209,8 +209,12 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
   num("ColorInfo", o.ColorInfo);
   num("CompressionMethod", o.CompressionMethod);
   num("ZipPriority", o.ZipPriority);
-  // Written only when set, so files of the usual settings stay as they were.
-  if (o.ZipThreads != 0) num("ZipThreads", o.ZipThreads);
+  // Written only when set, so files of the usual settings stay as they were;
+  // a count set before and now back to automatic leaves the file.
+  if (o.ZipThreads != 0)
+    num("ZipThreads", o.ZipThreads);
+  else
+    ini->DeleteKey(kOpt, QStringLiteral("ZipThreads"));
   return ini->UpdateFile(kOptionsFileMode);
 }
 

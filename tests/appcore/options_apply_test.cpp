@@ -69,6 +69,13 @@ TEST(OptionsMapping, ListsAndNumberFields) {
     int value;
   } numbers[] = {{"700", 700}, {" 42 ", 42}, {"$10", 16}, {"", 500}, {"12x", 500}, {"1.5", 500}};
   for (const auto& n : numbers) EXPECT_EQ(OptionNumber(QString::fromUtf8(n.text), 500), n.value) << n.text;
+
+  // The packer thread field on a machine of 4 usable processors.
+  const struct { int option, item; } threads[] = {{0, 0}, {3, 3}, {4, 4}, {9, 4}};
+  for (const auto& t : threads) EXPECT_EQ(ZipThreadsItem(t.option, 4), t.item) << t.option;
+  EXPECT_EQ(ZipThreadsOfItem(2, 4, 9), 2) << "a changed field gives its value";
+  EXPECT_EQ(ZipThreadsOfItem(0, 4, 9), 0);
+  EXPECT_EQ(ZipThreadsOfItem(4, 4, 9), 9) << "an unchanged field keeps the option";
 }
 
 class OptionsSaveTest : public ::testing::Test {

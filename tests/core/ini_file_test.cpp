@@ -36,6 +36,9 @@ TEST(IniFile, LookupsIgnoreLetterCaseAndARewriteKeepsEveryLine) {
   ini.WriteString(QStringLiteral("options"), QStringLiteral("LANGUAGE"), QStringLiteral("2057"));
   ini.WriteString(QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("b"));
   ini.EraseSection(QStringLiteral("РАЗДЕЛ"));
+  ini.WriteString(QStringLiteral("Options"), QStringLiteral("Gone"), QStringLiteral("1"));
+  ini.DeleteKey(QStringLiteral("OPTIONS"), QStringLiteral("gone"));
+  ini.DeleteKey(QStringLiteral("Missing"), QStringLiteral("Gone"));
   // Erasing moved the sections after it: lookups still find them.
   EXPECT_EQ(ini.ReadString(QStringLiteral("new"), QStringLiteral("a"), QString()), QStringLiteral("b"));
   EXPECT_EQ(ini.Serialize().toStdString(),

@@ -214,6 +214,11 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   EXPECT_EQ(r.Col, 3);
   EXPECT_EQ(r.WindowState.Left, 5);
 
+  // Back to automatic: the count leaves the file.
+  o.ZipThreads = 0;
+  ASSERT_TRUE(WriteOptions(&back, o).ok());
+  EXPECT_FALSE(TIniFile(path).ValueExists("Options", "ZipThreads"));
+
   // The file may hold the SMTP password.
   struct stat st {};
   ASSERT_EQ(stat(dir.File("Zembrel.ini").c_str(), &st), 0);

@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <utility>
 
 #include "core/log.h"
 #include "core/options.h"
@@ -27,21 +26,6 @@ namespace fs = std::filesystem;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// "name=bytes" of every entry, sorted.
-std::vector<std::string> Entries(const std::string& archive) {
-  auto r = test::RunCommand({test::kPython, "-c",
-                             "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1])\n"
-                             "for i in z.infolist(): print(i.filename + '=' + z.read(i).decode())\n",
-                             archive});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  std::vector<std::string> out;
-  std::istringstream lines(r.output);
-  for (std::string line; std::getline(lines, line);) out.push_back(line);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class PackagingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,9 +36,7 @@ class PackagingTest : public ::testing::Test {
     task_.StoreFullPathOnCopy = false;
     task_.ProcessSubfolders = true;
     SetLogEcho([this](const QString& line, int) { log_ << line; });
-    dir_.Write("a/notes.txt", "notes of a");
-    dir_.Write("a/sub/x.txt", "x");
-    dir_.Write("b/notes.txt", "notes of b");
+    WriteSources();
     fs::create_directories(dir_.File("out"));
     run_.task = &task_;
     run_.options = &options_;
@@ -63,9 +45,18 @@ class PackagingTest : public ::testing::Test {
     run_.files_list = {Q(dir_.File("a/*.*")), Q(dir_.File("b/*.*"))};
   }
   void TearDown() override { SetLogEcho({}); }
-  std::vector<std::string> Sources() const {
-    return {dir_.File("a/notes.txt"), dir_.File("a/sub/x.txt"), dir_.File("b/notes.txt")};
+  // Two source folders with a stored name in common.
+  void WriteSources() const {
+    for (const auto& [name, bytes] : kSources) dir_.Write(name, bytes);
   }
+  std::vector<std::string> Sources() const {
+    std::vector<std::string> paths;
+    for (const auto& source : kSources) paths.push_back(dir_.File(source.first));
+    return paths;
+  }
+
+  static inline const std::pair<std::string, std::string> kSources[] = {
+      {"a/notes.txt", "notes of a"}, {"a/sub/x.txt", "x"}, {"b/notes.txt", "notes of b"}};
 
   test::TTempDir dir_;
   TArhRecord task_;
@@ -90,7 +81,7 @@ TEST_F(PackagingTest, EqualNamesFromTwoSourceFoldersAreBothPacked) {
     // a/notes.txt is also reached a second time, through its own name.
     run_.files_list = {Q(dir_.File("a/*.*")), Q(dir_.File("b/*.*")), Q(dir_.File("a/notes.txt"))};
     EXPECT_EQ(PackWithWriter(run_), 3);
-    EXPECT_EQ(Entries(final_name_),
+    EXPECT_EQ(test::EntriesWithBytes(final_name_),
               (std::vector<std::string>{"notes.txt=notes of a", "notes.txt=notes of b", c.sub_entry}));
     const QString line = log_.filter(Q(dir_.File("a/notes.txt"))).join("\n");
     EXPECT_TRUE(line.contains("[W] Файл " + Q(dir_.File("a/notes.txt")) +
@@ -115,9 +106,7 @@ TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_.File("out"));
     fs::create_directories(dir_.File("out"));
-    dir_.Write("a/notes.txt", "notes of a");
-    dir_.Write("a/sub/x.txt", "x");
-    dir_.Write("b/notes.txt", "notes of b");
+    WriteSources();
     for (const std::string& f : Sources()) ASSERT_TRUE(platform::HasArchiveAttribute(f));
     task_.ResetArchiveBitOnZip = true;
     task_.DeleteFileAfterZip = c.dispose;

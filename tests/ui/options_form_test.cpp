@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
+#include <memory>
 
 #include "core/ini_file.h"
 #include "core/options_io.h"
@@ -69,7 +72,7 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
       StorePopUpPassword(QStringLiteral("tray")).toStdString() +
       "\nSMTPPassword=" + StoreSmtpPassword(QStringLiteral("mailpw")).toStdString() +
       "\nOutError=0\nOutWarnings=0\nOutInfo=0\nColorError=32768\nColorWarnings=8421504\nColorInfo=1193046\n"
-      "CompressionMethod=8\nMaxLogCount=700\nMaxLog=2048\nShowTryIcon=0\nZipPriority=1\n"
+      "CompressionMethod=8\nMaxLogCount=700\nMaxLog=2048\nShowTryIcon=0\nZipPriority=1\nZipThreads=1\n"
       "[WindowState]\nLeft=10\n";
   home_.dir().Write("home/Zembrel.ini", initial);
   TZembrelApp& app = home_.App();
@@ -161,6 +164,10 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
   EXPECT_EQ(max_log->value(), 2048);
   SetSpinText(max_log_count, QStringLiteral("900"));
   SetSpinText(max_log, QStringLiteral("4096"));
+  auto* zip_threads = Find<QSpinBox>(&dlg, "ZipThreadsEdit");
+  EXPECT_EQ(zip_threads->value(), 1);
+  QTest::keyClick(zip_threads, Qt::Key_Down);
+  EXPECT_EQ(zip_threads->text(), QStringLiteral("все процессоры"));
 
   Find<QPushButton>(&dlg, "BitBtn1")->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -198,6 +205,7 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
   want.MaxLog = 4096;
   want.ShowTryIcon = true;
   want.ZipPriority = 4;
+  want.ZipThreads = 0;
   EXPECT_EQ(Saved(ReadBack(home_.Home("Zembrel.ini"))), Saved(want));
   EXPECT_EQ(Saved(app.Options()), Saved(want)) << "the options act at once";
   EXPECT_NE(home_.dir().Read("home/Zembrel.ini").find("[WindowState]\nLeft=10\n"), std::string::npos);
@@ -253,6 +261,63 @@ TEST_F(OptionsFormTest, NumberFieldsWithoutANumberStoreTheirFallbacks) {
   const TOptions o = ReadBack(home_.Home("Zembrel.ini"));
   EXPECT_EQ(o.MaxLogCount, 500);
   EXPECT_EQ(o.MaxLog, 1000);
+}
+
+// The dialog made while the process may use one processor only, as under
+// taskset or a narrow cpuset; the affinity is given back at once.
+std::unique_ptr<TFormOptions> DialogOnOneProcessor(TZembrelApp& app) {
+  cpu_set_t all;
+  EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first_cpu = 0;
+  while (!CPU_ISSET(first_cpu, &all)) ++first_cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first_cpu, &one);
+  EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  auto dlg = std::make_unique<TFormOptions>(app);
+  EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  return dlg;
+}
+
+// The packer thread field offers no more threads than the packer would take
+// and keeps a larger setting, made for a wider machine, unless it is changed.
+TEST_F(OptionsFormTest, PackerThreadsFieldStopsAtTheUsableProcessors) {
+  const struct {
+    const char* what;
+    const char* file;
+    QString shown;
+    int key_presses;      // up when positive, down when negative
+    const char* written;  // the ZipThreads line of the saved file, or nothing
+  } cases[] = {
+      {"default", "", QStringLiteral("все процессоры"), 0, nullptr},
+      {"one thread set", "", QStringLiteral("все процессоры"), 1, "ZipThreads=1\n"},
+      {"back to every processor", "ZipThreads=1\n", QStringLiteral("1"), -1, nullptr},
+      {"above the processors, kept", "ZipThreads=3\n", QStringLiteral("1"), 0, "ZipThreads=3\n"},
+      {"above the processors, no higher", "ZipThreads=3\n", QStringLiteral("1"), 1, "ZipThreads=3\n"},
+      {"above the processors, changed", "ZipThreads=3\n", QStringLiteral("1"), -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOptionsHome home;
+    home.dir().Write("home/Zembrel.ini", std::string("[Options]\nSMTPHost=old\n") + c.file);
+    auto dlg = DialogOnOneProcessor(home.App());
+    dlg->show();
+    auto* spin = Find<QSpinBox>(dlg.get(), "ZipThreadsEdit");
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(spin->maximum(), 1);
+    EXPECT_EQ(spin->text(), c.shown);
+    for (int i = 0; i < std::abs(c.key_presses); ++i)
+      QTest::keyClick(spin, c.key_presses > 0 ? Qt::Key_Up : Qt::Key_Down);
+    Find<QLineEdit>(dlg.get(), "SMTPHost")->setText(QStringLiteral("new"));
+    Find<QPushButton>(dlg.get(), "BitBtn1")->click();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    const std::string saved = home.dir().Read("home/Zembrel.ini");
+    ASSERT_NE(saved.find("SMTPHost=new\n"), std::string::npos) << saved;
+    if (c.written)
+      EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    else
+      EXPECT_EQ(saved.find("ZipThreads"), std::string::npos) << saved;
+  }
 }
 
 // The save cannot write the file: the box says why, the options act, the

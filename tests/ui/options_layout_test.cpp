@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -30,7 +31,7 @@ std::vector<QWidget*> TextControls(QWidget* root) {
     if (!w->isVisibleTo(root) || w->window() != root || w->objectName().startsWith(QLatin1String("qt_")))
       continue;
     if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-        qobject_cast<QGroupBox*>(w) || qobject_cast<QLineEdit*>(w))
+        qobject_cast<QGroupBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w))
       out.push_back(w);
   }
   return out;
@@ -41,6 +42,7 @@ QString Describe(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+  if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) text = s->text();
   return QStringLiteral("%1 %2 \"%3\"")
       .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text);
 }

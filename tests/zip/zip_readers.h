@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,22 @@ for i in z.infolist():
 print('comment=' + z.comment.hex())
 )";
   return RunCommand({kPython, "-c", kScript, archive, password});
+}
+
+// "name=bytes" of every entry as Python's zipfile reads it, sorted; entries
+// of the same name are each listed.
+inline std::vector<std::string> EntriesWithBytes(const std::string& archive) {
+  auto r = RunCommand({kPython, "-c",
+                       "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "for i in z.infolist(): print(i.filename + '=' + z.read(i).decode())\n",
+                       archive});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<std::string> out;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Every reader tests the archive; 7-Zip and Info-ZIP extract it, and the

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
-#include <sstream>
 
 #include "platform/dir_list.h"
 #include "support/temp_dir.h"
@@ -19,6 +18,7 @@
 namespace zem::zip {
 namespace {
 
+using test::EntriesWithBytes;
 using test::ExpectReadersAccept;
 using test::MixedBytes;
 using test::PythonInfo;
@@ -223,20 +223,6 @@ TEST_F(ZipWriteTest, SkipsDuplicatesExcludedAndTheArchiveItself) {
   EXPECT_EQ(test::RunCommand({"unzip", "-Z1", archive}).output.find("self.zip"), std::string::npos);
 }
 
-// Entries in order as Python's zipfile reads them: "name=bytes".
-std::vector<std::string> EntriesWithBytes(const std::string& archive) {
-  auto r = test::RunCommand({test::kPython, "-c",
-                             "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1])\n"
-                             "for i in z.infolist(): print(i.filename + '=' + z.read(i).decode())\n",
-                             archive});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  std::vector<std::string> out;
-  std::istringstream lines(r.output);
-  for (std::string line; std::getline(lines, line);) out.push_back(line);
-  return out;
-}
-
 // Files are told apart by their own path: the same stored name from two
 // source folders, or names that differ only in letter case, are different
 // files and all go in, in an update too; the same file reached twice goes
@@ -263,10 +249,9 @@ TEST_F(ZipWriteTest, FilesOfTheSameStoredNameAreAllWritten) {
   };
   EXPECT_EQ(z.Zip(), 4);
   EXPECT_EQ(skipped, std::vector<std::string>{tmp_.File("a/notes.txt")});
-  auto entries = EntriesWithBytes(archive);
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"README.TXT=upper", "notes.txt=notes of a",
-                                               "notes.txt=notes of b", "readme.txt=lower"}));
+  EXPECT_EQ(EntriesWithBytes(archive),
+            (std::vector<std::string>{"README.TXT=upper", "notes.txt=notes of a", "notes.txt=notes of b",
+                                      "readme.txt=lower"}));
   EXPECT_EQ(test::RunCommand({"unzip", "-tqq", archive}).exit_code, 0);
 
   // Only the changed one of the two case-twins is written again.
@@ -275,10 +260,9 @@ TEST_F(ZipWriteTest, FilesOfTheSameStoredNameAreAllWritten) {
   TArhVCLZip again;
   set_up(again);
   EXPECT_EQ(again.Zip(), 1);
-  entries = EntriesWithBytes(archive);
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"README.TXT=UPPER", "notes.txt=notes of a",
-                                               "notes.txt=notes of b", "readme.txt=lower"}));
+  EXPECT_EQ(EntriesWithBytes(archive),
+            (std::vector<std::string>{"README.TXT=UPPER", "notes.txt=notes of a", "notes.txt=notes of b",
+                                      "readme.txt=lower"}));
 }
 
 TEST_F(ZipWriteTest, StartZipHandlerRenamesOrSkips) {

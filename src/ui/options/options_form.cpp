@@ -142,6 +142,22 @@ QWidget* TFormOptions::BuildArchivePage() {
   v->addWidget(combo_priority_);
 
   v->addSpacing(6);
+  auto* threads_row = new QHBoxLayout;
+  zip_threads_ = Named(new QSpinBox(page), "ZipThreadsEdit");
+  zip_threads_->setRange(0, ZipThreadsLimit());
+  zip_threads_->setSpecialValueText(tr("все процессоры"));
+  zip_threads_->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+  zip_threads_->setToolTip(
+      tr("Сколько потоков занимает встроенный упаковщик при выполнении одного задания;\n\"все "
+         "процессоры\" - столько, сколько процессоров доступно программе"));
+  auto* threads_label = Label(tr("Потоков упаковки:"), page);
+  threads_label->setBuddy(zip_threads_);
+  threads_row->addWidget(threads_label);
+  threads_row->addWidget(zip_threads_);
+  threads_row->addStretch(1);
+  v->addLayout(threads_row);
+
+  v->addSpacing(6);
   enable_sound_ = Check(page, "EnableSound", tr("Звуковой сигнал в начале и в конце выполнения задания"));
   v->addWidget(enable_sound_);
   v->addStretch(1);
@@ -386,6 +402,8 @@ void TFormOptions::Load(const TOptions& o) {
   tmp_dir_->setText(o.TempPath);
   combo_compress_->setCurrentIndex(CompressionItem(o.CompressionMethod));
   combo_priority_->setCurrentIndex(o.ZipPriority >= 0 && o.ZipPriority <= 5 ? o.ZipPriority : 3);
+  zip_threads_loaded_ = ZipThreadsItem(o.ZipThreads, zip_threads_->maximum());
+  zip_threads_->setValue(zip_threads_loaded_);
   enable_sound_->setChecked(o.EnableSound);
 
   check_error_->setChecked(o.OutError);
@@ -435,6 +453,7 @@ TOptions TFormOptions::EditedOptions() const {
   o.TempPath = tmp_dir_->text();
   o.CompressionMethod = CompressionMethodOfItem(combo_compress_->currentIndex());
   o.ZipPriority = combo_priority_->currentIndex() >= 0 ? combo_priority_->currentIndex() : o.ZipPriority;
+  o.ZipThreads = ZipThreadsOfItem(zip_threads_->value(), zip_threads_loaded_, o.ZipThreads);
   o.EnableSound = enable_sound_->isChecked();
 
   o.OutError = check_error_->isChecked();

@@ -69,6 +69,8 @@ class TFormOptions : public QDialog {
   QLineEdit* tmp_dir_;
   QComboBox* combo_compress_;
   QComboBox* combo_priority_;
+  QSpinBox* zip_threads_;
+  int zip_threads_loaded_ = 0;  // the field as loaded: unchanged, the option stays as it was
   QCheckBox* enable_sound_;
 
   QCheckBox* check_error_;

@@ -1802,6 +1802,20 @@ when no question is asked.</translation>
         <source>Выбор временной директории</source>
         <translation>Choose the temporary folder</translation>
     </message>
+    <message>
+        <source>все процессоры</source>
+        <translation>all processors</translation>
+    </message>
+    <message>
+        <source>Сколько потоков занимает встроенный упаковщик при выполнении одного задания;
+&quot;все процессоры&quot; - столько, сколько процессоров доступно программе</source>
+        <translation>How many threads the built-in packer takes for one task run;
+&quot;all processors&quot;: as many as the processors the program may use</translation>
+    </message>
+    <message>
+        <source>Потоков упаковки:</source>
+        <translation>Packing threads:</translation>
+    </message>
 </context>
 <context>
     <name>zem::TFormTask</name>

@@ -4,34 +4,27 @@
 # its main window appear, and pictures of the window with a running task go
 # to <build>/screenshots. Ends the program with SIGTERM, as a session does.
 # Usage: main_window_test.sh BUILD_FOLDER
-set -euo pipefail
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run openbox xdotool xprop import; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed" >&2
-    exit 1
-  fi
-done
-out="$build/screenshots"
-mkdir -p "$out"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/run" "$tmp/home" "$tmp/src/docs" "$tmp/src/mail" "$tmp/out" "$tmp/config" "$tmp/data"
-chmod 700 "$tmp/run"
+# shellcheck source=SCRIPTDIR/xvfb_common.sh
+source "$here/xvfb_common.sh"
+xvfb_begin "$1" xdotool convert
+pictures=(main_window_running.png main_window_menu.png)
+xvfb_fresh "${pictures[@]}"
+
+mkdir -p "$tmp/src/docs" "$tmp/src/mail" "$tmp/out"
 # Two hundred files packed a fifth of a second apart: the run lasts long
 # enough to be seen running.
 for i in $(seq 100 299); do echo "document $i" >"$tmp/src/docs/report_$i.txt"; done
 echo "mail" >"$tmp/src/mail/inbox.mbox"
 
 # Language: the checks read the built-in Russian texts.
-cat >"$tmp/home/Zembrel.ini" <<EOF
+cat >"$ZEMBREL_HOME/Zembrel.ini" <<INI
 [Options]
 Language=1049
 ShowLogo=0
 ShowTryIcon=0
-EOF
-cat >"$tmp/home/ArhTasks.bpd" <<EOF
+INI
+cat >"$ZEMBREL_HOME/ArhTasks.bpd" <<TASKS
 [1001]
 Description=Документы отдела
 IsActive=1
@@ -71,64 +64,44 @@ FileSourceMask=$tmp/src/*.*
 Target=$tmp/out/
 FileMsk_Prefix=Old_
 DeleteFileAfterZip=1
-EOF
+TASKS
+log="$ZEMBREL_HOME/Zembrel.log"
+xvfb_dump "$log" "$tmp/first.out" "$tmp/second.out"
 
-export HOME="$tmp/user" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
-export ZEMBREL_HOME="$tmp/home" QT_QPA_PLATFORM=xcb
-# The sanitizer build: libraries we did not build leak at the end.
-export LSAN_OPTIONS="suppressions=$here/../../sanitizers/lsan.supp:print_suppressions=0"
-
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-  set -euo pipefail
-  tmp=$0 build=$1 out=$2
-  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-  "$build/zembrel" >"$tmp/first.out" 2>&1 &
-  first=$!
-  finish() {
-    kill "$first" 2>/dev/null || true
-    wait "$first" 2>/dev/null || true
-    kill "$wm" 2>/dev/null || true
-    wait "$wm" 2>/dev/null || true
-  }
-  trap finish EXIT
-  log() { cat "$tmp/home/Zembrel.log" 2>/dev/null || true; }
-  for _ in $(seq 300); do log | grep -q "Начало выполнения задания" && break; sleep 0.05; done
-  log | grep -q "\[1001\]\[I\] Начало выполнения задания" || { echo "the task planned at start did not start"; log; exit 1; }
-  if xdotool search --onlyvisible --name "^Zembrel v2.5$" >/dev/null 2>&1; then
-    echo "the window must start hidden"; exit 1
+xvfb_display 1280x1024
+xvfb_wm
+"$build/zembrel" >"$tmp/first.out" 2>&1 &
+first=$!
+xvfb_track "$first"
+wait_for 15 grep -q "Начало выполнения задания" "$log" || fail "no task started"
+grep -q "\[1001\]\[I\] Начало выполнения задания" "$log" || fail "the task planned at start did not start"
+title='^Zembrel v2.5$'
+hidden "$title" >/dev/null 2>&1 || fail "the window must start hidden"
+# A second start ends at once and wakes the first one; until the first one
+# listens it wakes nobody, so it is tried again.
+window=
+for _ in $(seq 50); do
+  "$build/zembrel" >"$tmp/second.out" 2>&1 || fail "the second start failed"
+  if wait_for 1 visible "$title"; then
+    window=$(visible "$title" | sed -n 1p)
+    break
   fi
-  # A second start ends at once and wakes the first one; until the first
-  # one listens it wakes nobody, so it is tried again.
-  window=
-  for _ in $(seq 50); do
-    "$build/zembrel" >"$tmp/second.out" 2>&1 || { echo "the second start failed"; cat "$tmp/second.out"; exit 1; }
-    for _ in $(seq 10); do
-      window=$(xdotool search --onlyvisible --name "^Zembrel v2.5$" 2>/dev/null | head -1 || true)
-      [ -n "$window" ] && break 2
-      sleep 0.1
-    done
-  done
-  [ -n "$window" ] || { echo "the window did not appear"; exit 1; }
-  kill -0 "$first" || { echo "the first instance ended"; exit 1; }
-  # Let the window settle and the grid repaint the progress of the run.
-  sleep 1
-  import -frame -window "$window" "$out/main_window_running.png"
-  # The main menu "Действия" open over the grid: a click on its title.
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  xdotool mousemove --window "$window" 100 10 click 1
-  sleep 0.5
-  import -window root "$tmp/root.png"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  convert "$tmp/root.png" -crop "800x520+$((X > 20 ? X - 20 : 0))+$((Y > 40 ? Y - 40 : 0))" +repage "$out/main_window_menu.png"
-  xdotool key Escape
-  kill -TERM "$first"
-  wait "$first" || true
-  first=
-  log | grep -q "Успешное завершение программы, при завершении работы Windows" || { echo "no orderly end"; log; exit 1; }
-' "$tmp" "$build" "$out"
-ls "$out/main_window_running.png" "$out/main_window_menu.png" >/dev/null
+done
+[ -n "$window" ] || fail "the window did not appear"
+kill -0 "$first" || fail "the first instance ended"
+xvfb_picture "$out/main_window_running.png" -frame -window "$window"
+
+# The main menu "Действия" open over the grid: a click on its title opens
+# one more window of the program, the menu.
+before=$(shown_windows)
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool mousemove --window "$window" 100 10 click 1
+wait_for 10 more_shown_than "$before" || fail "a click on the menu title opened no menu"
+xvfb_picture "$tmp/root.png" -window root
+eval "$(xdotool getwindowgeometry --shell "$window")"
+convert "$tmp/root.png" -crop "800x520+$((X > 20 ? X - 20 : 0))+$((Y > 40 ? Y - 40 : 0))" +repage \
+  "$out/main_window_menu.png"
+xdotool key Escape
+xvfb_end "$first" || true
+grep -q "Успешное завершение программы, при завершении работы Windows" "$log" || fail "no orderly end"
+xvfb_made "${pictures[@]}"

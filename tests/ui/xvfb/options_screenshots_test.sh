@@ -3,39 +3,13 @@
 # server with a window manager (Xvfb and openbox): the layout checks of the
 # window tests, and one picture per page in <build>/screenshots.
 # Usage: options_screenshots_test.sh BUILD_FOLDER
-set -euo pipefail
-build=$(cd "$1" && pwd)
-for tool in xvfb-run openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: no screenshots" >&2
-    exit 1
-  fi
-done
-out="$build/screenshots"
-mkdir -p "$out"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/run"
-chmod 700 "$tmp/run"
-export HOME="$tmp/user" XDG_RUNTIME_DIR="$tmp/run"
-export ZEMBREL_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb
-# Under the sanitizers: libraries' own lifetime allocations are not ours.
-supp="$(cd "$(dirname "$0")/../../sanitizers" && pwd)/lsan.supp"
-export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-# Inside the X server: the window manager first, then the tests; openbox is
-# ended by its own PID.
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-  openbox --sm-disable >"$0/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-  rc=0
-  "$1/ui_tests" --gtest_filter="OptionsScreenshots.*" || rc=$?
-  kill "$wm" 2>/dev/null || true
-  wait "$wm" 2>/dev/null || true
-  exit $rc
-' "$tmp" "$build"
-ls "$out"/options_*.png "$out"/ext_archiver.png >/dev/null
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb_common.sh
+source "$here/xvfb_common.sh"
+xvfb_begin "$1"
+pictures=('options_*.png' ext_archiver.png)
+xvfb_fresh "${pictures[@]}"
+xvfb_display 1280x1024
+xvfb_wm
+ZEMBREL_SCREENSHOT_DIR="$out" "$build/ui_tests" --gtest_filter="OptionsScreenshots.*"
+xvfb_made "${pictures[@]}"
