@@ -429,6 +429,7 @@ struct TVCLZip::TRun {
   std::string key_folder, key_stored;
   std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
   std::unique_ptr<TReadAhead> reads;
+  std::unique_ptr<TFolderLister> lister;  // while the files list is expanded
   size_t next_ahead = 0;
   uint64_t ahead_bytes = 0;
   size_t ahead_pieces = 0;
@@ -542,17 +543,17 @@ bool TVCLZip::EntersFolder(const platform::TDirEntry& e, bool recurse) const {
   return recurse && e.is_dir && !e.is_link && (!e.hidden || IncludeHiddenFiles);
 }
 
-void TVCLZip::SearchFolder(TRun& run, TFolderLister& lister, const std::string& folder,
-                           const std::string& name_mask, bool recurse, std::vector<TListed>* out) {
+void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
+                           std::vector<TListed>* out) {
   std::vector<platform::TDirEntry> entries;
-  if (!lister.List(folder, &entries).ok()) return;
+  if (!run.lister->List(folder, recurse, &entries).ok()) return;
   for (const platform::TDirEntry& e : entries) {
     const std::string full = JoinPath(folder, e.name);
     if (e.hidden && !IncludeHiddenFiles) continue;
     if (e.is_dir) {
       if (!EntersFolder(e, recurse)) continue;
       if (AddDirEntriesOnRecurse) out->push_back({full + "/", 0, e.mtime_ns, true});
-      SearchFolder(run, lister, full, name_mask, recurse, out);
+      SearchFolder(run, full, name_mask, recurse, out);
       continue;
     }
     if (e.is_special || e.dangling) continue;
@@ -563,21 +564,38 @@ void TVCLZip::SearchFolder(TRun& run, TFolderLister& lister, const std::string& 
   }
 }
 
-void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TListed>* out) {
+void TVCLZip::SplitMask(const std::string& mask_in, std::string* folder, std::string* name,
+                        bool* recurse) const {
   std::string mask = mask_in;
-  bool recurse = Recurse;
+  *recurse = Recurse;
   if (!mask.empty() && mask[0] == '|') {
-    recurse = false;
+    *recurse = false;
     mask.erase(0, 1);
   } else if (!mask.empty() && mask[0] == '>') {
-    recurse = true;
+    *recurse = true;
     mask.erase(0, 1);
   }
-  std::string folder = FolderPart(mask);
-  std::string name = NamePart(mask);
-  if (folder.empty()) folder = RootDir;
-  if (name == "*.*") name = "*";
-  if (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  *folder = FolderPart(mask);
+  *name = NamePart(mask);
+  if (folder->empty()) *folder = RootDir;
+  if (*name == "*.*") *name = "*";
+  if (!folder->empty() && folder->size() > 1 && folder->back() == '/') folder->pop_back();
+}
+
+void TVCLZip::PrefetchMaskFolders(TRun& run) {
+  for (const std::string& item : FilesList) {
+    if (item.empty() || item.back() == '/' || !HasWildcard(item)) continue;
+    std::string folder, name;
+    bool recurse = false;
+    SplitMask(item, &folder, &name, &recurse);
+    if (!HasWildcard(folder)) run.lister->Prefetch(folder.empty() ? "." : folder, recurse);
+  }
+}
+
+void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TListed>* out) {
+  std::string folder, name;
+  bool recurse = false;
+  SplitMask(mask_in, &folder, &name, &recurse);
 
   // Wildcards in the folder part are matched level by level.
   std::vector<std::string> folders;
@@ -614,9 +632,7 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
   for (const std::string& f : folders) {
     if (!platform::IsDirectory(f)) continue;
     any = true;
-    TFolderLister lister(run.reads.get(),
-                         [this, recurse](const platform::TDirEntry& e) { return EntersFolder(e, recurse); });
-    SearchFolder(run, lister, f, name, recurse, out);
+    SearchFolder(run, f, name, recurse, out);
   }
   if (!any && OnNoSuchFile) OnNoSuchFile(*this, mask_in);
 }
@@ -654,6 +670,7 @@ void TVCLZip::ExpandFilesList(TRun& run) {
     }
   }
   for (const std::string& mask : masks) ExpandMask(run, mask, &result);
+  run.lister.reset();  // what was listed ahead and not asked for goes
   FilesList.clear();
   FilesList.reserve(result.size());
   for (TListed& l : result) FilesList.push_back(std::move(l.path));
@@ -1440,6 +1457,18 @@ int TVCLZip::Zip() {
   } clear_list{FilesList};
 
   TRun run;
+  const int usable = platform::UsableProcessorCount();
+  const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
+  run.reads =
+      std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
+                                   [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
+                                     return OpenSource(path, source);
+                                   });
+  // The threads list the source folders while the old archive's directory
+  // is read; the search that follows takes their listings as it goes.
+  run.lister = std::make_unique<TFolderLister>(
+      run.reads.get(), [this](const platform::TDirEntry& e) { return EntersFolder(e, /*recurse=*/true); });
+  PrefetchMaskFolders(run);
   platform::TDirEntry zst;
   run.update = platform::StatPath(zip_name_, &zst).ok() && !zst.is_dir;
   if (run.update) {
@@ -1449,14 +1478,6 @@ int TVCLZip::Zip() {
     // Read before anything is created: a damaged archive leaves no trace.
     ReadDirectory(run.old);
   }
-  const int usable = platform::UsableProcessorCount();
-  const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
-  // The threads list folders ahead of the search before they read files.
-  run.reads =
-      std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
-                                   [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
-                                     return OpenSource(path, source);
-                                   });
   ExpandFilesList(run);
 
   platform::TWriteFile file;

@@ -274,8 +274,10 @@ class TVCLZip : public TVCLUnZip {
   void ExpandFilesList(TRun& run);
   void ExpandMask(TRun& run, const std::string& mask, std::vector<TListed>* out);
   bool EntersFolder(const platform::TDirEntry& e, bool recurse) const;
-  void SearchFolder(TRun& run, TFolderLister& lister, const std::string& folder, const std::string& name_mask,
-                    bool recurse, std::vector<TListed>* out);
+  void SplitMask(const std::string& mask, std::string* folder, std::string* name, bool* recurse) const;
+  void PrefetchMaskFolders(TRun& run);
+  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
+                    std::vector<TListed>* out);
   bool AcceptFile(TRun& run, const std::string& path, int64_t size);
   void BuildPlan(TRun& run);
   void WritePlan(TRun& run);

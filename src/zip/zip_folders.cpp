@@ -29,31 +29,35 @@ struct TFolderLister::TShared : std::enable_shared_from_this<TShared> {
   std::unordered_map<std::string, std::shared_ptr<TListing>> ahead;  // guarded by mu
   bool stopping = false;                                             // guarded by mu
 
-  // Posts the listings of the folders under folder that the walk will
-  // enter, as far as the limit allows.
-  void PostChildren(const std::string& folder, const std::vector<platform::TDirEntry>& entries) {
-    for (const platform::TDirEntry& e : entries) {
-      if (!enter(e)) continue;
-      std::string path = JoinPath(folder, e.name);
-      auto listing = std::make_shared<TListing>();
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        if (stopping || ahead.size() >= limit) return;
-        if (!ahead.emplace(path, listing).second) continue;
-      }
-      threads->PostJob(0, [self = shared_from_this(), path = std::move(path), listing] {
-        bool stop;
-        {
-          std::lock_guard<std::mutex> lock(self->mu);
-          stop = self->stopping;
-        }
-        if (!stop) {
-          listing->status = platform::ListFolder(path, &listing->entries);
-          if (listing->status.ok()) self->PostChildren(path, listing->entries);
-        }
-        self->threads->SetDone(listing->done);
-      });
+  // Posts the listing of path unless it is posted already; false once
+  // nothing more may be posted.
+  bool Post(std::string path, bool recurse) {
+    auto listing = std::make_shared<TListing>();
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (stopping || ahead.size() >= limit) return false;
+      if (!ahead.emplace(path, listing).second) return true;
     }
+    threads->PostJob(0, [self = shared_from_this(), path = std::move(path), listing, recurse] {
+      bool stop;
+      {
+        std::lock_guard<std::mutex> lock(self->mu);
+        stop = self->stopping;
+      }
+      if (!stop) {
+        listing->status = platform::ListFolder(path, &listing->entries);
+        if (listing->status.ok() && recurse) self->PostChildren(path, listing->entries);
+      }
+      self->threads->SetDone(listing->done);
+    });
+    return true;
+  }
+
+  // Posts the listings of the folders under folder that a recursive walk
+  // enters, as far as the limit allows.
+  void PostChildren(const std::string& folder, const std::vector<platform::TDirEntry>& entries) {
+    for (const platform::TDirEntry& e : entries)
+      if (enter(e) && !Post(JoinPath(folder, e.name), true)) return;
   }
 };
 
@@ -70,7 +74,12 @@ TFolderLister::~TFolderLister() {
   shared_->stopping = true;
 }
 
-platform::Status TFolderLister::List(const std::string& folder, std::vector<platform::TDirEntry>* entries) {
+void TFolderLister::Prefetch(const std::string& folder, bool recurse) {
+  if (shared_->threads) shared_->Post(folder, recurse);
+}
+
+platform::Status TFolderLister::List(const std::string& folder, bool recurse,
+                                     std::vector<platform::TDirEntry>* entries) {
   if (!shared_->threads) return platform::ListFolder(folder, entries);
   std::shared_ptr<TShared::TListing> listing;
   {
@@ -91,7 +100,7 @@ platform::Status TFolderLister::List(const std::string& folder, std::vector<plat
   }
   // The folders below are wanted next: whatever the limit kept from being
   // listed ahead so far is asked for now.
-  if (st.ok()) shared_->PostChildren(folder, *entries);
+  if (st.ok() && recurse) shared_->PostChildren(folder, *entries);
   return st;
 }
 

@@ -26,7 +26,7 @@ inline std::string JoinPath(const std::string& folder, const std::string& name) 
 
 class TFolderLister {
  public:
-  // Which entries of a listing are folders the walk will enter.
+  // Which entries of a listing are folders a recursive walk enters.
   using TEnter = std::function<bool(const platform::TDirEntry&)>;
   // threads: where the listings ahead run; with none or a single thread
   // every folder is listed when the walk asks for it.
@@ -36,8 +36,12 @@ class TFolderLister {
   TFolderLister(const TFolderLister&) = delete;
   TFolderLister& operator=(const TFolderLister&) = delete;
 
-  // The entries of folder, as platform::ListFolder gives them.
-  platform::Status List(const std::string& folder, std::vector<platform::TDirEntry>* entries);
+  // The entries of folder, as platform::ListFolder gives them. With
+  // recurse the folders below that the walk will enter are listed ahead.
+  platform::Status List(const std::string& folder, bool recurse, std::vector<platform::TDirEntry>* entries);
+  // Starts listing folder (and with recurse what is below) before the
+  // walk gets there.
+  void Prefetch(const std::string& folder, bool recurse);
 
  private:
   struct TShared;

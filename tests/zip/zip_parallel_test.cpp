@@ -259,11 +259,24 @@ TEST_F(ZipParallelTest, FoldersListedAheadGiveTheSameArchiveAndEvents) {
     if (e.is_regular_file() && !e.is_symlink()) names.push_back(e.path().string());
   for (const std::string& n : names) ASSERT_TRUE(platform::SetFileTime(n, 1600000000LL * 1000000000).ok());
 
-  for (bool hidden : {false, true}) {
-    SCOPED_TRACE(hidden ? "hidden folders entered" : "hidden folders left out");
+  const std::string tree = tmp_.File("tree");
+  struct TCase {
+    const char* tag;
+    bool hidden;
+    std::vector<std::string> masks;  // empty: the whole tree
+  } cases[] = {
+      {"plain", false, {}},
+      {"hidden", true, {}},
+      // One folder searched flat and deep, and a folder below it on its own.
+      {"masks", true, {"|" + tree + "/*.*", tree + "/s1/*.txt", tree + "/*.txt"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const bool hidden = c.hidden;
     auto pack = [&](const std::string& name, int threads, std::vector<std::string>* events) {
       TArhVCLZip z;
       SetUpWriter(z, tmp_.File(name), "tree");
+      if (!c.masks.empty()) z.FilesList = c.masks;
       z.IncludeHiddenFiles = hidden;
       z.AddDirEntriesOnRecurse = true;
       z.Threads = threads;
@@ -271,12 +284,12 @@ TEST_F(ZipParallelTest, FoldersListedAheadGiveTheSameArchiveAndEvents) {
       z.Zip();
       return ReadFileBytes(tmp_.File(name));
     };
-    const std::string tag = hidden ? "h" : "";
+    const std::string tag = c.tag;
     std::vector<std::string> one_events;
     const std::string one = pack(tag + "one.zip", 1, &one_events);
     EXPECT_EQ(std::count_if(one_events.begin(), one_events.end(),
                             [](const std::string& f) { return f.back() != '/'; }),
-              static_cast<std::ptrdiff_t>(names.size()) - (hidden ? 0 : 1));
+              static_cast<std::ptrdiff_t>(names.size()) - (hidden ? 0 : 1));  // every file once
     EXPECT_EQ(std::count_if(one_events.begin(), one_events.end(),
                             [](const std::string& f) { return f.find("/link") != std::string::npos; }),
               0);
