@@ -70,6 +70,8 @@ class TWriteFile {
   // Starts writing n bytes at offset to the disk without waiting, so that
   // the fsync at the end finds little left to do.
   void StartWriteback(int64_t offset, int64_t n);
+  // fdatasync. May run on another thread while this one writes.
+  Status SyncData() const;
   // Gives the file these permission bits and, where allowed, this owner
   // (a replacement keeps the look of the file it replaces).
   Status SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid);

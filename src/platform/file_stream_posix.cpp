@@ -192,6 +192,11 @@ Status TWriteFile::Sync() {
   return Status::Ok();
 }
 
+Status TWriteFile::SyncData() const {
+  if (::fdatasync(fd_) != 0) return Status::FromErrno("fdatasync " + path_, errno);
+  return Status::Ok();
+}
+
 void TWriteFile::StartWriteback(int64_t offset, int64_t n) {
   // Only a hint: where it is not supported the final fsync does it all.
   if (fd_ >= 0 && n > 0) (void)::sync_file_range(fd_, offset, n, SYNC_FILE_RANGE_WRITE);

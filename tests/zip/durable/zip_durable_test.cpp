@@ -1,9 +1,10 @@
 // An archive is on the disk before the writer says it is done, and an
 // update's new archive before it takes the old one's name: a crash never
 // leaves a finished-looking run whose archive the disk does not hold (the
-// run goes on to delete sources and old archives). fsync and rename are
-// watched from inside the process: this binary puts its own in front of
-// the C library's, notes each call and hands it on.
+// run goes on to delete sources and old archives). A large archive is also
+// synced along the way by the writer's threads. fsync, fdatasync and
+// rename are watched from inside the process: this binary puts its own in
+// front of the C library's, notes each call and hands it on.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,6 +47,12 @@ extern "C" int fsync(int fd) {
   return real(fd);
 }
 
+extern "C" int fdatasync(int fd) {
+  static const auto real = Next<int (*)(int)>("fdatasync");
+  Note("fdatasync " + PathOfFd(fd));
+  return real(fd);
+}
+
 extern "C" int rename(const char* from, const char* to) {
   static const auto real = Next<int (*)(const char*, const char*)>("rename");
   const int rc = real(from, to);
@@ -77,10 +84,19 @@ TEST(ZipDurable, TheArchiveIsOnTheDiskBeforeItIsDoneOrReplacesTheOldOne) {
   const std::string folder = std::filesystem::canonical(tmp.path()).string();
   const std::string archive = folder + "/out.zip";
 
+  // Stored and incompressible: the archive passes the size at which the
+  // threads sync it while it is written.
+  std::string noise(20 << 20, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  tmp.Write("src/d0/large.bin", noise);
+
   for (const bool update : {false, true}) {
     SCOPED_TRACE(update ? "update" : "new archive");
     if (update) tmp.Write("src/d1/changed", "new bytes");
     TArhVCLZip z;
+    z.PackLevel = 0;
+    z.Threads = 4;
     z.SetZipName(archive);
     z.TempPath = folder + "/work";
     z.Recurse = true;
@@ -103,8 +119,12 @@ TEST(ZipDurable, TheArchiveIsOnTheDiskBeforeItIsDoneOrReplacesTheOldOne) {
 
     const int folder_synced = FindCall(calls, [&](const std::string& c) { return c == "fsync " + folder; });
     if (!update) {
-      EXPECT_GE(FindCall(calls, [&](const std::string& c) { return c == "fsync " + archive; }), 0);
+      const int synced = FindCall(calls, [&](const std::string& c) { return c == "fsync " + archive; });
+      EXPECT_GE(synced, 0);
       EXPECT_GE(folder_synced, 0) << "the new name is not made durable";
+      const int along = FindCall(calls, [&](const std::string& c) { return c == "fdatasync " + archive; });
+      EXPECT_GE(along, 0) << "a large archive is not synced while it is written";
+      EXPECT_LT(along, synced);
       continue;
     }
     // The temporary file is synced, renamed over the archive, and the
