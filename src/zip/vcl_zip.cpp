@@ -849,6 +849,11 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
 void TVCLZip::ScheduleAhead(TRun& run, size_t from) {
   if (!run.reads) return;
   if (run.next_ahead < from) run.next_ahead = from;
+  // The window is refilled a quarter at a time: a helper woken for every
+  // single piece costs the writer a wake-up per piece.
+  if (run.ahead_bytes + run.ahead_byte_limit / 4 > run.ahead_byte_limit &&
+      run.ahead_pieces + run.ahead_piece_limit / 4 > run.ahead_piece_limit)
+    return;
   while (run.next_ahead < run.plan.size() && run.ahead_bytes < run.ahead_byte_limit &&
          run.ahead_pieces < run.ahead_piece_limit) {
     if (!PostNext(run, run.next_ahead)) ++run.next_ahead;
