@@ -93,6 +93,20 @@ std::string LayoutFaults(QWidget* window) {
   return faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// The faults once the window has settled: under a window manager a new
+// or changed window is laid out again when the manager's answer comes,
+// which takes longer on a busy machine.
+std::string SettledFaults(QWidget* window) {
+  std::string faults;
+  WaitFor(
+      [&] {
+        faults = LayoutFaults(window);
+        return faults.empty();
+      },
+      5000);
+  return faults;
+}
+
 void Save(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("ZEMBREL_SCREENSHOT_DIR");
   if (folder.isEmpty()) return;
@@ -127,7 +141,7 @@ class EditorScreensTest : public test::TEditorFixture {
         WaitFor(
             [&] { return dlg.findChild<QWidget*>(QStringLiteral("RichLog"))->property("scanned").toBool(); });
       QApplication::processEvents();
-      EXPECT_EQ(LayoutFaults(&dlg), "") << prefix.toStdString() << " page " << page;
+      EXPECT_EQ(SettledFaults(&dlg), "") << prefix.toStdString() << " page " << page;
       Save(&dlg, prefix + QStringLiteral("editor_page%1").arg(page, 2, 10, QLatin1Char('0')));
     }
     // Each schedule kind, as its groups change the schedule page.
@@ -136,7 +150,7 @@ class EditorScreensTest : public test::TEditorFixture {
     for (int k = 0; k < 8; ++k) {
       kind->setCurrentIndex(k);
       QApplication::processEvents();
-      EXPECT_EQ(LayoutFaults(&dlg), "") << prefix.toStdString() << " kind " << k;
+      EXPECT_EQ(SettledFaults(&dlg), "") << prefix.toStdString() << " kind " << k;
       Save(&dlg, prefix + QStringLiteral("editor_kind%1").arg(k));
     }
     // The editor fits a screen of 1024 x 768 with room for a panel.
@@ -157,7 +171,7 @@ class EditorScreensTest : public test::TEditorFixture {
       if (p > 0) wizard.findChild<QPushButton*>(QStringLiteral("BtnNext"))->click();
       ASSERT_EQ(wizard.Panel(), p);
       QApplication::processEvents();
-      EXPECT_EQ(LayoutFaults(&wizard), "") << prefix.toStdString() << " panel " << p;
+      EXPECT_EQ(SettledFaults(&wizard), "") << prefix.toStdString() << " panel " << p;
       Save(&wizard, prefix + QStringLiteral("wizard_panel%1").arg(p + 1));
     }
     EXPECT_LE(wizard.frameGeometry().width(), 1024);
@@ -170,13 +184,13 @@ class EditorScreensTest : public test::TEditorFixture {
     dlg.SetEntries({QStringLiteral("/home/user/docs/*.*"), QStringLiteral("/etc/*.conf")});
     dlg.show();
     QApplication::processEvents();
-    EXPECT_EQ(LayoutFaults(&dlg), "") << prefix.toStdString() << " mask editor";
+    EXPECT_EQ(SettledFaults(&dlg), "") << prefix.toStdString() << " mask editor";
     Save(&dlg, prefix + QStringLiteral("mask_editor"));
     TMsk* picker = dlg.Picker();
     picker->SetFolder(QString::fromStdString(home_.path()));
     picker->show();
     QApplication::processEvents();
-    EXPECT_EQ(LayoutFaults(picker), "") << prefix.toStdString() << " mask picker";
+    EXPECT_EQ(SettledFaults(picker), "") << prefix.toStdString() << " mask picker";
     Save(picker, prefix + QStringLiteral("mask_picker"));
   }
 };
