@@ -48,8 +48,9 @@ QString Describe(QWidget* w) {
 }
 
 // Each text control gets at least the size it asks for, lies inside its
-// parent, and overlaps none of its visible siblings.
-void ExpectReadable(QWidget* root, const QString& what) {
+// parent, and overlaps none of its visible siblings; what does not.
+QStringList ReadabilityFaults(QWidget* root) {
+  QStringList faults;
   for (QWidget* w : TextControls(root)) {
     // A field's width is a layout choice; its text scrolls.
     const QSize hint = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
@@ -57,21 +58,35 @@ void ExpectReadable(QWidget* root, const QString& what) {
     int height = hint.height();
     if (label && label->wordWrap())
       height = label->heightForWidth(w->width());
-    else
-      EXPECT_GE(w->width(), hint.width()) << what.toStdString() << ": clipped " << Describe(w).toStdString();
-    EXPECT_GE(w->height(), height) << what.toStdString() << ": cut off " << Describe(w).toStdString();
+    else if (w->width() < hint.width())
+      faults << QStringLiteral("clipped ") + Describe(w);
+    if (w->height() < height) faults << QStringLiteral("cut off ") + Describe(w);
     QWidget* parent = w->parentWidget();
     if (!parent) continue;
-    EXPECT_TRUE(parent->rect().contains(w->geometry()))
-        << what.toStdString() << ": outside its parent " << Describe(w).toStdString();
+    if (!parent->rect().contains(w->geometry()))
+      faults << QStringLiteral("outside its parent ") + Describe(w);
     for (QWidget* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (sibling == w || !sibling->isVisibleTo(root) || sibling->isWindow()) continue;
       if (sibling < w) continue;  // each pair once
-      EXPECT_FALSE(w->geometry().intersects(sibling->geometry()))
-          << what.toStdString() << ": " << Describe(w).toStdString() << " overlaps "
-          << Describe(sibling).toStdString();
+      if (w->geometry().intersects(sibling->geometry()))
+        faults << Describe(w) + QStringLiteral(" overlaps ") + Describe(sibling);
     }
   }
+  return faults;
+}
+
+// Checked once the window has settled: under a window manager a window is
+// laid out again when the manager's answer comes, later on a busy machine.
+void ExpectReadable(QWidget* root, const QString& what) {
+  QStringList faults;
+  QTest::qWaitFor(
+      [&] {
+        faults = ReadabilityFaults(root);
+        return faults.isEmpty();
+      },
+      5000);
+  EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << ":\n"
+                                << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 void Save(QWidget* w, const QString& name) {
