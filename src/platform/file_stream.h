@@ -67,9 +67,6 @@ class TWriteFile {
   Status Truncate(int64_t size);
   // fsync: the data is on the disk when this returns ok.
   Status Sync();
-  // Starts writing n bytes at offset to the disk without waiting, so that
-  // the fsync at the end finds little left to do.
-  void StartWriteback(int64_t offset, int64_t n);
   // fdatasync. May run on another thread while this one writes.
   Status SyncData() const;
   // Gives the file these permission bits and, where allowed, this owner

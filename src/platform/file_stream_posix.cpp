@@ -197,11 +197,6 @@ Status TWriteFile::SyncData() const {
   return Status::Ok();
 }
 
-void TWriteFile::StartWriteback(int64_t offset, int64_t n) {
-  // Only a hint: where it is not supported the final fsync does it all.
-  if (fd_ >= 0 && n > 0) (void)::sync_file_range(fd_, offset, n, SYNC_FILE_RANGE_WRITE);
-}
-
 Status TWriteFile::SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid) {
   // The owner first: chown may clear set-id bits that chmod then restores.
   if (::fchown(fd_, uid, gid) != 0 && errno != EPERM)

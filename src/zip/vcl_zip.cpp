@@ -333,10 +333,6 @@ class TFileZipSource : public TZipSource {
 // thread; and the read-ahead of the entries after it, per thread.
 constexpr size_t kCurrentPiecesPerThread = 3;
 constexpr uint64_t kAheadBytesPerThread = 4u << 20;
-// A disk with a write cache takes long over an fsync that finds the whole
-// archive in its cache: a helper syncs what is written every this many
-// bytes while the writer goes on, and the last fsync finds little left.
-constexpr int64_t kSyncAheadBytes = 16 << 20;
 // Bytes of the old archive read at once for the local headers of kept
 // entries.
 constexpr size_t kHeaderWindow = 256 * 1024;
@@ -414,15 +410,6 @@ struct TVCLZip::TPlanItem {
   TItemReads reads;
 };
 
-namespace {
-
-struct TSyncAhead {
-  std::atomic<bool> done{false};
-  Status status;  // read once done
-};
-
-}  // namespace
-
 struct TVCLZip::TRun {
   bool update = false;
   uint64_t total = 0;
@@ -454,12 +441,6 @@ struct TVCLZip::TRun {
   std::vector<uint8_t> window;
   uint64_t window_start = 0;
   size_t window_size = 0;
-  // The sync of what is written so far running on a helper, the position
-  // it was asked at, and the first error one of them had (an error fsync
-  // reports once is not reported again).
-  std::shared_ptr<TSyncAhead> sync_ahead;
-  int64_t synced_ahead = 0;
-  Status sync_error;
   // Old archive bytes still to be copied, with the progress they are worth.
   int64_t copy_from = 0;
   uint64_t copy_length = 0;
@@ -1114,7 +1095,6 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
         ThrowRead(p.error);
       }
       Check(below->Write(p.data.data(), p.data.size()));
-      SyncAhead(run);
       crc = Crc32Combine(crc, p.crc, p.got);
       usize += p.got;
       const size_t got = p.got;
@@ -1196,30 +1176,6 @@ void TVCLZip::AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress)
   run.copy_progress = progress;
 }
 
-void TVCLZip::TakeSyncAhead(TRun& run) {
-  if (!run.sync_ahead) return;
-  run.reads->WaitFor(run.sync_ahead->done);
-  if (run.sync_error.ok()) run.sync_error = run.sync_ahead->status;
-  run.sync_ahead.reset();
-}
-
-void TVCLZip::SyncAhead(TRun& run) {
-  if (!run.reads || run.reads->threads() < 2) return;
-  const int64_t pos = run.out->Position();
-  if (pos - run.synced_ahead < kSyncAheadBytes) return;
-  if (run.sync_ahead) {
-    if (!run.sync_ahead->done.load(std::memory_order_acquire)) return;  // one at a time
-    TakeSyncAhead(run);
-  }
-  run.synced_ahead = pos;
-  auto job = std::make_shared<TSyncAhead>();
-  run.sync_ahead = job;
-  run.reads->PostJob(0, [job, file = &run.out->file(), reads = run.reads.get()] {
-    job->status = file->SyncData();
-    reads->SetDone(job->done);
-  });
-}
-
 void TVCLZip::FlushCopy(TRun& run) {
   if (run.copy_length == 0) return;
   const int64_t from = run.copy_from;
@@ -1231,7 +1187,6 @@ void TVCLZip::FlushCopy(TRun& run) {
     const uint64_t give = std::min(credit, piece);
     credit -= give;
     Progress(run, give);
-    SyncAhead(run);
     if (DoProcessMessages) CheckCancel();
   });
   if (!st.ok()) {
@@ -1543,6 +1498,7 @@ int TVCLZip::Zip() {
   }
   const std::string out_path = file.path();
   run.out = std::make_unique<TArchiveFile>(std::move(file));
+  if (run.reads->threads() > 1) run.out->SyncAheadOn(run.reads.get());
   bool keep_output = false;
   try {
     BuildPlan(run);
@@ -1551,8 +1507,7 @@ int TVCLZip::Zip() {
     run.current_piece_limit = kCurrentPiecesPerThread * threads;
     WritePlan(run);
     WriteCentral(run);
-    TakeSyncAhead(run);
-    if (!run.sync_error.ok()) ThrowWrite(run.sync_error);
+    Check(run.out->FinishSyncAhead());
     run.reads.reset();
     if (run.update) {
       ReplaceOldArchive(run, &keep_output);

@@ -300,8 +300,6 @@ class TVCLZip : public TVCLUnZip {
   void KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
   void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
   void FlushCopy(TRun& run);
-  void SyncAhead(TRun& run);
-  void TakeSyncAhead(TRun& run);
   void WriteCentral(TRun& run);
   void ReplaceOldArchive(TRun& run, bool* keep_output);
   void RemoveStaleTemporaries() const;

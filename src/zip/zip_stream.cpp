@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "zip/zip_reads.h"
+
 namespace zem::zip {
 
 using platform::Status;
@@ -35,7 +37,7 @@ Status TArchiveFile::Write(const void* data, size_t n) {
       if (!st.ok()) return st;
       position_ += static_cast<int64_t>(n);
       buffer_start_ = position_;
-      Writeback();
+      SyncAhead();
       return Status::Ok();
     }
   }
@@ -49,14 +51,32 @@ Status TArchiveFile::Flush() {
   Status st = file_.Write(buffer_.data(), buffer_.size());
   buffer_start_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
-  if (st.ok()) Writeback();
+  if (st.ok()) SyncAhead();
   return st;
 }
 
-void TArchiveFile::Writeback() {
-  if (buffer_start_ - writeback_from_ < static_cast<int64_t>(kWritebackChunk)) return;
-  file_.StartWriteback(writeback_from_, buffer_start_ - writeback_from_);
-  writeback_from_ = buffer_start_;
+void TArchiveFile::SyncAhead() {
+  if (!sync_threads_ || buffer_start_ - synced_at_ < kSyncAheadBytes) return;
+  if (sync_) {
+    if (!sync_->done.load(std::memory_order_acquire)) return;  // one at a time
+    if (sync_error_.ok()) sync_error_ = sync_->status;
+  }
+  synced_at_ = buffer_start_;
+  sync_ = std::make_shared<TSync>();
+  sync_threads_->PostJob(0, [sync = sync_, file = &file_, threads = sync_threads_] {
+    sync->status = file->SyncData();
+    threads->SetDone(sync->done);
+  });
+}
+
+Status TArchiveFile::FinishSyncAhead() {
+  if (sync_) {
+    sync_threads_->WaitFor(sync_->done);
+    if (sync_error_.ok()) sync_error_ = sync_->status;
+    sync_.reset();
+  }
+  sync_threads_ = nullptr;
+  return sync_error_;
 }
 
 Status TArchiveFile::PatchAt(int64_t offset, const std::string& bytes) {
@@ -78,7 +98,7 @@ Status TArchiveFile::TruncateTo(int64_t offset) {
   st = file_.Seek(offset);
   if (!st.ok()) return st;
   position_ = buffer_start_ = offset;
-  writeback_from_ = std::min(writeback_from_, offset);
+  synced_at_ = std::min(synced_at_, offset);
   return Status::Ok();
 }
 
@@ -105,7 +125,7 @@ Status TArchiveFile::CopyFrom(const platform::TReadFile& from, int64_t offset, u
     // follow the copied bytes.
     st = file_.Seek(position_);
     if (!st.ok()) return st;
-    Writeback();
+    SyncAhead();
     if (piece_done) piece_done(piece);
   }
   return Status::Ok();

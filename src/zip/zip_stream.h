@@ -7,6 +7,7 @@
 // failure of a final flush goes unnoticed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "platform/platform.h"
 
 namespace zem::zip {
+
+class TReadAhead;
 
 // Status code of a failing deflate encoder (no errno has this value).
 inline constexpr int kDeflateFailed = -1001;
@@ -36,6 +39,15 @@ class TArchiveFile {
  public:
   static constexpr size_t kBufferSize = 256 * 1024;
   explicit TArchiveFile(platform::TWriteFile file);
+  // A disk with a write cache takes long over an fsync that finds the
+  // whole archive in its cache: with threads, one of them syncs what is
+  // written every kSyncAheadBytes while the caller goes on. FinishSyncAhead
+  // waits for the sync under way and returns the first error of them all
+  // (the kernel reports a write error to fsync only once); it must come
+  // before the threads stop.
+  static constexpr int64_t kSyncAheadBytes = 16 << 20;
+  void SyncAheadOn(TReadAhead* threads) { sync_threads_ = threads; }
+  platform::Status FinishSyncAhead();
   platform::Status Write(const void* data, size_t n);
   platform::Status Flush();
   // Overwrites bytes at an earlier position; the position stays.
@@ -56,16 +68,21 @@ class TArchiveFile {
   platform::TWriteFile& file() { return file_; }
 
  private:
-  // Written bytes are handed to the disk in runs of this size as they go,
-  // so the disk works while the writer does and the final fsync is short.
-  static constexpr uint64_t kWritebackChunk = 8u << 20;
-  void Writeback();
+  struct TSync {
+    std::atomic<bool> done{false};
+    platform::Status status;  // read once done
+  };
+  // Starts a sync when another kSyncAheadBytes are written and none runs.
+  void SyncAhead();
 
   platform::TWriteFile file_;
   std::vector<uint8_t> buffer_;
   int64_t position_ = 0;
-  int64_t buffer_start_ = 0;    // archive position of buffer_[0]
-  int64_t writeback_from_ = 0;  // bytes before this were handed to the disk
+  int64_t buffer_start_ = 0;  // archive position of buffer_[0]
+  TReadAhead* sync_threads_ = nullptr;
+  std::shared_ptr<TSync> sync_;  // the last sync started
+  int64_t synced_at_ = 0;        // position it was started at
+  platform::Status sync_error_;
 };
 
 // The bottom of an entry's chain: forwards into the archive, which it does

@@ -189,17 +189,32 @@ TEST(RunFaults, UnreadableFileIsSkippedWithItsReason) {
   EXPECT_EQ(Names(f.archive), std::vector<std::string>{"ok.txt"});
 }
 
+// A 2 MiB tmpfs mounted on dir for the life of the object: a disk that
+// fills up (needs root).
+class TSmallDisk {
+ public:
+  explicit TSmallDisk(const std::string& dir)
+      : dir_(dir), mounted_(mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m") == 0) {}
+  ~TSmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_;
+};
+
 TEST(RunFaults, FullTargetDiskFailsAndLeavesNoArchive) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
   TRunFixture f;
   WriteRandom(f.src + "/big.bin", 3 << 20);
   f.Put("small.txt", "small");
   fs::create_directories(f.out);
-  ASSERT_EQ(mount("tmpfs", f.out.c_str(), "tmpfs", 0, "size=2m"), 0) << strerror(errno);
-  struct Unmount {
-    std::string dir;
-    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
-  } unmount{f.out};
+  TSmallDisk disk(f.out);
+  ASSERT_TRUE(disk.mounted()) << strerror(errno);
   f.Tasks(Section(1001, f.src + "/*.*", f.out, {{"CompressMetod", "0"}}));
   const auto r = f.Run();
   EXPECT_EQ(r.exit_code, 1) << r.out;
@@ -410,11 +425,8 @@ TEST(RunFaults, ANewArchiveReplacesTheOldOneOnlyWhenComplete) {
     f.Tasks(Section(1001, f.src + "/*.*", f.out, keys));
     fs::create_directories(f.out);
     {
-      ASSERT_EQ(mount("tmpfs", f.out.c_str(), "tmpfs", 0, "size=2m"), 0) << strerror(errno);
-      struct Unmount {
-        std::string dir;
-        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
-      } unmount{f.out};
+      TSmallDisk disk(f.out);
+      ASSERT_TRUE(disk.mounted()) << strerror(errno);
       f.home.dir().Write("out/" + c.old_file, "the old one");
       const auto r = f.Run();
       EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;

@@ -58,8 +58,9 @@ class TMainWindowTest : public ::testing::Test {
   void TearDown() override {
     for (QTimer* t : modal_timers_.findChildren<QTimer*>()) delete t;
     // No worker may outlive the task records.
-    if (app_)
+    if (app_) {
       EXPECT_TRUE(Until([this] { return app_->Engine().RunningWorkers() == 0; })) << "a run was left behind";
+    }
     window_.reset();
     app_.reset();
     ShutdownLog();

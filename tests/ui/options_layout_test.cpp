@@ -79,7 +79,7 @@ QStringList ReadabilityFaults(QWidget* root) {
 // laid out again when the manager's answer comes, later on a busy machine.
 void ExpectReadable(QWidget* root, const QString& what) {
   QStringList faults;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         faults = ReadabilityFaults(root);
         return faults.isEmpty();
