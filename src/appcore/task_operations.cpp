@@ -14,10 +14,10 @@
 
 namespace zem {
 
-TEditingScope::TEditingScope() : was_set_(ProgramFlags().editing.exchange(true)) {}
+TEditingScope::TEditingScope(TZembrelApp& app) : app_(app), was_set_(app.Editing()) { app_.SetEditing(true); }
 
 TEditingScope::~TEditingScope() {
-  if (!was_set_) ProgramFlags().editing = false;
+  if (!was_set_) app_.SetEditing(false);
 }
 
 TTaskOperations::TTaskOperations(TZembrelApp& app) : app_(app) {}

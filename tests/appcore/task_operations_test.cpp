@@ -33,7 +33,6 @@ class TaskOperations : public ::testing::Test {
     ops_.reset();
     app_.reset();
     ShutdownLog();
-    ProgramFlags().editing = false;
   }
 
   void Start(const std::string& task_file) {
