@@ -8,7 +8,7 @@
 #include "core/options_io.h"
 #include "core/program_flags.h"
 #include "core/translate.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/source_selection.h"
 #include "schedule/folder_waiting_box.h"
 

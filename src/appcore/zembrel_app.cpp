@@ -21,7 +21,7 @@
 #include "delivery/mail_report.h"
 #include "delivery/net_message.h"
 #include "engine/archive_naming.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "appcore/run_dispatcher.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "main_fixture.h"
 #include "ui/main/task_grid_model.h"
 

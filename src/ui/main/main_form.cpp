@@ -27,7 +27,7 @@
 #include "core/log_pane_model.h"
 #include "core/log_writer.h"
 #include "core/program_flags.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "ui/dialogs.h"
 #include "ui/main/about_box.h"
