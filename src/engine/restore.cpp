@@ -209,6 +209,12 @@ QString TaskArchiveExt(const TArhRecord& task, const QString& home_folder) {
   return ArchiveExtFor(task, QString());
 }
 
+TReadSettings TaskReadSettings(const TArhRecord& task) {
+  TReadSettings s;
+  s.password = task.Password.str().toStdString();
+  return s;
+}
+
 QString OriginalPlaceRoot(const TArhRecord& task) {
   if ((task.SavePath || task.StoreEmptyFolders) && task.StoreFullPathOnCopy) return QStringLiteral("/");
   return QString();

@@ -73,6 +73,10 @@ struct TReadSettings {
   TProgress progress;  // called from the worker threads, serialised
 };
 
+// The password of the task's archives and the decryption schemes the
+// reader needs beyond PKWARE's traditional one.
+TReadSettings TaskReadSettings(const TArhRecord& task);
+
 // Reads every entry of the archive: structure, sizes, CRC-32, decryption.
 TVerifyReport VerifyArchive(const std::string& path, const TReadSettings& settings);
 
