@@ -629,7 +629,6 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
 
 void TRunEngine::TaskRunFinished(const TRunResult& r) {
   TArhRecord& t = *r.task;
-  auto& flags = ProgramFlags();
   if (t.AutoStart) {
     for (int i = 0; i < tasks_.Count(); ++i) {
       TArhRecord& c = *tasks_.Item(i);
@@ -637,9 +636,7 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
       const bool due = c.ExecuteAfterKind == 0 || (c.ExecuteAfterKind == 1 && r.made) ||
                        (c.ExecuteAfterKind == 2 && !r.made);
       if (!due) continue;
-      flags.chain_start = true;
-      tasks_.ComputeNextRun(c);
-      flags.chain_start = false;
+      tasks_.ComputeNextRun(c, TPlanReason::kChainStart);
       tasks_.RefreshTask(c);
     }
   }

@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/moment.h"
-#include "core/program_flags.h"
 #include "core/translate.h"
 #include "tasks/password_scramble.h"
 #include "tasks/protected_text.h"
@@ -367,9 +366,6 @@ QString TaskFileDamage(const TIniFile& ini) {
 }
 
 TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
-  TProgramFlags& flags = ProgramFlags();
-  const bool was_loading = flags.loading;
-  flags.loading = true;
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
   AddToLog(kLogInfo, 0, TTr::tr("Чтение файла заданий"));
   bool ok = true;
@@ -395,7 +391,7 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
       }
       TArhRecord* added = list.Add(ReadTaskSection(ini, name, number, options));
       list.NoteTaskNumber(number);
-      list.ComputeNextRun(*added);
+      list.ComputeNextRun(*added, TPlanReason::kLoading);
     }
     if (!damage.isEmpty()) ok = false;
   } catch (const std::exception& e) {
@@ -416,7 +412,6 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
     ShowMessage(box);
   }
   list.RefreshAll();
-  flags.loading = was_loading;
   return ok ? TLoadResult::kLoaded : TLoadResult::kDestroyed;
 }
 

@@ -11,7 +11,7 @@
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "support/event_loop.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
@@ -33,7 +33,6 @@ class TaskOperations : public ::testing::Test {
     ops_.reset();
     app_.reset();
     ShutdownLog();
-    ProgramFlags().editing = false;
   }
 
   void Start(const std::string& task_file) {

@@ -565,13 +565,12 @@ TEST_F(TaskFileTest, LoadPlansEveryTaskWhileLoading) {
   WriteTaskFile("[1001]\n[1002]\n");
   TArhList list(Home());
   std::vector<int> planned;
-  list.SetComputeNextRun([&planned](TArhRecord& r) {
-    EXPECT_TRUE(ProgramFlags().loading);
+  list.SetComputeNextRun([&planned](TArhRecord& r, TPlanReason reason) {
+    EXPECT_EQ(reason, TPlanReason::kLoading);
     planned.push_back(r.Number);
   });
   ASSERT_EQ(LoadTasks(list, options_), TLoadResult::kLoaded);
   EXPECT_EQ(planned, (std::vector<int>{1001, 1002}));
-  EXPECT_FALSE(ProgramFlags().loading);
 }
 
 TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
