@@ -318,8 +318,13 @@ TEST(RunPipeline, ARunThatPacksNoFileKeepsTheOldArchive) {
     writers.push_back(std::make_unique<std::ofstream>(rig.dir.File("src/f" + std::to_string(i) + ".txt"),
                                                       std::ios::app));
   ASSERT_TRUE(platform::IsOpenForWriting(rig.dir.File("src/f0.txt")));
+  // The first run is over once the dispatcher has booked it as well.
+  ASSERT_TRUE(Until([&] { return !task.IsStarted && rig.engine.RunningWorkers() == 0; }));
   rig.booked = 0;
-  rig.log.clear();
+  {
+    std::lock_guard<std::mutex> lock(rig.log_mutex);
+    rig.log.clear();
+  }
   ASSERT_TRUE(rig.RunBooked(task)) << rig.Log();
   EXPECT_FALSE(rig.success) << rig.Log();
   EXPECT_TRUE(rig.Logged("[1001][E] Ошибка при выполнении задания нет файлов для архивации.")) << rig.Log();
