@@ -81,6 +81,13 @@ TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) 
   copy->Number = Tasks().NextTaskNumber();
   copy->LastArh = 0;
   copy->NextArh = 0;
+  copy->LastAttempt = 0;
+  copy->LastResult = kLastResultNone;
+  copy->LastError.clear();
+  copy->LastDuration = 0;
+  copy->LastArchiveBytes = 0;
+  copy->FirstPlanned = 0;
+  copy->AlarmGiven = 0;
   if (source.SendEMail) {
     const QDir home(app_.HomeFolder());
     const QString from = home.filePath(QString::number(source.Number) + QStringLiteral(".bdy"));

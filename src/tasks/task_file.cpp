@@ -69,7 +69,7 @@ struct TSectionEncoder {
   }
   template <typename M>
   void Int(const char* key, M R::*pm) {
-    put(key, QString::number(static_cast<int>(r.*pm)));
+    put(key, QString::number(static_cast<qint64>(r.*pm)));
   }
   void Priority(const char* key, int R::*pm) { put(key, QString::number(r.*pm)); }
   void Date(const char* key, TMoment R::*pm) { put(key, DateToStr(r.*pm)); }
@@ -121,6 +121,9 @@ constexpr TKeyRange kKeyRanges[] = {
     {"Deep3", 0, INT32_MAX},
     {"Deep4", 0, INT32_MAX},
     {"DeepFTP", 0, INT32_MAX},
+    {"AlarmAfterDays", 0, INT32_MAX},
+    {"LastResult", 0, 2},
+    {"LastDuration", 0, INT32_MAX},
 };
 
 const TKeyRange* RangeOf(const char* key) {
@@ -187,6 +190,13 @@ struct TSectionReader {
   void Int(const char* key, M R::*pm) {
     bool ok = false;
     const QString raw = Raw(key);
+    if constexpr (sizeof(M) > sizeof(int)) {
+      // Sizes beyond 2 GiB: a plain decimal of 64 bits.
+      const qint64 v = raw.trimmed().toLongLong(&ok);
+      r.*pm = ok && v >= 0 ? v : missing.*pm;
+      if (!ok) Unreadable(key, raw);
+      return;
+    }
     r.*pm = ParseIniInt(raw, static_cast<int>(missing.*pm), &ok);
     if (!ok)
       Unreadable(key, raw);

@@ -896,6 +896,10 @@
         <source>файл с этим именем уже существует</source>
         <translation>a file of this name already exists</translation>
     </message>
+    <message>
+        <source>Ошибка при выполнении задания</source>
+        <translation>The task failed</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
