@@ -888,6 +888,10 @@
         <source>не удалось подготовить подключение</source>
         <translation>could not prepare the connection</translation>
     </message>
+    <message>
+        <source>Ошибка при выполнении задания</source>
+        <translation>The task failed</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
