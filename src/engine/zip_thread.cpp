@@ -1,6 +1,8 @@
 #include "engine/zip_thread.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -595,11 +597,17 @@ void TRunEngine::CompleteRun(const TRunResult& result) {
 void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
   if (!task.AutoStart) return;
   switch (task.Action) {
-    case 0:
+    case 0: {
       task.IsActive = false;
       task.NextArh = 0;
-      AddToLog(kLogInfo, task.Number, TTr::tr("Задание дезактивировано"));
+      // The task will never run again by itself: that is an error the user
+      // must see, with what caused it.
+      QString line = TTr::tr("Задание дезактивировано");
+      if (!task.LastError.isEmpty()) line += QStringLiteral(" [") + task.LastError + QLatin1Char(']');
+      AddToLog(kLogError, task.Number, line);
+      emit TaskDeactivated(&task);
       break;
+    }
     case 1: {
       const TMoment last = task.LastArh;
       task.LastArh = start_time;
@@ -619,9 +627,41 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
   }
 }
 
+namespace {
+
+// The text of a composed log line after its stamp, task number and tag.
+QString LineText(const QString& line) {
+  const int tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
+  return tag < 0 ? line : line.mid(tag + 5);
+}
+
+QString OneLine(QString text) {
+  text.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+  return text.trimmed();
+}
+
+}  // namespace
+
+void TRunEngine::BookOutcome(TArhRecord& t, const TRunResult& r, bool success, const QString& archive,
+                             const QString& last_line) {
+  t.LastAttempt = r.start_time;
+  t.LastResult = success ? kLastResultSuccess : kLastResultFailed;
+  const double seconds = (NowMoment() - r.start_time) * 86400.0;
+  t.LastDuration = seconds > 0 && seconds < 1e9 ? static_cast<int>(seconds + 0.5) : 0;
+  if (success) {
+    t.LastError.clear();
+    const QFileInfo fi(archive);
+    if (r.count != -1) t.LastArchiveBytes = fi.isFile() ? fi.size() : 0;
+    return;
+  }
+  QString reason = OneLine(r.error_text);
+  if (reason.isEmpty()) reason = OneLine(LineText(last_line));
+  if (reason.isEmpty()) reason = TTr::tr("Ошибка при выполнении задания");
+  t.LastError = reason;
+}
+
 void TRunEngine::TaskRunFinished(const TRunResult& r) {
   TArhRecord& t = *r.task;
-  auto& flags = ProgramFlags();
   if (t.AutoStart) {
     for (int i = 0; i < tasks_.Count(); ++i) {
       TArhRecord& c = *tasks_.Item(i);
@@ -629,9 +669,7 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
       const bool due = c.ExecuteAfterKind == 0 || (c.ExecuteAfterKind == 1 && r.made) ||
                        (c.ExecuteAfterKind == 2 && !r.made);
       if (!due) continue;
-      flags.chain_start = true;
-      tasks_.ComputeNextRun(c);
-      flags.chain_start = false;
+      tasks_.ComputeNextRun(c, TPlanReason::kChainStart);
       tasks_.RefreshTask(c);
     }
   }
@@ -694,6 +732,8 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
   }
   // The report attaches the archive: on a share it is read through the mount.
   const TFilePath archive = PathToOpen(r.archive_name);
+  BookOutcome(t, r, success, archive.reachable() ? QString::fromStdString(archive.native) : r.archive_name,
+              last_line);
   if (services_.NotifyRunEnd)
     services_.NotifyRunEnd(!success, last_line,
                            archive.reachable() ? QString::fromStdString(archive.native) : r.archive_name, t);

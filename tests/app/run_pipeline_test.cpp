@@ -57,7 +57,7 @@ struct TRig {
     });
     for (int i = 0; i < 3; ++i) dir.Write("src/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
     fs::create_directories(dir.File("home"));
-    tasks.SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
+    tasks.SetComputeNextRun([](TArhRecord& t, TPlanReason reason) { ComputeNextRun(t, reason); });
     dispatcher.SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine.StartWorker(t, start); });
     QObject::connect(&engine, &TRunEngine::RunBooked, &dispatcher, &TRunDispatcher::RunFinished);
     QObject::connect(&engine, &TRunEngine::RunBooked, [this](TArhRecord*, bool ok) {

@@ -24,7 +24,7 @@
 #include "appcore/mask_entries.h"
 #include "appcore/task_log_scan.h"
 #include "core/log_pane_model.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/editor_widgets.h"
 #include "ui/editor/mask_edit_dialog.h"

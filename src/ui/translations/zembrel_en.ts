@@ -896,6 +896,10 @@
         <source> (сервер не предлагает STARTTLS, а пароль по открытому соединению не передаётся; SMTPSecurity=3 разрешает это)</source>
         <translation> (the server offers no STARTTLS, and the password is not sent over a plain connection; SMTPSecurity=3 allows that)</translation>
     </message>
+    <message>
+        <source>Ошибка при выполнении задания</source>
+        <translation>The task failed</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
