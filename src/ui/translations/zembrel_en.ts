@@ -1846,7 +1846,7 @@ when no question is asked.</translation>
     </message>
     <message>
         <source>системное хранилище сертификатов</source>
-        <translation>the system's certificate store</translation>
+        <translation>the system&apos;s certificate store</translation>
     </message>
     <message>
         <source>не закреплён</source>
@@ -1869,10 +1869,10 @@ when no question is asked.</translation>
 %1
 
 Если он совпадает с отпечатком сертификата вашего сервера, его можно закрепить. Закрепить?</source>
-        <translation>The server's certificate could not be verified. SHA-256 fingerprint:
+        <translation>The server&apos;s certificate could not be verified. SHA-256 fingerprint:
 %1
 
-If it matches the fingerprint of your server's certificate, it can be pinned. Pin it?</translation>
+If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
     </message>
 </context>
 <context>
