@@ -65,6 +65,7 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.Task = &task;
   w.ZipAction = WriterAction(run.zip_action);
   w.OEMConvert = task.OemConvert;
+  w.StoreUnixModes = task.CopyAccessRights;
   w.PackAllBusy = false;
   w.SkipAllBusy = false;
   w.IncludeHiddenFiles = w.IncludeSysFiles = w.IncludeReadOnlyFiles = w.IncludeArchiveFiles = true;
