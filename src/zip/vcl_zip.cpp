@@ -1538,7 +1538,8 @@ int TVCLZip::Zip() {
     Status st = platform::CreateTempFile(folder, kTempPrefix, ".tmp", &file);
     if (!st.ok()) throw EFCreateError("Cannot create file: " + st.message());
   } else {
-    Status st = file.Create(zip_name_);
+    // Never over a file that appeared since the look above: another writer's.
+    Status st = file.Create(zip_name_, /*exclusive=*/true);
     if (!st.ok()) throw EFCreateError("Cannot create file " + zip_name_ + ": " + st.message());
   }
   const std::string out_path = file.path();

@@ -897,6 +897,14 @@
         <translation> (the server offers no STARTTLS, and the password is not sent over a plain connection; SMTPSecurity=3 allows that)</translation>
     </message>
     <message>
+        <source>Архив не может получить свое имя %1: %2</source>
+        <translation>The archive cannot take its name %1: %2</translation>
+    </message>
+    <message>
+        <source>файл с этим именем уже существует</source>
+        <translation>a file of this name already exists</translation>
+    </message>
+    <message>
         <source>Ошибка при выполнении задания</source>
         <translation>The task failed</translation>
     </message>
