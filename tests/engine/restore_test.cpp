@@ -71,7 +71,8 @@ class RestoreTest : public ::testing::Test {
       if (!e.is_directory()) SetTimes(e.path(), when += 3);
     for (const char* d : {"src/café crème", "src/bin", "src/пустая папка"}) SetTimes(tmp_.File(d), when += 5);
   }
-  std::string Pack(const std::string& name, bool oem, const std::string& password = "") {
+  std::string Pack(const std::string& name, bool oem, const std::string& password = "",
+                   zip::TZipEncryption encryption = zip::TZipEncryption::kPkware) {
     const std::string archive = tmp_.File(name);
     zip::TArhVCLZip z;
     z.SetZipName(archive);
@@ -84,6 +85,7 @@ class RestoreTest : public ::testing::Test {
     z.OEMConvert = oem;
     z.StoreUnixModes = true;
     z.Password = password;
+    z.Encryption = encryption;
     z.FilesList = {tmp_.File("src") + "/*.*"};
     EXPECT_GT(z.Zip(), 0);
     return archive;
@@ -221,23 +223,48 @@ TEST_F(RestoreTest, VerifyNamesTheDamagedEntryAndRestoreSkipsIt) {
 
 TEST_F(RestoreTest, PasswordsAreCheckedAndUsed) {
   tmp_.Write("src/a.txt", test::MixedBytes(50000, 3));
-  const std::string archive = Pack("enc.zip", false, "s3cret");
-  struct TCase {
-    const char* password;
-    bool ok;
-  };
-  for (const TCase& c : {TCase{"", false}, TCase{"wrong", false}, TCase{"s3cret", true}}) {
-    SCOPED_TRACE(c.password);
-    TReadSettings s;
-    s.password = c.password;
-    EXPECT_EQ(VerifyArchive(archive, s).ok(), c.ok) << VerifyArchive(archive, s).Summary();
+  for (auto encryption : {zip::TZipEncryption::kPkware, zip::TZipEncryption::kAes256}) {
+    const bool aes = encryption == zip::TZipEncryption::kAes256;
+    SCOPED_TRACE(aes ? "AES-256" : "PKWARE");
+    const std::string archive = Pack(aes ? "aes.zip" : "pk.zip", false, "s3cret", encryption);
+    struct TCase {
+      const char* password;
+      const char* summary;
+    };
+    for (const TCase& c : {TCase{"", "a.txt: encrypted, no password given"},
+                           TCase{"wrong", "a.txt: wrong password"}, TCase{"s3cret", "OK"}}) {
+      SCOPED_TRACE(c.password);
+      TReadSettings s;
+      s.password = c.password;
+      EXPECT_EQ(VerifyArchive(archive, s).Summary(), c.summary);
+    }
+    const std::string to = tmp_.File(aes ? "to-aes" : "to-pk");
+    TRestoreRequest r;
+    r.archive = archive;
+    r.destination = to;
+    r.read.password = "s3cret";
+    EXPECT_TRUE(RestoreArchive(r).ok());
+    EXPECT_TRUE(tmp_.Read((aes ? "to-aes" : "to-pk") + std::string("/a.txt")) == tmp_.Read("src/a.txt"));
+    if (aes) {
+      // A flipped byte of cipher text fails the authentication code.
+      zip::TZipReader reader;
+      ASSERT_TRUE(reader.Open(archive).ok());
+      const auto& e = reader.Entries().front();
+      EXPECT_TRUE(e.aes);
+      std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+      const auto at = static_cast<std::streamoff>(e.local_offset + 30 + e.name.size() + 11 + 40);
+      f.seekg(at);
+      char b;
+      f.get(b);
+      f.seekp(at);
+      f.put(static_cast<char>(b ^ 1));
+      f.close();
+      TReadSettings s;
+      s.password = "s3cret";
+      const std::string summary = VerifyArchive(archive, s).Summary();
+      EXPECT_EQ(summary, "a.txt: authentication failed");
+    }
   }
-  TRestoreRequest r;
-  r.archive = archive;
-  r.destination = tmp_.File("to");
-  r.read.password = "s3cret";
-  EXPECT_TRUE(RestoreArchive(r).ok());
-  EXPECT_TRUE(tmp_.Read("to/a.txt") == tmp_.Read("src/a.txt"));
 }
 
 // Names that climb out, absolute names, a link that leads out and a path
