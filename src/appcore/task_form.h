@@ -178,6 +178,7 @@ struct TTaskFormValues {
   bool StoreFullPathOnCopy{true};
   bool ContinueAfterLongFile{false};
   bool OEMConvert{true};
+  bool VerifyAfterZip{false};
   QString UserName;
   QString Password;
   QString Password2;

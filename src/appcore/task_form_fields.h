@@ -124,6 +124,8 @@ void ForEachTaskFormField(V& v) {
   v.Field("ContinueAfterLongFile", ZEM_FORM_MEMBER(ContinueAfterLongFile), &R::ContinueAfterLongFile,
           S::kAfterSourceChecks, TAsIs{});
   v.Field("OEMConvert", ZEM_FORM_MEMBER(OEMConvert), &R::OemConvert, S::kAfterSourceChecks, TAsIs{});
+  v.Field("VerifyAfterZip", ZEM_FORM_MEMBER(VerifyAfterZip), &R::VerifyAfterZip, S::kAfterSourceChecks,
+          TAsIs{});
   v.Field("UserName", ZEM_FORM_MEMBER(UserName), &R::UserName, S::kAfterTargetCheck, TAsIs{});
   v.Field("Password", ZEM_FORM_MEMBER(Password), &R::UserPassword, S::kAfterTargetCheck, TAsIs{});
   v.Field("Password2", ZEM_FORM_MEMBER(Password2), &R::UserPassword, S::kByRule, TAsIs{});

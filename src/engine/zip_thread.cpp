@@ -19,6 +19,7 @@
 #include "engine/ext_archiver.h"
 #include "engine/file_helpers.h"
 #include "engine/packaging.h"
+#include "engine/restore.h"
 #include "engine/rotation.h"
 #include "engine/run_programs.h"
 #include "engine/source_busy_file.h"
@@ -66,6 +67,9 @@ class TZipThread {
  private:
   void PackingStep(TRunResult& r);
   void Delivery(TRunResult& r);
+  // Reads the new archive back whole; false (with the damage logged) when
+  // an entry does not come back as written.
+  bool VerifyNewArchive(const QString& path);
   TProgramRun ProgramOf(bool before);
   void ConnectProgramShare(const TProgramRun& p);
   void TotalPercentDone(int percent);
@@ -394,6 +398,17 @@ void TZipThread::PackingStep(TRunResult& r) {
         r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
       }
       r.made = IsFile(name);
+      // Read back before anything trusts it: a replacement before it takes
+      // the old archive's place, every archive before rotation thins out the
+      // older ones.
+      if (r.inner_zip && task_.VerifyAfterZip && IsFile(fresh) && !task_.StopTask) {
+        if (!VerifyNewArchive(fresh)) {
+          if (replace_old) DeletePath(fresh);
+          throw std::runtime_error(
+              TTr::tr("Архив поврежден, старые архивы сохранены: %1").arg(DescribeFile(name)).toStdString());
+        }
+        r.verified = true;
+      }
       if (replace_old) {
         // Without a new archive the old one stays: never nothing, and never
         // an empty archive for a run that packed no file.
@@ -423,6 +438,24 @@ void TZipThread::PackingStep(TRunResult& r) {
     r.made = false;
     r.count = 0;
   }
+}
+
+bool TZipThread::VerifyNewArchive(const QString& path) {
+  AddToLog(kLogInfo, task_.Number, TTr::tr("Проверка архива %1").arg(DescribeFile(path)));
+  TReadSettings settings = TaskReadSettings(task_);
+  settings.threads = options_.ZipThreads;
+  const TVerifyReport report = VerifyArchive(PathToOpen(path).native, settings);
+  if (report.ok()) {
+    AddToLog(kLogInfo, task_.Number, TTr::tr("Архив проверен: ошибок нет (записей: %1)").arg(report.entries));
+    return true;
+  }
+  if (!report.error.empty())
+    AddToLog(kLogError, task_.Number,
+             TTr::tr("Архив не читается: %1").arg(QString::fromStdString(report.error)));
+  for (const TEntryProblem& p : report.damaged)
+    AddToLog(kLogError, task_.Number,
+             TTr::tr("Архив поврежден: %1: %2").arg(QString::fromStdString(p.name), QString::fromStdString(p.reason)));
+  return false;
 }
 
 void TZipThread::Delivery(TRunResult& r) {
@@ -710,7 +743,8 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
       if (r.inner_zip) {
         last_line = AddToLog(kLogInfo, t.Number,
                              TTr::tr("Задание выполнено ( %1 добавлено)").arg(r.count) +
-                                 QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')'));
+                                 QStringLiteral(" (") + DescribeFile(r.archive_name) + QLatin1Char(')') +
+                                 (r.verified ? TTr::tr(" [архив проверен]") : QString()));
       } else {
         last_line =
             AddToLog(kLogInfo, t.Number,

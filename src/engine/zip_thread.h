@@ -63,6 +63,7 @@ struct TRunResult {
   QString archive_name;
   int exit_code = 0;
   bool inner_zip = true;  // packed by our own writer or copied (not an external archiver)
+  bool verified = false;  // the new archive was read back whole (VerifyAfterZip)
 };
 
 class TRunEngine : public QObject {

@@ -179,6 +179,7 @@ struct TArhRecord {
   bool FTPPassive{false};  // passive FTP
   bool ContinueAfterLongFile{false};  // skip files with too long a name instead of failing
   bool OemConvert{true};  // store names in the DOS code page
+  bool VerifyAfterZip{false};  // read the new archive back before rotation
   // The outcome of the last booked run, kept so that a failure stays visible
   // (grid, tray, status command, metrics) after a restart. A run stopped by
   // the user books nothing here. (The booking writes; everyone reads.)

@@ -135,6 +135,7 @@ void ForEachTaskKey(V& v) {
   v.Flag("StoreFullPathOnCopy", &R::StoreFullPathOnCopy);
   v.Flag("ContinueAfterLongFile", &R::ContinueAfterLongFile);
   v.Flag("OemConvert", &R::OemConvert);
+  v.Flag("VerifyAfterZip", &R::VerifyAfterZip);
   v.Flag("FTPPassive", &R::FTPPassive);
   v.Flag("PromtShare", &R::PromtShare);
   v.Int("PSDefaultAction", &R::PSDefaultAction);

@@ -167,6 +167,35 @@ TEST_F(RestoreCommandTest, FullPathsGoBackWhereTheyCameFromWithThePassword) {
   EXPECT_FALSE(fs::exists(to + "/" + src_.substr(1) + "/secret"));
 }
 
+// VerifyAfterZip: a sound archive is said to be verified; an update that
+// carries a damaged old entry over fails the run, and rotation then keeps
+// the older archive it would otherwise have deleted.
+TEST_F(RestoreCommandTest, VerifyAfterZipFailsADamagedRunAndKeepsOlderArchives) {
+  WriteTasks({{"FileMsk_ArhDateFormat", "yyyy"}, {"VerifyAfterZip", "1"}, {"IfArhiveExistDeleteOld", "0"},
+              {"IfArhiveExistAction", "0"}});
+  const std::string archive = RunAndList();
+  EXPECT_TRUE(Contains(home_.Log(), "[архив проверен]")) << home_.Log();
+  {
+    std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+    const auto at = static_cast<std::streamoff>(fs::file_size(archive) / 2);
+    file.seekg(at);
+    char c = 0;
+    file.get(c);
+    file.seekp(at);
+    file.put(static_cast<char>(c ^ 0x5a));
+  }
+  const std::string older = target_ + "/Docs_2019.zip";
+  fs::copy_file(archive, older);
+  Touch(older, "2019-06-01 12:00:00");
+  home_.dir().Write("src/new.txt", "one more, so that the run rotates");
+  WriteTasks({{"FileMsk_ArhDateFormat", "yyyy"}, {"VerifyAfterZip", "1"}, {"IfArhiveExistDeleteOld", "0"},
+              {"IfArhiveExistAction", "0"}, {"DeleteWhenArhivMoreThan", "1"}});
+  const auto run = home_.Run({"run", "1001"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Архив поврежден: Отчёт.txt: ")) << run.out;
+  EXPECT_TRUE(fs::exists(older)) << "rotation must not run after a damaged archive";
+}
+
 TEST(RestoreCommandLine, BadArgumentsAndUnknownTasks) {
   TProgramHome home;
   home.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, {{"Target", "/nonexistent/"}}));

@@ -84,6 +84,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.StoreFullPathOnCopy = false;
   r.ContinueAfterLongFile = true;
   r.OemConvert = false;
+  r.VerifyAfterZip = true;
   r.UserName = QStringLiteral("user-net");
   r.UserPassword = QStringLiteral("pass-net");
   r.ArchiveOrCopy = 1;
@@ -197,6 +198,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"StoreFullPathOnCopy", false},
       {"ContinueAfterLongFile", true},
       {"OEMConvert", false},
+      {"VerifyAfterZip", true},
       {"UserName", QStringLiteral("user-net")},
       {"Password", QStringLiteral("pass-net")},
       {"Password2", QStringLiteral("pass-net")},

@@ -241,9 +241,11 @@ QWidget* TFormTask::BuildSourcePage() {
   continue_after_long_file_ =
       Check(params, "ContinueAfterLongFile", tr("Пропускать файлы со слишком длинным именем"));
   oem_convert_ = Check(params, "OEMConvert", tr("Архив совместимый с DOS PKZip "));
+  QCheckBox* verify_after_zip = Check(params, "VerifyAfterZip", tr("Проверять архив после создания"),
+                                      tr("Новый архив читается целиком до удаления старых архивов"));
   for (QCheckBox* c : {skip_if_archive_bit_not_set_, reset_archive_bit_on_zip_, include_sub_folders_,
                        delete_file_after_zip_, save_path_, store_empty_folders_, copy_access_rights_,
-                       store_full_path_on_copy_, continue_after_long_file_, oem_convert_})
+                       store_full_path_on_copy_, continue_after_long_file_, oem_convert_, verify_after_zip})
     pl->addWidget(c);
   pl->addStretch(1);
   columns->addWidget(params);

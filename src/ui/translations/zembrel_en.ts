@@ -908,6 +908,30 @@
         <source>Ошибка при выполнении задания</source>
         <translation>The task failed</translation>
     </message>
+    <message>
+        <source>Архив поврежден, старые архивы сохранены: %1</source>
+        <translation>The archive is damaged, the older archives are kept: %1</translation>
+    </message>
+    <message>
+        <source>Проверка архива %1</source>
+        <translation>Checking the archive %1</translation>
+    </message>
+    <message>
+        <source>Архив проверен: ошибок нет (записей: %1)</source>
+        <translation>The archive was checked: no errors (%1 entries)</translation>
+    </message>
+    <message>
+        <source>Архив не читается: %1</source>
+        <translation>The archive cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Архив поврежден: %1: %2</source>
+        <translation>The archive is damaged: %1: %2</translation>
+    </message>
+    <message>
+        <source> [архив проверен]</source>
+        <translation> [archive verified]</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -2726,6 +2750,14 @@ its priority can be set here</translation>
     <message>
         <source>Все файлы (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</source>
         <translation>All files (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</translation>
+    </message>
+    <message>
+        <source>Проверять архив после создания</source>
+        <translation>Verify the archive after it is made</translation>
+    </message>
+    <message>
+        <source>Новый архив читается целиком до удаления старых архивов</source>
+        <translation>The new archive is read back whole before old archives are deleted</translation>
     </message>
 </context>
 <context>
