@@ -53,6 +53,7 @@ class MailReportTest : public ::testing::Test {
     options_.SMTPPassword = QStringLiteral("zsecret");
     options_.SMTPUserAddress = QStringLiteral("backup@example.org");
     options_.SMTPUserName = QStringLiteral("Backup robot");
+    options_.SMTPSecurity = 3;  // this server has no TLS
   }
 
   TArhRecord Task() {
@@ -222,6 +223,7 @@ TEST_F(MailReportTest, LoginFallsBackToNoLogin) {
     options_.SMTPUser = QStringLiteral("zuser");
     options_.SMTPPassword = c.password;
     options_.SMTPUserAddress = QStringLiteral("backup@example.org");
+    options_.SMTPSecurity = 3;
     TArhRecord task = Task();
     QString send_error;
     EXPECT_TRUE(
@@ -255,7 +257,7 @@ TEST_F(MailReportTest, FailuresAreLoggedWithReason) {
     options_.SMTPPassword = c.password;
     TArhRecord task = Task();
     task.SendLog = c.with_missing_log;
-    const int before = log_.Lines().size();
+    const qsizetype before = log_.Lines().size();
     NotifyRunEnd(false, QStringLiteral("ok"), QString(), task, options_);
     const QStringList lines = log_.Lines().mid(before);
     const QString head = QStringLiteral("[E] Ошибка отсылки E-mail на:  \"admin@example.org\" [");
