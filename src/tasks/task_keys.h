@@ -135,7 +135,6 @@ void ForEachTaskKey(V& v) {
   v.Flag("StoreFullPathOnCopy", &R::StoreFullPathOnCopy);
   v.Flag("ContinueAfterLongFile", &R::ContinueAfterLongFile);
   v.Flag("OemConvert", &R::OemConvert);
-  v.Flag("VerifyAfterZip", &R::VerifyAfterZip);
   v.Flag("FTPPassive", &R::FTPPassive);
   v.Flag("PromtShare", &R::PromtShare);
   v.Int("PSDefaultAction", &R::PSDefaultAction);
@@ -167,6 +166,7 @@ void ForEachTaskKey(V& v) {
   v.Int("LastArchiveBytes", &R::LastArchiveBytes);
   v.DateTime("FirstPlanned", &R::FirstPlanned);
   v.Date("AlarmGiven", &R::AlarmGiven);
+  v.Flag("VerifyAfterZip", &R::VerifyAfterZip);
 }
 
 }  // namespace zem

@@ -167,7 +167,8 @@ const char* const kExpectedKeys[] = {"SourceOld",
                                      "LastDuration",
                                      "LastArchiveBytes",
                                      "FirstPlanned",
-                                     "AlarmGiven"};
+                                     "AlarmGiven",
+                                     "VerifyAfterZip"};
 
 template <int N>
 QString Str(const TText<N>& t) {
