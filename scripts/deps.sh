@@ -18,6 +18,7 @@ packages=(
   dpkg-dev
   desktop-file-utils
   groff-base
+  prometheus-node-exporter curl dbus dbus-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The command line: no command starts the scheduler (tray or headless);
 // "list" prints the task grid's text columns; "run N..." runs tasks now;
-// "reload" asks the running scheduler to read the task file again; "--help"
+// "reload" asks the running scheduler to read the task file again; "status
+// [--json] [N...]" tells whether each task's backups work; "--help"
 // (or "help", or "--help" after a command) prints the usage of the program
 // or of one command. The word "service" in any letter case, anywhere,
 // selects service mode.
@@ -13,10 +14,11 @@
 namespace zem {
 
 struct TCommandLine {
-  enum class TCommand { kStart, kList, kRun, kReload, kHelp, kBad };
+  enum class TCommand { kStart, kList, kRun, kReload, kStatus, kHelp, kBad };
   TCommand command = TCommand::kStart;
   bool service = false;
-  std::vector<int> tasks;  // for kRun
+  std::vector<int> tasks;  // for kRun and kStatus
+  bool json = false;       // for kStatus
   QString error;           // for kBad
   // For kHelp and kBad: the command whose usage to print; empty for the
   // program's.
