@@ -1,6 +1,7 @@
 #include "zip/zip_reads.h"
 
 #include <cerrno>
+#include <exception>
 #include <new>
 
 #include "zip/zip_deflate.h"
@@ -29,6 +30,7 @@ TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& ope
   facts->attributes = SourceAttributes(st, path);
   facts->size = (*source)->size;
   facts->mtime_ns = (*source)->mtime_ns;
+  facts->mode = st.mode;
   return TOpenOutcome::kOpened;
 }
 
@@ -44,12 +46,39 @@ TReadAhead::TReadAhead(size_t threads, int priority, int pack_level, TSourceOpen
 
 TReadAhead::~TReadAhead() { stopping_.store(true); }
 
-void TReadAhead::Post(uint64_t key, std::shared_ptr<TPiece> piece) {
-  pool_.Post(key, [this, piece](size_t slot) { Run(*piece, slot); });
+platform::Status FailureOf(std::exception_ptr thrown, const std::string& what) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return platform::Status::Error(ENOMEM, what + ": out of memory");
+  } catch (const std::exception& e) {
+    return platform::Status::Error(EIO, what + ": " + e.what());
+  } catch (...) {
+    return platform::Status::Error(EIO, what + ": an unknown failure");
+  }
 }
 
-void TReadAhead::PostJob(uint64_t key, std::function<void()> job) {
-  pool_.Post(key, [job = std::move(job)](size_t) { job(); });
+void TReadAhead::Post(uint64_t key, std::shared_ptr<TPiece> piece) {
+  pool_.Post(
+      key, [this, piece](size_t slot) { Run(*piece, slot); },
+      [this, piece](std::exception_ptr thrown) {
+        piece->error = FailureOf(thrown, piece->path);
+        Finish(*piece);
+      });
+}
+
+void TReadAhead::PostJob(uint64_t key, std::function<void()> job, std::atomic<bool>* done,
+                         platform::Status* failure) {
+  pool_.Post(
+      key,
+      [this, job = std::move(job), done](size_t) {
+        job();
+        SetDone(*done);
+      },
+      [this, done, failure](std::exception_ptr thrown) {
+        *failure = FailureOf(thrown, "a job of the writer's threads");
+        SetDone(*done);
+      });
 }
 
 void TReadAhead::WaitFor(const std::atomic<bool>& done) {
