@@ -136,7 +136,8 @@ TTaskState TaskState(const TArhRecord& t, TMoment now) {
 }
 
 bool NoteFirstPlanned(TArhRecord& t) {
-  if (t.LastArh != 0 || t.FirstPlanned != 0 || t.NextArh == 0 || !t.IsActive) return false;
+  if (t.AlarmAfterDays <= 0 || t.LastArh != 0 || t.FirstPlanned != 0 || t.NextArh == 0 || !t.IsActive)
+    return false;
   t.FirstPlanned = t.NextArh;
   return true;
 }

@@ -27,9 +27,9 @@ int OverdueDays(const TArhRecord& task, TMoment now);
 bool LastRunFailed(const TArhRecord& task);
 TTaskState TaskState(const TArhRecord& task, TMoment now);
 
-// The moment of the task's first planned run is kept while it never
-// succeeded, as the start of its overdue count; true when it was set now
-// (the caller saves the task).
+// The moment of the first planned run of a task with an overdue alarm is
+// kept while it never succeeded, as the start of its overdue count; true
+// when it was set now (the caller saves the task).
 bool NoteFirstPlanned(TArhRecord& task);
 
 // The status command. tasks: the numbers asked for, empty for all (in list
