@@ -237,6 +237,7 @@ TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, boo
   s.open_archive_folder = any;
   s.open_source_list = any;
   s.task_log = any;
+  s.restore = any && !editing;
   s.show_list = !window_visible;
   return s;
 }

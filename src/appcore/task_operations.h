@@ -121,6 +121,7 @@ struct TActionStates {
   bool open_archive_folder = false;
   bool open_source_list = false;
   bool task_log = false;
+  bool restore = false;  // a selected task that is not being edited
   bool show_list = false;
 };
 TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, bool editing,

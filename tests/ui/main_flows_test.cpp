@@ -25,7 +25,7 @@ TEST_F(TMainWindowFlows, EveryActionIsEnabledByTheStateOfTheCurrentTask) {
       "AAddTask",      "CopyTask",  "ChangeTask",    "DeleteTask",       "ExecuteTask",        "ChainExecute",
       "StopTask",      "PauseTask", "ExecuteAll",    "ExecuteAllActive", "ExecuteAllNoActive", "OpenDirect",
       "OpenSourceDir", "ALog",      "ALogCur",       "TaskOption",       "ExtArhAction",       "ShowList",
-      "ZemHelp",       "ZemAbout",  "OnlineSupport", "ExitAction"};
+      "ZemHelp",       "ZemAbout",  "OnlineSupport", "ExitAction",       "RestoreTask"};
   auto states = [&] {
     window_->UpdateActions();
     std::string out;
@@ -33,23 +33,23 @@ TEST_F(TMainWindowFlows, EveryActionIsEnabledByTheStateOfTheCurrentTask) {
     return out;
   };
   // In the order of names: add copy change delete run chain stop pause, the three run-alls, archive folder,
-  // source list, log, task log, options, archivers, show, help, about, support, exit.
-  EXPECT_EQ(states(), "1000000000000101111111") << "empty list, hidden window";
+  // source list, log, task log, options, archivers, show, help, about, support, exit, restore.
+  EXPECT_EQ(states(), "10000000000001011111110") << "empty list, hidden window";
   TArhRecord r = NewTaskRecord(app_->Options());
   r.Number = 1001;
   TArhRecord* t = app_->Tasks().Add(r);
   window_->SelectRow(0);
-  EXPECT_EQ(states(), "1111110011111111111111") << "an idle task";
+  EXPECT_EQ(states(), "11111100111111111111111") << "an idle task";
   t->IsStarted = true;
-  EXPECT_EQ(states(), "1000001111111111111111") << "running";
+  EXPECT_EQ(states(), "10000011111111111111111") << "running";
   t->PauseTask = true;
-  EXPECT_EQ(states(), "1000111011111111111111") << "running and paused";
+  EXPECT_EQ(states(), "10001110111111111111111") << "running and paused";
   t->PauseTask = false;
   t->UseInnerZip = false;
-  EXPECT_EQ(states(), "1000000011111111111111") << "an external archiver cannot be stopped or paused";
+  EXPECT_EQ(states(), "10000000111111111111111") << "an external archiver cannot be stopped or paused";
   t->IsStarted = false;
   app_->SetEditing(true);
-  EXPECT_EQ(states(), "0011110011111111111111") << "a task dialog is open";
+  EXPECT_EQ(states(), "00111100111111111111110") << "a task dialog is open";
   app_->SetEditing(false);
   window_->ShowMainWindow();
   EXPECT_FALSE(Act("ShowList")->isEnabled()) << "the window is shown already";

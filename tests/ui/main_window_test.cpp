@@ -51,6 +51,7 @@ TEST_F(TMainWindow, CaptionSizeAndEveryActionByName) {
       {"ExecuteAllNoActive", "Выполнить все неактивные задания", ""},
       {"OpenDirect", "Открыть директорию архива", "Ctrl+D"},
       {"OpenSourceDir", "Архивируемые директории", "Ctrl+I"},
+      {"RestoreTask", "Восстановить...", "Ctrl+R"},
       {"ALog", "Просмотреть лог файл", "Ctrl+L"},
       {"ALogCur", "Лог для текущего задания", "Ctrl+K"},
       {"TaskOption", "Опции...", "Ctrl+O"},
@@ -75,7 +76,7 @@ TEST_F(TMainWindow, CaptionSizeAndEveryActionByName) {
   for (QAction* a : window_->GridPopup()->actions())
     popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
   EXPECT_EQ(popup,
-            (QStringList{"ChangeTask", "CopyTask", "DeleteTask", "-", "OpenDirect", "OpenSourceDir", "-",
+            (QStringList{"ChangeTask", "CopyTask", "DeleteTask", "-", "OpenDirect", "OpenSourceDir", "RestoreTask", "-",
                          "ExecuteTask", "ChainExecute", "PauseTask", "StopTask", "-", "ALogCur"}));
   auto* archive = window_->findChild<QToolButton*>(QStringLiteral("ToolButton_OpenDirect"));
   ASSERT_NE(archive, nullptr);

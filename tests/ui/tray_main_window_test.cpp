@@ -85,7 +85,7 @@ TEST(TrayMainWindow, MenuHoldsTheWindowsActions) {
     items << a->text();
   }
   EXPECT_EQ(items.join(QLatin1Char('|')),
-            QStringLiteral("Показать задания|Добавить |Опции...|-|Помощь...|О программе...|-|Выход"));
+            QStringLiteral("Показать задания|Добавить |Восстановить...|Опции...|-|Помощь...|О программе...|-|Выход"));
 }
 
 // The double-click and the menu's "show" each reveal the hidden window

@@ -38,6 +38,7 @@
 #include "ui/main/pictures.h"
 #include "ui/main/task_grid_delegate.h"
 #include "ui/main/task_grid_model.h"
+#include "ui/main/restore_form.h"
 #include "ui/tray/tray_controller.h"
 
 namespace zem {
@@ -187,6 +188,8 @@ void TZembrel_MainForm::CreateActions() {
              nullptr);
   connect(Action(QStringLiteral("ExecuteAllNoActive")), &QAction::triggered, this,
           [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kInactive); });
+  MakeAction("RestoreTask", tr("Восстановить..."), tr("Восстановить файлы из архива задания"),
+             QKeySequence(Qt::CTRL | Qt::Key_R), pic(P::kArchiveFolder), &TZembrel_MainForm::RestoreFlow);
   MakeAction("OpenDirect", tr("Открыть директорию архива"),
              tr("Открыть директорию основного архива текущего задания"), QKeySequence(Qt::CTRL | Qt::Key_D),
              pic(P::kArchiveFolder), &TZembrel_MainForm::OpenArchiveFolderFlow);
@@ -234,7 +237,7 @@ void TZembrel_MainForm::CreateMenus() {
   // The menu's own entry for the archive folder carries its own hint.
   QAction* open_direct = Action(QStringLiteral("OpenDirect"));
   tasks->addAction(open_direct);
-  add(tasks, {"OpenSourceDir"});
+  add(tasks, {"OpenSourceDir", "", "RestoreTask"});
   QMenu* actions = bar->addMenu(tr("Действия"));
   actions->setObjectName(QStringLiteral("ActionsMenu"));
   add(actions, {"ExecuteTask", "StopTask", "PauseTask", "", "ChainExecute", "", "ExecuteAll",
@@ -255,8 +258,8 @@ void TZembrel_MainForm::CreateMenus() {
 
   popup_ = new QMenu(this);
   popup_->setObjectName(QStringLiteral("PopupMenu1"));
-  add(popup_, {"ChangeTask", "CopyTask", "DeleteTask", "", "OpenDirect", "OpenSourceDir", "", "ExecuteTask",
-               "ChainExecute", "PauseTask", "StopTask", "", "ALogCur"});
+  add(popup_, {"ChangeTask", "CopyTask", "DeleteTask", "", "OpenDirect", "OpenSourceDir", "RestoreTask", "",
+               "ExecuteTask", "ChainExecute", "PauseTask", "StopTask", "", "ALogCur"});
 }
 
 void TZembrel_MainForm::CreateToolBar() {
@@ -284,6 +287,7 @@ void TZembrel_MainForm::CreateToolBar() {
       {"PauseTask", {}, {}, 65},
       {nullptr, {}, {}, 0},
       {"OpenDirect", tr("Архив"), tr("Открыть директорию основного архива \r\nдля текущего задания"), 65},
+      {"RestoreTask", tr("Восстановить"), {}, 86},
       {"TaskOption", {}, {}, 65},
       {"ZemHelp", {}, {}, 65},
       {"ZemAbout", tr("О программе"), {}, 72},
@@ -479,6 +483,7 @@ void TZembrel_MainForm::UpdateActions() {
       {"ExecuteAllNoActive", s.execute_all},
       {"OpenDirect", s.open_archive_folder},
       {"OpenSourceDir", s.open_source_list},
+      {"RestoreTask", s.restore},
       {"ALogCur", s.task_log},
       {"ShowList", s.show_list},
   };
@@ -818,6 +823,14 @@ void TZembrel_MainForm::TaskLogFlow() {
   const QString path = ops_.WriteTaskLogExtract(task->Number, [] { QCoreApplication::processEvents(); });
   extracting_ = false;
   if (Openers().notepad) Openers().notepad(path, this);
+}
+
+void TZembrel_MainForm::RestoreFlow() {
+  TArhRecord* task = CurrentTask();
+  if (!task || app_.Editing()) return;
+  auto* form = new TRestoreForm(*task, app_.HomeFolder(), this);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  form->show();
 }
 
 void TZembrel_MainForm::OptionsFlow() {

@@ -73,6 +73,7 @@ class TZembrel_MainForm : public QMainWindow {
   void OpenArchiveFolderFlow();
   void SourceFolderListFlow();
   void LogFlow();
+  void RestoreFlow();
   void TaskLogFlow();
   void OptionsFlow();
   void ExtArchiversFlow();

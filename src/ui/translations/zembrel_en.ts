@@ -1139,6 +1139,29 @@
     </message>
 </context>
 <context>
+    <name>zem::TConflictQuestion</name>
+    <message>
+        <source>Файлы уже существуют</source>
+        <translation>Files exist already</translation>
+    </message>
+    <message>
+        <source>Эти файлы уже есть в папке восстановления (%1):</source>
+        <translation>These files exist in the restore folder already (%1):</translation>
+    </message>
+    <message>
+        <source>Оставить существующие</source>
+        <translation>Keep the existing ones</translation>
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Сохранить оба</source>
+        <translation>Keep both</translation>
+    </message>
+</context>
+<context>
     <name>zem::TDesktopNotifier</name>
     <message>
         <source>Показать</source>
@@ -3217,6 +3240,137 @@ This option needs a prefix...</translation>
     </message>
 </context>
 <context>
+    <name>zem::TRestoreForm</name>
+    <message>
+        <source>Имя</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Отказано: %1: %2</source>
+        <translation>Refused: %1: %2</translation>
+    </message>
+    <message>
+        <source>Не восстановлено: %1: %2</source>
+        <translation>Not restored: %1: %2</translation>
+    </message>
+    <message>
+        <source>Оставлен существующий: %1</source>
+        <translation>Existing file kept: %1</translation>
+    </message>
+    <message>
+        <source>Сохранён как: %1</source>
+        <translation>Saved as: %1</translation>
+    </message>
+    <message>
+        <source>Восстановление: задание № %1</source>
+        <translation>Restore: task No. %1</translation>
+    </message>
+    <message>
+        <source>Папка</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Фильтр по имени</source>
+        <translation>Filter by name</translation>
+    </message>
+    <message>
+        <source>Восстановить в исходное место</source>
+        <translation>Restore to the original place</translation>
+    </message>
+    <message>
+        <source>Восстановить в папку...</source>
+        <translation>Restore to a folder...</translation>
+    </message>
+    <message>
+        <source>Проверить архив</source>
+        <translation>Check the archive</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Архив хранит пути относительно папок источника, исходное место по ним не определить: выберите папку для восстановления.</source>
+        <translation>The archive stores paths below the source folders, which do not tell the original place: choose a folder to restore into.</translation>
+    </message>
+    <message>
+        <source>Папка для восстановления</source>
+        <translation>Folder to restore into</translation>
+    </message>
+    <message>
+        <source>Поиск архивов...</source>
+        <translation>Looking for archives...</translation>
+    </message>
+    <message>
+        <source>Архивы задания не найдены</source>
+        <translation>No archives of the task were found</translation>
+    </message>
+    <message>
+        <source>Архивов: %1</source>
+        <translation>Archives: %1</translation>
+    </message>
+    <message>
+        <source>Чтение архива...</source>
+        <translation>Reading the archive...</translation>
+    </message>
+    <message>
+        <source>Архив не читается: %1</source>
+        <translation>The archive cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>%1: записей %2</source>
+        <translation>%1: %2 entries</translation>
+    </message>
+    <message>
+        <source>Не отмечено ни одного файла</source>
+        <translation>No file is checked</translation>
+    </message>
+    <message>
+        <source>Восстановление в %1...</source>
+        <translation>Restoring into %1...</translation>
+    </message>
+    <message>
+        <source>Восстановление не выполнено: %1</source>
+        <translation>Restore failed: %1</translation>
+    </message>
+    <message>
+        <source>Восстановление прервано: восстановлено файлов %1</source>
+        <translation>Restore canceled: %1 files restored</translation>
+    </message>
+    <message>
+        <source>Восстановлено в %1: файлов %2, папок %3; оставлено существующих %4, отказано %5, ошибок %6</source>
+        <translation>Restored into %1: %2 files, %3 folders; %4 existing kept, %5 refused, %6 errors</translation>
+    </message>
+    <message>
+        <source>Проверка архива...</source>
+        <translation>Checking the archive...</translation>
+    </message>
+    <message>
+        <source>Архив исправен: записей %1</source>
+        <translation>The archive is sound: %1 entries</translation>
+    </message>
+    <message>
+        <source>Проверка прервана</source>
+        <translation>Check canceled</translation>
+    </message>
+    <message>
+        <source>Архив поврежден: записей с ошибками %1</source>
+        <translation>The archive is damaged: %1 entries with errors</translation>
+    </message>
+</context>
+<context>
     <name>zem::TScheduleGroups</name>
     <message>
         <source>Расписание по дням</source>
@@ -3622,6 +3776,18 @@ of the current task</translation>
     <message>
         <source>Вы уверены что хотите выгрузить Zembrel?</source>
         <translation>Are you sure you want to unload Zembrel?</translation>
+    </message>
+    <message>
+        <source>Восстановить...</source>
+        <translation>Restore...</translation>
+    </message>
+    <message>
+        <source>Восстановить файлы из архива задания</source>
+        <translation>Restore files from the task&apos;s archive</translation>
+    </message>
+    <message>
+        <source>Восстановить</source>
+        <translation>Restore</translation>
     </message>
 </context>
 </TS>

@@ -66,6 +66,7 @@ const QStringList& TTrayController::MenuActionNames() {
   static const QStringList names = {
       QStringLiteral("ShowList"),
       QStringLiteral("AAddTask"),
+      QStringLiteral("RestoreTask"),
       QStringLiteral("TaskOption"),
       QString(),
       QStringLiteral("ZemHelp"),

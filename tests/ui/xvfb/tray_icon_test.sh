@@ -76,7 +76,7 @@ before=$(shown_windows)
 xdotool mousemove "$cx" "$cy" click 3
 wait_for 10 more_shown_than "$before" || fail "a right click on the icon opened no menu"
 xvfb_picture "$out/xvfb_tray_menu.png" -window root
-xdotool key Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Return
 wait_for 10 visible '^О программе' || fail "the menu's about item did not open the about box"
 xvfb_picture "$out/xvfb_tray_about.png" -window root
 xdotool key Escape

@@ -1,0 +1,101 @@
+#include "appcore/restore_session.h"
+
+#include <QMetaObject>
+#include <chrono>
+#include <future>
+
+#include "tasks/arh_record.h"
+
+namespace zem {
+
+TRestoreSession::TRestoreSession(const TArhRecord& task, const QString& home, QObject* parent)
+    : QObject(parent), number_(task.Number), task_(std::make_unique<TArhRecord>(task)) {
+  password_ = TaskReadSettings(task).password;
+  ext_ = TaskArchiveExt(task, home);
+  original_root_ = OriginalPlaceRoot(task);
+}
+
+TRestoreSession::~TRestoreSession() {
+  cancel_.store(true);
+  if (worker_.joinable()) worker_.join();
+}
+
+void TRestoreSession::Post(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+bool TRestoreSession::Start(std::function<void()> work) {
+  if (busy_.exchange(true)) return false;
+  if (worker_.joinable()) worker_.join();
+  cancel_.store(false);
+  worker_ = std::thread([this, work = std::move(work)] {
+    work();
+    busy_.store(false);
+  });
+  return true;
+}
+
+TReadSettings TRestoreSession::Settings() {
+  TReadSettings s;
+  s.password = password_;
+  s.cancel = &cancel_;
+  s.progress = [this](int64_t done, int64_t total) {
+    Post([this, done, total] {
+      if (progress) progress(done, total);
+    });
+  };
+  return s;
+}
+
+bool TRestoreSession::ListArchives(std::function<void(std::vector<TArchiveInfo>)> done) {
+  return Start([this, done = std::move(done)] {
+    auto list = FindTaskArchives(*task_, ext_);
+    Post([done, list = std::move(list)]() mutable { done(std::move(list)); });
+  });
+}
+
+bool TRestoreSession::ReadEntries(const QString& archive,
+                                  std::function<void(QString, std::vector<zip::TReadEntry>)> done) {
+  return Start([this, path = archive.toStdString(), done = std::move(done)] {
+    auto reader = std::make_shared<zip::TZipReader>();
+    const platform::Status st = reader->Open(path);
+    QString error = st.ok() ? QString() : QString::fromStdString(st.message());
+    std::vector<zip::TReadEntry> entries = reader->Entries();
+    Post([done, error, entries = std::move(entries)]() mutable { done(error, std::move(entries)); });
+  });
+}
+
+bool TRestoreSession::Verify(const QString& archive, std::function<void(TVerifyReport)> done) {
+  return Start([this, path = archive.toStdString(), done = std::move(done)] {
+    TVerifyReport r = VerifyArchive(path, Settings());
+    Post([done, r = std::move(r)]() mutable { done(std::move(r)); });
+  });
+}
+
+bool TRestoreSession::Restore(const QString& archive, const QString& destination,
+                              std::vector<std::string> selection,
+                              std::function<TConflictChoice(const std::vector<std::string>&)> ask,
+                              std::function<void(TRestoreReport)> done) {
+  TRestoreRequest req;
+  req.archive = archive.toStdString();
+  req.destination = destination.toStdString();
+  req.selection = std::move(selection);
+  req.read = Settings();
+  if (ask)
+    req.ask = [this, ask](const std::vector<std::string>& existing) {
+      // The worker waits for the answer, but never for a session that is
+      // being destroyed (it waits for the worker): a cancel ends the wait.
+      auto answer = std::make_shared<std::promise<TConflictChoice>>();
+      std::future<TConflictChoice> future = answer->get_future();
+      Post([ask, existing, answer] { answer->set_value(ask(existing)); });
+      while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (cancel_.load()) return TConflictChoice::kKeep;
+      return future.get();
+    };
+  return Start([this, req = std::move(req), done = std::move(done)] {
+    TRestoreReport r = RestoreArchive(req);
+    Post([done, r = std::move(r)]() mutable { done(std::move(r)); });
+  });
+}
+
+}  // namespace zem
