@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -28,6 +29,7 @@ struct TTaskFormContext {
   int ColorInfo{0};          // log colours, 24-bit, red in the low byte
   int ColorError{255};
   int ColorWarnings{16711680};
+  QSize editor_size;  // the editor's size when it was last closed; invalid: none saved
 };
 
 TTaskFormContext TaskFormContextFor(TZembrelApp& app);
@@ -295,9 +297,12 @@ struct TWizardValues {
   TScheduleGroupValues groups;
 };
 
-// The wizard's start: the record's description (or "Задание № N"), today,
-// now, the first date template, the watch filters of a new task.
+// The wizard's start: the record's description (or "Задание № N"), the next
+// full hour and its day, the first date template, the watch filters of a new
+// task.
 TWizardValues NewWizardValues(const TArhRecord& record, TMoment now);
+// The first whole hour after now (23:10 gives 0:00 of the next day).
+TMoment NextFullHour(TMoment now);
 
 // The wizard's Готово: checks and stores into record in their order; keys it
 // does not name keep the new record's values.
