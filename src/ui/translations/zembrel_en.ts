@@ -921,8 +921,12 @@
         <translation>The archive was checked: no errors (%1 entries)</translation>
     </message>
     <message>
-        <source>Архив не читается: %1</source>
-        <translation>The archive cannot be read: %1</translation>
+        <source>Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой</source>
+        <translation>The SFTP key passphrase could not be decrypted: key %1 is missing or another one</translation>
+    </message>
+    <message>
+        <source>Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён без изменений: верните ключ или введите пароль снова</source>
+        <translation>The SFTP key passphrase could not be decrypted (key %1 is missing or another one); it is kept unchanged: bring the key back or enter the passphrase again</translation>
     </message>
     <message>
         <source>пауза</source>
@@ -1003,6 +1007,10 @@
     <message>
         <source>Архив поврежден: %1: %2</source>
         <translation>The archive is damaged: %1: %2</translation>
+    </message>
+    <message>
+        <source>Архив не читается: %1</source>
+        <translation>The archive cannot be read: %1</translation>
     </message>
 </context>
 <context>
