@@ -100,6 +100,7 @@ struct TArhRecord {
   TText<255> RunIfExists{};  // run only if this path exists
   TText<255> RunIfNotExists{};  // run only if this path does not exist
   TText<100> Password{};  // archive password; stored scrambled
+  QString PasswordKept{};  // the stored Password that could not be read, written back unchanged while Password stays empty; a run then fails rather than pack unencrypted; never stored itself (loading sets; saving and the run read)
   TText<255> BeforePromt{};  // carried along and stored; nothing acts on it
   TText<255> RunIfExistsErrorPromt{};  // carried along and stored; nothing acts on it
   TText<255> RunIfNotExistsErrorPromt{};  // carried along and stored; nothing acts on it
