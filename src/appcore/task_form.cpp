@@ -134,8 +134,8 @@ bool IsSelfReference(const QString& text, int number) {
 }
 
 bool IsEditableScript(const QString& path) {
-  const int dot = path.lastIndexOf(QLatin1Char('.'));
-  const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
   if (dot < 0 || dot < slash) return false;
   const QString ext = path.mid(dot).toUpper();
   return ext == QLatin1String(".BAT") || ext == QLatin1String(".CMD") || ext == QLatin1String(".SH");

@@ -538,7 +538,7 @@ void TRunEngine::StartWorker(TArhRecord& task, TMoment start_time) {
                                          // Nothing may leave a worker; the run has been booked by now.
                                        }
                                        own.reset();
-                                       std::lock_guard<std::mutex> lock(workers_mutex_);
+                                       std::lock_guard<std::mutex> count_lock(workers_mutex_);
                                        --workers_;
                                        ended->store(true);
                                        workers_cv_.notify_all();
@@ -644,7 +644,7 @@ namespace {
 
 // The text of a composed log line after its stamp, task number and tag.
 QString LineText(const QString& line) {
-  const int tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
+  const qsizetype tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
   return tag < 0 ? line : line.mid(tag + 5);
 }
 

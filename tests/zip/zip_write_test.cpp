@@ -214,9 +214,10 @@ TEST_F(ZipWriteTest, NamesModesAndTimesComeBackExactly) {
     EXPECT_NE(info.output.find(Hex(lost) + " 2048 " + std::to_string(c.oem && !c.modes ? 11 : c.host)),
               std::string::npos)
         << info.output;
-    if (c.oem)
+    if (c.oem) {
       EXPECT_NE(info.output.find("8ee2e7f1e22e747874 0 " + std::to_string(c.host)), std::string::npos)
           << info.output;
+    }
     if (c.modes) {
       // The Unix host byte comes with the Unicode path block for CP866
       // names, so the readers get even those right.
