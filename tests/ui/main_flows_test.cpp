@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
 #include <filesystem>
@@ -141,6 +142,79 @@ TEST_F(TMainWindowFlows, AnEmptyWindowOffersTheWizardAndTheFirstTaskTakesTheBlan
   FlushLog();
   EXPECT_NE(Log().find("[1001][I] Задание добавлено"), std::string::npos);
   EXPECT_NE(Log().find("[1001][I] Задание изменено"), std::string::npos) << "the editor follows the wizard";
+}
+
+// The wizard comes once per showing: after Cancel the window stays, says how
+// to add a task and can be closed and left; deleting the last task opens
+// nothing; the next showing offers it again.
+TEST_F(TMainWindowFlows, ACancelledWizardLeavesTheEmptyWindowWithItsLine) {
+  Start();
+  int offered = 0;
+  auto cancel = [&](QWidget* wizard) {
+    ++offered;
+    Reject(wizard);
+  };
+  WhenModal(cancel);
+  ShowActive();
+  ASSERT_TRUE(Until([&] { return offered == 1 && !app_->Editing(); }));
+  auto* line = window_->findChild<QWidget*>(QStringLiteral("EmptyListLine"));
+  auto* add = window_->findChild<QPushButton*>(QStringLiteral("EmptyListAddTask"));
+  ASSERT_TRUE(line && add);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(add->text(), QStringLiteral("Добавить задание..."));
+  EXPECT_GT(line->geometry().top(), window_->Grid()->rowViewportPosition(0)) << "below the blank row";
+  EXPECT_GE(add->width(), add->fontMetrics().horizontalAdvance(add->text())) << "the button's text is cut";
+  QDir().mkpath(QStringLiteral(ZEMBREL_BINARY_DIR "/screenshots"));
+  EXPECT_TRUE(window_->grab().save(QStringLiteral(ZEMBREL_BINARY_DIR "/screenshots/main_empty_list.png")));
+
+  // Focus back on the window, as after the wizard: no second wizard.
+  window_->activateWindow();
+  QTest::qWaitForWindowActive(window_.get());
+  QApplication::processEvents();
+  EXPECT_FALSE(QApplication::activeModalWidget()) << "the wizard came back";
+  EXPECT_EQ(offered, 1);
+
+  // The line's button opens it on demand; a task made there hides the line.
+  WhenModal([&](QWidget* wizard) {
+    Accept(wizard);
+    WhenModal(Reject);
+  });
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(app_->Tasks().Count(), 1);
+  EXPECT_FALSE(line->isVisible());
+
+  // Deleting the last task: the line again, no wizard.
+  app_->Options().PromtDelete = false;
+  window_->SelectRow(0);
+  Act("DeleteTask")->trigger();
+  ASSERT_EQ(app_->Tasks().Count(), 0);
+  QApplication::processEvents();
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  EXPECT_TRUE(line->isVisible());
+
+  // Exit works from the empty window.
+  answer_ = kMsgNo;
+  boxes_.clear();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_->Grid(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(boxes_, QStringList{"Вы уверены что хотите выгрузить Zembrel?"});
+
+  EXPECT_EQ(offered, 1);
+
+  // Shown again after hiding: offered once more.
+  window_->HideToTray();
+  {
+    // Something else had the focus meanwhile (offscreen, a hidden window
+    // keeps it).
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  }
+  WhenModal(cancel);
+  ShowActive();
+  EXPECT_TRUE(Until([&] { return offered == 2 && !app_->Editing(); }));
 }
 
 TEST_F(TMainWindowFlows, CopyMakesANewTaskAndOpensItInTheEditor) {

@@ -892,6 +892,10 @@
         <source>Ошибка при выполнении задания</source>
         <translation>The task failed</translation>
     </message>
+    <message>
+        <source>Второй запуск и команда reload не смогут связаться с программой: %1</source>
+        <translation>A second start and the reload command cannot reach the program: %1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -3391,6 +3395,14 @@ of the current task</translation>
     <message>
         <source>Вы уверены что хотите выгрузить Zembrel?</source>
         <translation>Are you sure you want to unload Zembrel?</translation>
+    </message>
+    <message>
+        <source>Заданий пока нет.</source>
+        <translation>No tasks yet.</translation>
+    </message>
+    <message>
+        <source>Добавить задание...</source>
+        <translation>Add a task...</translation>
     </message>
 </context>
 </TS>
