@@ -6,6 +6,7 @@
 #include <QThread>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/source_busy_file.h"
 #include "engine/source_selection.h"
 #include "engine/targets.h"
+#include "engine/temp_archive.h"
 #include "platform/file_stream.h"
 #include "platform/process.h"
 
@@ -348,8 +350,9 @@ void TZipThread::PackingStep(TRunResult& r) {
     } else {
       // The packers open names as the system does: shares through their
       // mounts. A replacement is made under the temporary name first.
-      const QString fresh = replace_old ? NewArchiveTempPath(name, task_.Number) : name;
-      if (replace_old && PathExists(fresh)) DeletePath(fresh);
+      std::optional<TTempArchiveName> temp;
+      if (replace_old) temp.emplace(name, task_.Number);
+      const QString fresh = replace_old ? temp->path() : name;
       const TLocalSourceLists opened =
           LocalWriterLists({run_.files_list, run_.source_folders, run_.exclude_list});
       const TWriterSourceLists& local = opened.lists;
@@ -392,9 +395,14 @@ void TZipThread::PackingStep(TRunResult& r) {
       }
       r.made = IsFile(name);
       if (replace_old) {
-        // Without a new archive the old one stays: never nothing.
+        // Without a new archive the old one stays: never nothing, and never
+        // an empty archive for a run that packed no file.
         r.made = !task_.StopTask && IsFile(fresh);
-        if (r.made) {
+        if (r.made && r.count <= 0) {
+          DeletePath(fresh);
+          r.made = IsFile(name);
+          r.count = 0;
+        } else if (r.made) {
           platform::Status discarded;
           const platform::Status s = ReplaceWithNew(fresh, name, options_.DeleteinRecucledBin, &discarded);
           if (!s.ok()) throw std::runtime_error(FailureText(s.code(), s.message()).toStdString());
@@ -525,7 +533,7 @@ void TRunEngine::StartWorker(TArhRecord& task, TMoment start_time) {
                                          // Nothing may leave a worker; the run has been booked by now.
                                        }
                                        own.reset();
-                                       std::lock_guard<std::mutex> lock(workers_mutex_);
+                                       std::lock_guard<std::mutex> count_lock(workers_mutex_);
                                        --workers_;
                                        ended->store(true);
                                        workers_cv_.notify_all();
@@ -631,7 +639,7 @@ namespace {
 
 // The text of a composed log line after its stamp, task number and tag.
 QString LineText(const QString& line) {
-  const int tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
+  const qsizetype tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
   return tag < 0 ? line : line.mid(tag + 5);
 }
 

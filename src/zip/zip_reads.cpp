@@ -30,6 +30,7 @@ TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& ope
   facts->attributes = SourceAttributes(st, path);
   facts->size = (*source)->size;
   facts->mtime_ns = (*source)->mtime_ns;
+  facts->mode = st.mode;
   return TOpenOutcome::kOpened;
 }
 

@@ -29,6 +29,7 @@ struct TSourceFacts {
   uint32_t attributes = 0;  // Windows attribute word
   int64_t size = 0;
   int64_t mtime_ns = 0;
+  unsigned mode = 0;  // permission bits
 };
 
 // The Windows attribute word of a file or folder.

@@ -216,8 +216,9 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
     EXPECT_EQ(TaskKey(home, 1001, "LastAttempt").rfind("05.01.2026 9:30:0", 0), 0u) << c.name;
     const std::string reason = TaskKey(home, 1001, "LastError");
     EXPECT_FALSE(reason.empty() || reason == "<missing>") << c.name;
-    if (std::string(c.action) == "0")
+    if (std::string(c.action) == "0") {
       EXPECT_TRUE(Contains(home.Log(), "[1001][E] Задание дезактивировано [" + reason + "]")) << home.Log();
+    }
   }
 
   // The same failure started by hand applies nothing.
