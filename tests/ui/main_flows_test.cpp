@@ -295,6 +295,32 @@ TEST_F(TMainWindowFlows, OpenersGetTheFoldersAndFilesOfTheTask) {
 
   Act("OnlineSupport")->trigger();
   EXPECT_EQ(urls_.size(), 1);
+
+  // No file manager or browser answers: a box and a log line with the path,
+  // for each way in.
+  Openers().explore = [](const QString&) { return false; };
+  Openers().open_url = [](const QUrl&) { return false; };
+  dir_.Write("home/ZembrelRus.html", "<html></html>");
+  app_->Options().Language = 1049;
+  boxes_.clear();
+  Act("OpenDirect")->trigger();
+  WhenModal([&](QWidget* list) {
+    list->findChild<QListWidget*>(QStringLiteral("ListBox"))->setCurrentRow(0);
+    list->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    list->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+  });
+  Act("OpenSourceDir")->trigger();
+  Act("ZemHelp")->trigger();
+  const QStringList expected = {
+      "Не удалось открыть директорию /backup/daily: файловый менеджер не отвечает",
+      "Не удалось открыть директорию " + QString::fromStdString(dir_.File("src/docs")) +
+          ": файловый менеджер не отвечает",
+      "Не удалось открыть " + QString::fromStdString(dir_.File("home/ZembrelRus.html")) + ": браузер не отвечает",
+  };
+  EXPECT_EQ(boxes_, expected);
+  FlushLog();
+  for (const QString& text : expected)
+    EXPECT_TRUE(Contains(Log(), ": " + text.toStdString() + "\r\n")) << text.toStdString() << "\n" << Log();
 }
 
 TEST_F(TMainWindowFlows, TheAboutBoxShowsTheVersionAndTheSupportPage) {
@@ -320,6 +346,13 @@ TEST_F(TMainWindowFlows, ExitAsksThenSavesTheWindowStateAndEnds) {
   answer_ = kMsgNo;
   Act("ExitAction")->trigger();
   EXPECT_EQ(boxes_, QStringList{"Вы уверены что хотите выгрузить Zembrel?"});
+  EXPECT_EQ(quit.count(), 0);
+  // With runs active the question says they will be stopped.
+  app_->Tasks().Item(0)->IsStarted = true;
+  Act("ExitAction")->trigger();
+  app_->Tasks().Item(0)->IsStarted = false;
+  EXPECT_EQ(boxes_.back(), QStringLiteral("Вы уверены что хотите выгрузить Zembrel?\n\n"
+                                          "Сейчас выполняются задания № 1001: они будут прерваны."));
   EXPECT_EQ(quit.count(), 0);
   answer_ = kMsgYes;
   Act("ExitAction")->trigger();

@@ -1122,7 +1122,7 @@ void TFormTask::OpenTarget(QLineEdit* folder) {
     ShowPlainMessage(this, tr("Введите директорию архива"));
     return;
   }
-  Openers().explore(folder->text());
+  ExploreOrSay(folder->text());
 }
 
 void TFormTask::ScanLog() {

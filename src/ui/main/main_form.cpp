@@ -809,7 +809,7 @@ void TZembrel_MainForm::OpenArchiveFolderFlow() {
   if (!task) return;
   QString folder = task->Target;
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  if (Openers().explore) Openers().explore(folder);
+  ExploreOrSay(folder);
 }
 
 void TZembrel_MainForm::SourceFolderListFlow() {
@@ -862,7 +862,7 @@ void TZembrel_MainForm::HelpFlow() {
     ShowMessage(r);
     return;
   }
-  if (Openers().open_url) Openers().open_url(QUrl::fromLocalFile(path));
+  OpenUrlOrSay(QUrl::fromLocalFile(path));
 }
 
 void TZembrel_MainForm::AboutFlow() {
@@ -871,11 +871,19 @@ void TZembrel_MainForm::AboutFlow() {
 }
 
 void TZembrel_MainForm::OnlineSupportFlow() {
-  if (Openers().open_url) Openers().open_url(SupportPage(app_.Options().Language));
+  OpenUrlOrSay(SupportPage(app_.Options().Language));
 }
 
 void TZembrel_MainForm::ExitFlow() {
-  if (!app_.Options().ExitWithoutDlg && !AskYesNo(tr("Вы уверены что хотите выгрузить Zembrel?"))) return;
+  QString question = tr("Вы уверены что хотите выгрузить Zembrel?");
+  // Ending stops the runs: the question says which.
+  QStringList running;
+  for (int i = 0; i < app_.Tasks().Count(); ++i)
+    if (app_.Tasks().Item(i)->IsStarted) running << QString::number(app_.Tasks().Item(i)->Number);
+  if (!running.isEmpty())
+    question += QStringLiteral("\n\n") +
+                tr("Сейчас выполняются задания № %1: они будут прерваны.").arg(running.join(QStringLiteral(", ")));
+  if (!app_.Options().ExitWithoutDlg && !AskYesNo(question)) return;
   CaptureWindowState();
   app_.ExitAction();
 }
