@@ -921,6 +921,14 @@
         <translation>A second start and the reload command cannot reach the program: %1</translation>
     </message>
     <message>
+        <source>Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой</source>
+        <translation>The SFTP key passphrase could not be decrypted: key %1 is missing or another one</translation>
+    </message>
+    <message>
+        <source>Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён без изменений: верните ключ или введите пароль снова</source>
+        <translation>The SFTP key passphrase could not be decrypted (key %1 is missing or another one); it is kept unchanged: bring the key back or enter the passphrase again</translation>
+    </message>
+    <message>
         <source>пауза</source>
         <translation>paused</translation>
     </message>
@@ -2852,6 +2860,14 @@ its priority can be set here</translation>
     <message>
         <source>&amp;Список выбранных масок</source>
         <translation>&amp;List of the chosen masks</translation>
+    </message>
+    <message>
+        <source>Выберите папку в дереве, затем нажмите &quot;Добавить&quot;</source>
+        <translation>Choose a folder in the tree, then press &quot;Add&quot;</translation>
+    </message>
+    <message>
+        <source>Добавить из: %1</source>
+        <translation>Add from: %1</translation>
     </message>
 </context>
 <context>
