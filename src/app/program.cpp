@@ -19,7 +19,6 @@
 #include "core/log.h"
 #include "core/program_flags.h"
 #include "core/translate.h"
-#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
 #include "platform/session_signals.h"
