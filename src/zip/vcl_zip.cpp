@@ -314,11 +314,15 @@ namespace {
 // The source file of TVCLZip::OpenSource.
 class TFileZipSource : public TZipSource {
  public:
-  platform::Status Open(const std::string& path) {
-    platform::Status st = file_.Open(path);
+  platform::Status Open(const std::string& path, platform::TBusyProbe probe) {
+    platform::TOpenFacts facts;
+    platform::Status st = file_.OpenDescribed(path, probe, &facts);
     if (!st.ok()) return st;
-    st = file_.Size(&size);
-    if (st.ok()) st = file_.ModTime(&mtime_ns);
+    size = facts.size;
+    mtime_ns = facts.mtime_ns;
+    read_only = facts.read_only;
+    archive = facts.archive;
+    busy = facts.busy;
     return st;
   }
   platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
@@ -447,9 +451,10 @@ struct TVCLZip::TRun {
   uint64_t copy_progress = 0;
 };
 
-platform::Status TVCLZip::OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const {
+platform::Status TVCLZip::OpenSource(const std::string& path, platform::TBusyProbe probe,
+                                     std::shared_ptr<TZipSource>* source) const {
   auto file = std::make_shared<TFileZipSource>();
-  platform::Status st = file->Open(path);
+  platform::Status st = file->Open(path, probe);
   if (st.ok()) *source = std::move(file);
   return st;
 }
@@ -813,10 +818,7 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
       return false;
     }
     // An encrypted large file needs its CRC pass first, at its turn.
-    if (!Password.empty() ||
-        OpenSourceQuietly(
-            path, [this](const std::string& p, std::shared_ptr<TZipSource>* s) { return OpenSource(p, s); },
-            &r.source, &r.facts) != TOpenOutcome::kOpened) {
+    if (!Password.empty() || !OpenLarge(path, &r)) {
       r.state = TState::kAtTurn;
       return false;
     }
@@ -863,6 +865,16 @@ TPiece& TVCLZip::NextPiece(TRun& run, size_t index) {
   return p;
 }
 
+bool TVCLZip::OpenLarge(const std::string& path, TItemReads* r) const {
+  // The file stays open while its pieces are read: its lease goes at once.
+  return OpenSourceQuietly(
+             path,
+             [this](const std::string& p, platform::TBusyProbe probe, std::shared_ptr<TZipSource>* s) {
+               return OpenSource(p, probe, s);
+             },
+             platform::TBusyProbe::kRelease, &r->source, &r->facts) == TOpenOutcome::kOpened;
+}
+
 bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
   platform::TDirEntry st;
   if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special) {
@@ -870,10 +882,14 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
     return false;
   }
   for (;;) {
-    bool opened = false;
-    if (!(SourceShareMode == TShareMode::smDenyWrite && platform::IsOpenForWriting(path)))
-      opened = OpenSource(path, &r->source).ok();
+    const bool deny_write = SourceShareMode == TShareMode::smDenyWrite;
+    r->source.reset();
+    bool opened =
+        OpenSource(path, deny_write ? platform::TBusyProbe::kRelease : platform::TBusyProbe::kNone, &r->source)
+            .ok();
+    if (opened && deny_write && r->source->busy) opened = false;
     if (opened) break;
+    r->source.reset();
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
     if (!retry) return false;
@@ -974,13 +990,15 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   if (r.state == TState::kNone) PostNext(run, index);
   if (r.state == TState::kWhole && !r.source) {
     TPiece& first = NextPiece(run, index);
-    if (first.open == TOpenOutcome::kOpened) {
-      r.source = first.source;
+    if (first.open == TOpenOutcome::kOpened && !first.too_large) {
       r.facts = first.facts;
-      if (first.too_large) {
-        DropAll(run, r);
+    } else if (first.too_large) {
+      // It grew past one piece since it was listed: read in pieces.
+      DropAll(run, r);
+      if (OpenLarge(path, &r))
         StartPieces(run, index);
-      }
+      else
+        r.state = TState::kAtTurn;
     } else {
       DropAll(run, r);
       r.state = TState::kAtTurn;
@@ -1090,6 +1108,8 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     usize = 0;
     for (;;) {
       TPiece& p = NextPiece(run, index);
+      // A file opened again for another attempt may be gone by now.
+      if (p.open != TOpenOutcome::kOpened) ThrowRead(platform::Status::Error(ENOENT, path + ": gone"));
       if (!p.error.ok()) {
         if (p.error.code() == kDeflateFailed) throw EZCompressionError();
         ThrowRead(p.error);
@@ -1464,11 +1484,11 @@ int TVCLZip::Zip() {
   TRun run;
   const int usable = platform::UsableProcessorCount();
   const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
-  run.reads =
-      std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
-                                   [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
-                                     return OpenSource(path, source);
-                                   });
+  run.reads = std::make_unique<TReadAhead>(
+      threads, ThreadPriority, PackLevel,
+      [this](const std::string& path, platform::TBusyProbe probe, std::shared_ptr<TZipSource>* source) {
+        return OpenSource(path, probe, source);
+      });
   // The threads list the source folders while the old archive's directory
   // is read; the search that follows takes their listings as it goes.
   run.lister = std::make_unique<TFolderLister>(

@@ -264,7 +264,9 @@ class TVCLZip : public TVCLUnZip {
  protected:
   // Opens a source file for reading. Called on any of the writer's threads
   // at once; tests wrap the source to make reads fail.
-  virtual platform::Status OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const;
+  // probe: the busy-file probe on the opened file (TZipSource::busy).
+  virtual platform::Status OpenSource(const std::string& path, platform::TBusyProbe probe,
+                                      std::shared_ptr<TZipSource>* source) const;
 
  private:
   struct TRun;
@@ -293,6 +295,8 @@ class TVCLZip : public TVCLUnZip {
   // Opens a file at its turn as a sequential writer would: OnNoSuchFile,
   // or the busy-file question as often as the handler asks to retry.
   bool OpenAtTurn(const std::string& path, TItemReads* reads);
+  // Opens a file read in pieces ahead of its turn; false leaves it to then.
+  bool OpenLarge(const std::string& path, TItemReads* reads) const;
   uint32_t CrcPass(TRun& run, size_t index);
   // Writes a planned file as a new entry; false when it was left out.
   bool WriteNewEntry(TRun& run, size_t index);
