@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/dir_list.h"
@@ -341,6 +342,15 @@ constexpr uint64_t kAheadBytesPerThread = 4u << 20;
 // entries.
 constexpr size_t kHeaderWindow = 256 * 1024;
 constexpr size_t kAheadPiecesPerThread = 48;
+// Small files read whole ahead, per thread: a window this wide is refilled
+// rarely, and every refill wakes the helpers once.
+constexpr size_t kAheadSmallPerThread = 512;
+// Small files posted as one job: the hand-over to a helper and back costs
+// more than opening and packing a file of a few bytes.
+constexpr size_t kBatchFiles = 16;
+constexpr size_t kBatchBytes = 256 * 1024;
+// Bytes of central directory records held in one block.
+constexpr size_t kCentralBlock = 1 << 20;
 
 // A file whose size at open comes this close to 4 GiB gets the ZIP64 block
 // in its local header: deflate may add a little, the encryption header 12
@@ -426,19 +436,32 @@ struct TVCLZip::TRun {
   std::unique_ptr<TArchiveFile> out;
   platform::TReadFile old;
   platform::TDirEntry old_stat;
-  std::vector<std::shared_ptr<TZipHeaderInfo>> entries;  // of the new archive, in order
-  std::unordered_set<std::string> written;               // source paths written
+  // The central directory of the new archive as it grows: the records
+  // themselves, in blocks, instead of a header object per entry.
+  std::vector<std::string> central;
+  uint64_t central_count = 0;
+  TCentralFileHeader central_header;  // scratch of AddCentral
+  // Source paths written, of those FilesList holds more than once (no
+  // other path can be reached twice).
+  std::vector<bool> repeated;
+  std::unordered_set<std::string_view> written;
   // The stored folder part of the last folder StoredKeyOfPath saw.
   bool key_folder_known = false;
   std::string key_folder, key_stored;
   std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
   std::unique_ptr<TReadAhead> reads;
+  // Opening jobs of small files gathered into one job (see FlushBatch).
+  std::vector<std::shared_ptr<TPiece>> batch;
+  uint64_t batch_key = 0;
+  size_t batch_bytes = 0;
   std::unique_ptr<TFolderLister> lister;  // while the files list is expanded
   size_t next_ahead = 0;
   uint64_t ahead_bytes = 0;
-  size_t ahead_pieces = 0;
+  size_t ahead_pieces = 0;  // pieces of files read in pieces
+  size_t ahead_small = 0;   // files read whole by their opening job
   uint64_t ahead_byte_limit = 0;
   size_t ahead_piece_limit = 0;
+  size_t ahead_small_limit = 0;
   size_t current_piece_limit = 0;
   // A window of the old archive the local headers of kept entries are
   // read from.
@@ -684,8 +707,26 @@ void TVCLZip::ExpandFilesList(TRun& run) {
 
 // ---- The plan: old entries kept or replaced, new files, in archive order -----------------
 
+bool TVCLZip::Written(const TRun& run, size_t file) const {
+  return run.repeated[file] && run.written.count(FilesList[file]) != 0;
+}
+
+void TVCLZip::MarkWritten(TRun& run, size_t file) const {
+  if (run.repeated[file]) run.written.insert(FilesList[file]);
+}
+
 void TVCLZip::BuildPlan(TRun& run) {
   using TKind = TPlanItem::TKind;
+  {
+    // The same source file reached twice (overlapping masks) goes in once.
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(FilesList.size());
+    run.repeated.assign(FilesList.size(), false);
+    for (size_t i = 0; i < FilesList.size(); ++i) {
+      auto [it, inserted] = first.try_emplace(FilesList[i], i);
+      if (!inserted) run.repeated[i] = run.repeated[it->second] = true;
+    }
+  }
   run.plan.clear();
   run.plan.reserve((run.update ? directory_.size() : 0) + FilesList.size());
   std::vector<bool> taken(FilesList.size(), false);
@@ -749,7 +790,7 @@ void TVCLZip::BuildPlan(TRun& run) {
         continue;
       }
       if (Dispose && !folder) run.dispose.push_back(path);
-      run.written.insert(path);  // the archive holds it already
+      MarkWritten(run, match);  // the archive holds it already
       if (info.stat_known && !folder)
         run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
       run.total += old->compressed_size;
@@ -786,13 +827,33 @@ void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only)
     piece->last = piece_no + 1 >= r.piece_count;
   }
   run.ahead_bytes += piece->length;
-  ++run.ahead_pieces;
+  ++(piece->source ? run.ahead_pieces : run.ahead_small);
   // The archive's order: earlier entries first, and the CRC pass of an
   // entry before its data.
   const uint64_t key =
       (static_cast<uint64_t>(index) << 24) | (crc_only ? 0 : 1u << 23) | (piece_no & 0x7FFFFF);
   r.posted.push_back(piece);
+  if (!piece->source) {
+    if (run.batch.empty()) run.batch_key = key;
+    run.batch_bytes += piece->length;
+    run.batch.push_back(std::move(piece));
+    if (run.batch.size() >= kBatchFiles || run.batch_bytes >= kBatchBytes) FlushBatch(run);
+    return;
+  }
+  FlushBatch(run);
   run.reads->Post(key, std::move(piece));
+}
+
+void TVCLZip::FlushBatch(TRun& run) {
+  if (run.batch.empty()) return;
+  run.batch_bytes = 0;
+  if (run.batch.size() == 1) {
+    run.reads->Post(run.batch_key, std::move(run.batch.front()));
+    run.batch.clear();
+    return;
+  }
+  run.reads->PostBatch(run.batch_key, std::move(run.batch));
+  run.batch.clear();
 }
 
 void TVCLZip::StartPieces(TRun& run, size_t index) {
@@ -832,22 +893,26 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
 void TVCLZip::ScheduleAhead(TRun& run, size_t from) {
   if (!run.reads) return;
   if (run.next_ahead < from) run.next_ahead = from;
-  // The window is refilled a quarter at a time: a helper woken for every
-  // single piece costs the writer a wake-up per piece.
-  if (run.ahead_bytes + run.ahead_byte_limit / 4 > run.ahead_byte_limit &&
-      run.ahead_pieces + run.ahead_piece_limit / 4 > run.ahead_piece_limit)
+  // The window is refilled a quarter at a time, by whichever limit is
+  // nearer: a helper woken for every single piece costs the writer a
+  // wake-up per piece.
+  if (run.ahead_bytes + run.ahead_byte_limit / 4 > run.ahead_byte_limit ||
+      run.ahead_pieces + run.ahead_piece_limit / 4 > run.ahead_piece_limit ||
+      run.ahead_small + run.ahead_small_limit / 4 > run.ahead_small_limit)
     return;
   while (run.next_ahead < run.plan.size() && run.ahead_bytes < run.ahead_byte_limit &&
-         run.ahead_pieces < run.ahead_piece_limit) {
+         run.ahead_pieces < run.ahead_piece_limit && run.ahead_small < run.ahead_small_limit) {
     if (!PostNext(run, run.next_ahead)) ++run.next_ahead;
   }
+  FlushBatch(run);
 }
 
 void TVCLZip::DropPiece(TRun& run, TItemReads& r) {
   std::shared_ptr<TPiece>& p = r.posted.front();
   p->abandoned.store(true);
   run.ahead_bytes -= std::min<uint64_t>(run.ahead_bytes, p->length);
-  if (run.ahead_pieces > 0) --run.ahead_pieces;
+  size_t& count = p->source ? run.ahead_pieces : run.ahead_small;
+  if (count > 0) --count;
   r.posted.pop_front();
 }
 
@@ -861,6 +926,7 @@ TPiece& TVCLZip::NextPiece(TRun& run, size_t index) {
          r.next_piece < r.piece_count)
     PostPiece(run, index, r.next_piece++, r.crc_pass);
   TPiece& p = *r.posted.front();
+  FlushBatch(run);
   run.reads->Wait(p);
   return p;
 }
@@ -923,7 +989,8 @@ uint32_t TVCLZip::CrcPass(TRun& run, size_t index) {
 
 // ---- Writing entries ----------------------------------------------------------------------
 
-bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
+bool TVCLZip::WriteFolderEntry(TRun& run, size_t file) {
+  const std::string& path = FilesList[file];
   auto h = std::make_shared<TZipHeaderInfo>();
   h->version_made_by = OEMConvert ? 50 : 0x0B14;
   platform::TDirEntry st;
@@ -944,7 +1011,7 @@ bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
   h->relative_offset = static_cast<uint64_t>(run.out->Position());
   h->internal_attributes = 0;
   h->disk_number_start = 0;
-  if (run.written.count(path) != 0) {
+  if (Written(run, file)) {
     Skip(TSkipReason::srNoOverwrite, path);
     return false;
   }
@@ -971,8 +1038,8 @@ bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
   Check(run.out->Write(bytes.data(), bytes.size()));
   if (DoProcessMessages) CheckCancel();
   if (OnEndZip) OnEndZip(*this, path, 0, 0, 0);
-  run.entries.push_back(h);
-  run.written.insert(path);
+  AddCentral(run, *h);
+  MarkWritten(run, file);
   ++run.count;
   return true;
 }
@@ -982,7 +1049,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   // Old entries still waiting to be copied go first, with their progress.
   FlushCopy(run);
   const std::string path = FilesList[run.plan[index].file];
-  if (path.back() == '/') return WriteFolderEntry(run, path);
+  if (path.back() == '/') return WriteFolderEntry(run, run.plan[index].file);
   TItemReads& r = run.plan[index].reads;
 
   // The file at its turn: opened ahead by a job or here, or opened now as a
@@ -1029,7 +1096,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   // Files that merely end up with the same stored name (two source
   // folders, names that differ in letter case) are different files and
   // are all written.
-  if (run.written.count(path) != 0) {
+  if (Written(run, run.plan[index].file)) {
     DropAll(run, r);
     Skip(TSkipReason::srNoOverwrite, path);
     return false;
@@ -1174,8 +1241,8 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
 
   if (OnEndZip)
     OnEndZip(*this, path, static_cast<int64_t>(usize), static_cast<int64_t>(csize), run.out->Position());
-  run.entries.push_back(h);
-  run.written.insert(path);
+  AddCentral(run, *h);
+  MarkWritten(run, run.plan[index].file);
   run.packed.push_back({path, r.facts.mtime_ns, r.facts.size});
   ++run.count;
   if (Dispose) run.dispose.push_back(path);
@@ -1302,7 +1369,7 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
     }
     Check(run.out->Write(dd.data(), dd.size()));
   }
-  run.entries.push_back(h);
+  AddCentral(run, *h);
 }
 
 void TVCLZip::WritePlan(TRun& run) {
@@ -1319,7 +1386,7 @@ void TVCLZip::WritePlan(TRun& run) {
         break;
       case TKind::kReplace:
         if (!WriteNewEntry(run, i)) KeepOldEntry(run, item.old);
-        run.written.insert(FilesList[item.file]);
+        MarkWritten(run, item.file);
         break;
     }
     DropAll(run, item.reads);
@@ -1328,45 +1395,47 @@ void TVCLZip::WritePlan(TRun& run) {
   FlushCopy(run);
 }
 
+void TVCLZip::AddCentral(TRun& run, const TZipHeaderInfo& h) {
+  TZip64Values z;
+  z.has_uncompressed = h.uncompressed_size >= kMax32;
+  z.has_compressed = h.compressed_size >= kMax32;
+  z.has_offset = h.relative_offset >= kMax32;
+  z.uncompressed = h.uncompressed_size;
+  z.compressed = h.compressed_size;
+  z.offset = h.relative_offset;
+  TCentralFileHeader& c = run.central_header;
+  c.version_made_by = h.version_made_by;
+  c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
+  c.flags = h.flags;
+  c.method = h.compression_method;
+  c.dos_time = h.last_mod_time;
+  c.crc32 = h.crc32;
+  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
+  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
+  c.disk_start = 0;
+  c.internal_attr = h.internal_attributes;
+  c.external_attr = h.external_attributes;
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
+  c.name = h.stored_name;
+  c.extra = h.central_extra;
+  if (!z.empty()) c.extra += z.Serialize();
+  c.comment = h.file_comment;
+  if (run.central.empty() || run.central.back().size() >= kCentralBlock) {
+    run.central.emplace_back();
+    run.central.back().reserve(kCentralBlock + 512);
+  }
+  c.Serialize(&run.central.back());
+  ++run.central_count;
+}
+
 void TVCLZip::WriteCentral(TRun& run) {
   FlushCopy(run);
   const uint64_t cd_start = static_cast<uint64_t>(run.out->Position());
-  std::string buf;
-  uint64_t entries = 0;
-  for (const auto& hp : run.entries) {
-    const TZipHeaderInfo& h = *hp;
-    TZip64Values z;
-    z.has_uncompressed = h.uncompressed_size >= kMax32;
-    z.has_compressed = h.compressed_size >= kMax32;
-    z.has_offset = h.relative_offset >= kMax32;
-    z.uncompressed = h.uncompressed_size;
-    z.compressed = h.compressed_size;
-    z.offset = h.relative_offset;
-    TCentralFileHeader c;
-    c.version_made_by = h.version_made_by;
-    c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
-    c.flags = h.flags;
-    c.method = h.compression_method;
-    c.dos_time = h.last_mod_time;
-    c.crc32 = h.crc32;
-    c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
-    c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
-    c.disk_start = 0;
-    c.internal_attr = h.internal_attributes;
-    c.external_attr = h.external_attributes;
-    c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
-    c.name = h.stored_name;
-    c.extra = h.central_extra;
-    if (!z.empty()) c.extra += z.Serialize();
-    c.comment = h.file_comment;
-    c.Serialize(&buf);
-    ++entries;
-    if (buf.size() >= TArchiveFile::kBufferSize) {
-      Check(run.out->Write(buf.data(), buf.size()));
-      buf.clear();
-    }
+  const uint64_t entries = run.central_count;
+  for (std::string& block : run.central) {
+    Check(run.out->Write(block.data(), block.size()));
+    std::string().swap(block);
   }
-  Check(run.out->Write(buf.data(), buf.size()));
   const uint64_t cd_end = static_cast<uint64_t>(run.out->Position());
   const uint64_t cd_size = cd_end - cd_start;
   const bool zip64 = entries >= kMax16 || cd_size >= kMax32 || cd_start >= kMax32;
@@ -1524,6 +1593,7 @@ int TVCLZip::Zip() {
     BuildPlan(run);
     run.ahead_byte_limit = kAheadBytesPerThread * threads;
     run.ahead_piece_limit = kAheadPiecesPerThread * threads;
+    run.ahead_small_limit = kAheadSmallPerThread * threads;
     run.current_piece_limit = kCurrentPiecesPerThread * threads;
     WritePlan(run);
     WriteCentral(run);

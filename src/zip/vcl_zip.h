@@ -289,6 +289,7 @@ class TVCLZip : public TVCLUnZip {
   void ScheduleAhead(TRun& run, size_t from);
   void StartPieces(TRun& run, size_t index);
   void PostPiece(TRun& run, size_t index, size_t piece, bool crc_only);
+  void FlushBatch(TRun& run);
   TPiece& NextPiece(TRun& run, size_t index);
   void DropPiece(TRun& run, TItemReads& reads);
   void DropAll(TRun& run, TItemReads& reads);
@@ -300,7 +301,12 @@ class TVCLZip : public TVCLUnZip {
   uint32_t CrcPass(TRun& run, size_t index);
   // Writes a planned file as a new entry; false when it was left out.
   bool WriteNewEntry(TRun& run, size_t index);
-  bool WriteFolderEntry(TRun& run, const std::string& path);
+  bool WriteFolderEntry(TRun& run, size_t file);
+  // The central directory record of an entry just written.
+  void AddCentral(TRun& run, const TZipHeaderInfo& h);
+  // A source path written already in this run (FilesList index).
+  bool Written(const TRun& run, size_t file) const;
+  void MarkWritten(TRun& run, size_t file) const;
   void KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
   void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
   void FlushCopy(TRun& run);

@@ -77,18 +77,23 @@ void TReadAhead::PostJob(uint64_t key, std::function<void()> job) {
 void TReadAhead::WaitFor(const std::atomic<bool>& done) {
   while (!done.load(std::memory_order_acquire)) {
     if (pool_.RunOne()) continue;
-    // Nothing queued: the work is on a helper right now.
+    // Nothing queued: the work is on a helper right now. Only the end of
+    // this very work wakes the waiter, not every piece done meanwhile.
     std::unique_lock<std::mutex> lock(mu_);
+    waiting_for_ = &done;
     cv_.wait(lock, [&done] { return done.load(std::memory_order_acquire); });
+    waiting_for_ = nullptr;
   }
 }
 
 void TReadAhead::SetDone(std::atomic<bool>& done) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     done.store(true, std::memory_order_release);
+    wake = waiting_for_ == &done;
   }
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 void TReadAhead::Run(TPiece& p, size_t slot) {

@@ -93,7 +93,8 @@ class TReadAhead {
   // by calling SetDone on what its poster waits for.
   void PostJob(uint64_t key, std::function<void()> job);
   void SetDone(std::atomic<bool>& done);
-  // Returns once done is set, doing queued work meanwhile.
+  // Returns once done is set, doing queued work meanwhile. Called by one
+  // thread only (the one that runs Zip).
   void WaitFor(const std::atomic<bool>& done);
   size_t threads() const { return pool_.SlotCount(); }
 
@@ -107,6 +108,7 @@ class TReadAhead {
   std::atomic<bool> stopping_{false};
   std::mutex mu_;
   std::condition_variable cv_;
+  const std::atomic<bool>* waiting_for_ = nullptr;  // what WaitFor waits for; guarded by mu_
   std::vector<std::unique_ptr<TScratch>> scratch_;  // one per slot
   TWorkerPool pool_;                                // last: its threads stop before the rest goes
 };
