@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
       if (!list.SaveTasks()) return 2;
     }
     zem::TArhList list(home);
-    if (!getenv("NOPLAN")) list.SetComputeNextRun([](zem::TArhRecord& t) { zem::ComputeNextRun(t); });
+    if (!getenv("NOPLAN")) list.SetComputeNextRun(
+        [](zem::TArhRecord& t, zem::TPlanReason reason) { zem::ComputeNextRun(t, reason); });
     const auto start = Clock::now();
     const double cpu_start = CpuSeconds();
     if (zem::LoadTasks(list, options) != zem::TLoadResult::kLoaded || list.Count() != count) return 2;

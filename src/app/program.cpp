@@ -17,7 +17,7 @@
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
 #include "schedule/cpu_usage.h"

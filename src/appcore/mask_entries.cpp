@@ -18,7 +18,7 @@ QString MaskEntry(const QString& folder, const QString& mask) {
 }
 
 QString MaskEntryFolder(const QString& entry) {
-  const int slash = entry.lastIndexOf(QLatin1Char('/'));
+  const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
   if (slash < 0) return QString();
   if (slash == 0) return QStringLiteral("/");
   return entry.left(slash);

@@ -86,15 +86,16 @@ void TRunDispatcher::Timer1Timer() {
     AddToLog(kLogError, 0, TTr::tr("Ошибка при запуске заданий по расписанию"));
   }
   const bool hidden = !window_visible_ || !window_visible_();
+  const bool editing = editing_ && editing_();
   auto& flags = ProgramFlags();
-  if (options_.ExitIfNoTasks && no_work && !flags.editing && hidden) {
+  if (options_.ExitIfNoTasks && no_work && !editing && hidden) {
     AddToLog(
         kLogInfo, 0,
         TTr::tr("Обнаружено что нет заданий для выполнения в соответствии с настройкой программа выгружена"));
     emit ExitRequested();
     return;
   }
-  if (options_.ExitIfTodayNoTasks && today_free && !flags.editing && !flags.tray_toggling && hidden &&
+  if (options_.ExitIfTodayNoTasks && today_free && !editing && !flags.tray_toggling && hidden &&
       (nearest == 0 || DatePart(nearest) > DatePart(NowMoment()))) {
     if (nearest == 0)
       AddToLog(kLogInfo, 0, TTr::tr("Сегодня нет заданий  программа выгружена"));

@@ -40,6 +40,8 @@ class TRunDispatcher : public QObject {
   // Whether the main window is visible (the exit rules need it hidden);
   // headless it never is.
   void SetWindowVisible(std::function<bool()> visible) { window_visible_ = std::move(visible); }
+  // Whether a task dialog is open (the exit rules wait for it to close).
+  void SetEditing(std::function<bool()> editing) { editing_ = std::move(editing); }
 
   void StartTimer();
   void StopTimer();
@@ -87,6 +89,7 @@ class TRunDispatcher : public QObject {
   TNoticeServices notices_;
   std::function<void(TArhRecord&, TMoment)> start_worker_;
   std::function<bool()> window_visible_;
+  std::function<bool()> editing_;
   QTimer timer_;
   QString status_text_;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "appcore/task_form_fields.h"
 #include "appcore/zembrel_app.h"
 #include "core/ini_file.h"
 #include "engine/archive_naming.h"
@@ -32,16 +33,6 @@ bool Blank(const QString& s) { return s.trimmed().isEmpty(); }
 
 TFormCheck Fail(const char* message, const QString& control) {
   return TFormCheck{false, Tr(message), control};
-}
-
-void LoadProgram(TProgramValues* p, const QString& run, const QString& param, const QString& dir, int window,
-                 int window_count, int wait, int waiting) {
-  p->run = run;
-  p->param = param;
-  p->dir = dir;
-  p->window = Item(window, window_count, 1);
-  p->wait = SplitSeconds(wait);
-  p->waiting = SplitSeconds(waiting);
 }
 
 // The depth rule once more at the end, so no stored depth depends on the
@@ -143,8 +134,8 @@ bool IsSelfReference(const QString& text, int number) {
 }
 
 bool IsEditableScript(const QString& path) {
-  const int dot = path.lastIndexOf(QLatin1Char('.'));
-  const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
   if (dot < 0 || dot < slash) return false;
   const QString ext = path.mid(dot).toUpper();
   return ext == QLatin1String(".BAT") || ext == QLatin1String(".CMD") || ext == QLatin1String(".SH");
@@ -234,115 +225,71 @@ QString MailBodyPath(const QString& home_folder, int task) {
   return QDir(home_folder).filePath(QString::number(task) + QStringLiteral(".bdy"));
 }
 
+namespace {
+
+// The table's rows into the form values.
+struct TLoadFields {
+  const TArhRecord& record;
+  TTaskFormValues& values;
+  TMoment now;
+  template <typename M, typename K, typename C>
+  void Field(const char*, M member, K TArhRecord::*key, TStoreStep, C) {
+    member(values) = C::Load(record.*key, now);
+  }
+  template <typename M, typename K>
+  void Wait(const char*, const char*, M member, K TArhRecord::*key, TStoreStep) {
+    member(values) = TSecondsAsWait::Load(record.*key, now);
+  }
+  template <typename M>
+  void Control(const char*, M) {}
+  template <typename M>
+  void WaitControl(const char*, const char*, M) {}
+};
+
+// The table's rows of one step into the record.
+struct TStoreFields {
+  const TTaskFormValues& values;
+  TArhRecord& record;
+  TStoreStep step;
+  template <typename M, typename K, typename C>
+  void Field(const char*, M member, K TArhRecord::*key, TStoreStep at, C) {
+    if (at == step) record.*key = C::Store(member(values));
+  }
+  template <typename M, typename K>
+  void Wait(const char*, const char*, M member, K TArhRecord::*key, TStoreStep at) {
+    if (at == step) record.*key = TSecondsAsWait::Store(member(values));
+  }
+  template <typename M>
+  void Control(const char*, M) {}
+  template <typename M>
+  void WaitControl(const char*, const char*, M) {}
+};
+
+void StoreStep(const TTaskFormValues& v, TStoreStep step, TArhRecord& r) {
+  TStoreFields store{v, r, step};
+  ForEachTaskFormField(store);
+}
+
+}  // namespace
+
 TTaskFormValues LoadTaskForm(const TArhRecord& r, const TTaskFormContext& context, TMoment now) {
   TTaskFormValues v;
+  TLoadFields load{r, v, now};
+  ForEachTaskFormField(load);
+  v.LabelNum = r.Number;
   v.RadioButton2 = !r.IfArhiveExistDeleteOld;
   v.ComboIFError = v.RadioButton2 ? Item(r.IfArhiveExistAction, 3) : 0;
-  v.targets[0].what_deep = Item(r.WhatDeep1, 3);
-  v.targets[1].what_deep = Item(r.WhatDeep2, 3);
-  v.targets[2].what_deep = Item(r.WhatDeep3, 3);
-  v.targets[3].what_deep = Item(r.WhatDeep4, 3);
-  v.WhatDeepFTP = Item(r.WhatDeepFTP, 3);
-  v.LabelNum = r.Number;
-  v.ExecuteZip = !r.ExecuteZip;
-  v.SourceMask = r.FileSourceMask;
-  v.SourceExcludeMask = r.FileSourceExcludeMask;
-  v.SkipIfArchiveBitNotSet = r.SkipIfArchiveBitNotSet;
-  v.ResetArchiveBitOnZip = r.ResetArchiveBitOnZip;
-  v.DeleteFileAfterZip = r.DeleteFileAfterZip;
-  v.SavePath = r.SavePath;
-  v.StoreEmptyFolders = r.StoreEmptyFolders;
-  v.CopyAccessRights = r.CopyAccessRights;
-  v.StoreFullPathOnCopy = r.StoreFullPathOnCopy;
-  v.ContinueAfterLongFile = r.ContinueAfterLongFile;
-  v.OEMConvert = r.OemConvert;
-  v.FTPPassive = r.FTPPassive;
-  v.PromtShare = r.PromtShare;
-  v.PSDefaultAction = BusyActionItemFor(r.PSDefaultAction);
-  v.IncludeSubFolders = r.ProcessSubfolders;
-  v.targets[0].prefix = r.FileMsk_Prefix;
-  v.targets[0].date_format = r.FileMsk_ArhDateFormat;
-  v.targets[1].prefix = r.FileMsk2_Prefix;
-  v.targets[1].date_format = r.FileMsk2_ArhDateFormat;
-  v.targets[2].prefix = r.FileMsk3_Prefix;
-  v.targets[2].date_format = r.FileMsk3_ArhDateFormat;
-  v.targets[3].prefix = r.FileMsk4_Prefix;
-  v.targets[3].date_format = r.FileMsk4_ArhDateFormat;
-  v.TargetPrefix5 = r.FileMsk5_Prefix;
-  v.FileMsk5 = r.FileMsk5_ArhDateFormat;
-  v.HostTxt = r.HostTxt;
-  v.PortTxt = r.PortTxt;
-  v.DirTxt = r.DirTxt;
-  v.UserTxt = r.UserTxt;
-  v.PassTxt = r.PassTxt;
-  v.UseProxy = r.UseProxy;
-  v.ProxyServer = r.ProxyServer;
-  v.ProxyPort = r.ProxyPort;
-  v.CopyToFtp = r.CopyToFtp;
   v.groups.fn = {r.fnFileName,  r.fnDirName,    r.fnAttributes, r.fnSize,
                  r.fnLastWrite, r.fnLastAccess, r.fnCreation,   r.fnSecurity};
-  v.CheckDial = r.CheckDial;
-  v.RasHangUp = r.RasHangUp;
-  v.SendEMail = r.SendEMail;
-  v.SE_When = Item(r.SE_When, 3);
-  v.SendAddress = r.SendAddress;
-  v.SendSubj = r.SendSubj;
-  v.SendLog = r.SendLog;
-  v.SendZip = r.SendZip;
-  v.SendNet = r.SendNet;
-  v.NS_When = Item(r.NS_When, 3);
-  v.NetSend_User = r.NetSend_user;
   {
     QFile body(MailBodyPath(context.home_folder, r.Number));
     if (body.exists() && body.open(QIODevice::ReadOnly)) v.SendBody = DecodeFileText(body.readAll());
   }
   v.RASDial = r.CheckDial ? r.RASDial.str() : QString();
-  v.targets[0].folder = r.Target;
-  v.targets[1].folder = r.Target2;
-  v.targets[2].folder = r.Target3;
-  v.targets[3].folder = r.Target4;
-  v.UserName = r.UserName;
-  v.Password = r.UserPassword;
-  v.Password2 = r.UserPassword;
-  v.ArhPassword1 = r.Password;
-  v.ArhPassword2 = r.Password;
-  v.ComboPriority = PriorityItemFor(r.ZipPriority);
-  v.StopOnPercent = r.StopOnPercent;
-  v.StopOnAfterFile = r.StopOnAfterFile;
-  v.StopOnlyCPULoad = r.StopOnlyCPULoad;
-  v.StopCPUPercent = r.StopCPUPercent;
-  v.targets[0].deep = r.DeleteWhenArhivMoreThan;
-  v.targets[1].deep = r.Deep2;
-  v.targets[2].deep = r.Deep3;
-  v.targets[3].deep = r.Deep4;
-  v.DeepFTP = r.DeepFTP;
-  // A date never set shows today, as a new dialog does, instead of 1899.
-  v.StartDate = DateOr(r.ArhStartDate, now);
-  v.EndDate = DateOr(r.ArhEndDate, now);
-  v.IsEnd = r.isEnd;
-  v.IsActive = r.IsActive;
-  v.Desk = r.Description;
-  LoadProgram(&v.before, r.BeforeRun, r.BeforeRunParam, r.BeforeRunDir, r.BeforeRunWindow, 13,
-              r.BeforeRunWait, r.RunBeforWaiting);
-  LoadProgram(&v.after, r.AfterRun, r.AfterRunParam, r.AfterRunDir, r.AfterRunWindow, 14, r.AfterRunWait,
-              r.RunAfterWaiting);
-  v.notice = SplitSeconds(r.NoticeBeforPeriod);
-  v.NB_ShowWindow = r.NB_ShowWindow;
-  v.NB_ShowWindow_Str = r.NB_ShowWindow_Str;
-  v.NB_NETSEND = r.NB_NETSEND;
-  v.NB_NetSend_Str = r.NB_NetSend_Str;
-  v.NB_NetSend_User = r.NB_NetSend_User;
-  v.RunIfExists = r.RunIfExists;
-  v.RunIfNotExists = r.RunIfNotExists;
-  v.ArchiveOrCopy = Item(r.ArchiveOrCopy, 2);
-  v.ComboBox1 = Item(r.ArhPeriod_PeriodID, 8);
-  v.UseExtArh = !r.UseInnerZip;
   {
     const int i = ExtArchiverToSelect(context.ext_archivers, v.UseExtArh, r.UseExtArh);
     v.ExtArhList = i >= 0 ? context.ext_archivers[i] : QString();
   }
-  v.ComboCompress = CompressItemFor(r.CompressMetod);
-  v.BeginTime = TimePart(r.ArhPeriod_BeginTime);
 
   // Only the kind's own group comes from the record; the others keep the
   // defaults a new dialog has.
@@ -380,13 +327,10 @@ TTaskFormValues LoadTaskForm(const TArhRecord& r, const TTaskFormContext& contex
       break;
   }
   if (r.ArhPeriod_IsRepeat) {
-    v.CheckRepeat = true;
     v.repeat = SplitRepeatMinutes(r.ArhPeriod_EveryMin);
     v.HourLong = r.ArhPeriod_PeriodLong / 60;
     v.MinLong = r.ArhPeriod_PeriodLong % 60;
   }
-  v.IfNotArh = r.ifNotArhImmidiately ? 0 : 1;
-  v.IfError = Item(r.Action, 3);
   if (v.IfError == 2) v.RepeatMin = r.RepeatMin;
 
   // What the kind rule does to the shown controls: no repeat outside the
@@ -465,49 +409,15 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     return Fail(QT_TRANSLATE_NOOP("TFormTask", "Не задано имя пользователя для NET SEND"),
                 QStringLiteral("NetSend_User"));
 
-  r.FileSourceMask = v.SourceMask;
-  r.FileSourceExcludeMask = v.SourceExcludeMask;
-  r.Action = Item(v.IfError, 3);
+  StoreStep(v, TStoreStep::kAfterSourceChecks, r);
   r.RepeatMin = r.Action == 2 ? v.RepeatMin : 0;
-  r.SkipIfArchiveBitNotSet = v.SkipIfArchiveBitNotSet;
-  r.ResetArchiveBitOnZip = v.ResetArchiveBitOnZip;
-  r.DeleteFileAfterZip = v.DeleteFileAfterZip;
-  r.StoreEmptyFolders = v.StoreEmptyFolders;
-  r.CopyAccessRights = v.CopyAccessRights;
-  r.StoreFullPathOnCopy = v.StoreFullPathOnCopy;
-  r.ContinueAfterLongFile = v.ContinueAfterLongFile;
-  r.OemConvert = v.OEMConvert;
-  r.FTPPassive = v.FTPPassive;
-  r.PromtShare = v.PromtShare;
   if (v.PSDefaultAction >= 0) r.PSDefaultAction = BusyActionFor(v.PSDefaultAction);
   r.IfArhiveExistDeleteOld = !v.RadioButton2;
   r.IfArhiveExistAction = v.RadioButton2 ? v.ComboIFError : 0;
-  r.WhatDeep1 = v.targets[0].what_deep;
-  r.WhatDeep2 = v.targets[1].what_deep;
-  r.WhatDeep3 = v.targets[2].what_deep;
-  r.WhatDeep4 = v.targets[3].what_deep;
-  r.WhatDeepFTP = v.WhatDeepFTP;
-  r.UseInnerZip = !v.UseExtArh;
   // A name the list no longer offers is not chosen: the stored one stays.
   if (v.UseExtArh && !v.ExtArhList.isEmpty()) r.UseExtArh = v.ExtArhList;
-  r.StopOnPercent = v.StopOnPercent;
-  r.StopOnAfterFile = v.StopOnAfterFile;
   r.StopCPUPercent = v.StopOnlyCPULoad ? v.StopCPUPercent : 0;
-  r.StopOnlyCPULoad = v.StopOnlyCPULoad;
   r.ExecuteAfterTimeout = TimePart(v.groups.ExecuteAfterTimeout);
-  r.ProcessSubfolders = v.IncludeSubFolders;
-  r.FileMsk_Prefix = v.targets[0].prefix;
-  r.FileMsk_ArhDateFormat = v.targets[0].date_format;
-  r.FileMsk2_Prefix = v.targets[1].prefix;
-  r.FileMsk2_ArhDateFormat = v.targets[1].date_format;
-  r.FileMsk3_Prefix = v.targets[2].prefix;
-  r.FileMsk3_ArhDateFormat = v.targets[2].date_format;
-  r.FileMsk4_Prefix = v.targets[3].prefix;
-  r.FileMsk4_ArhDateFormat = v.targets[3].date_format;
-  r.FileMsk5_Prefix = v.TargetPrefix5;
-  r.FileMsk5_ArhDateFormat = v.FileMsk5;
-  r.CopyToFtp = v.CopyToFtp;
-  r.CheckDial = v.CheckDial;
   if (v.CheckDial) {
     r.RasHangUp = v.RasHangUp;
     // Connections are read in the background; until the list is there (or
@@ -515,7 +425,6 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     // stored name stays.
     if (!v.RASDial.isEmpty()) r.RASDial = v.RASDial;
   }
-  r.SendEMail = v.SendEMail;
   if (v.SendEMail) {
     r.SE_When = v.SE_When;
     r.SendSubj = v.SendSubj;
@@ -529,7 +438,6 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
         platform::WriteFileDurably(body.fileName().toStdString(), v.SendBody.toStdString());
     (void)written;
   }
-  r.SendNet = v.SendNet;
   if (v.SendNet) {
     r.NS_When = v.NS_When;
     r.NetSend_user = v.NetSend_User;
@@ -557,64 +465,24 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
 
   if (Blank(v.targets[0].folder))
     return Fail(QT_TRANSLATE_NOOP("TFormTask", "Введите директорию архива"), QStringLiteral("targetDir"));
-  r.Target = v.targets[0].folder;
-  r.Target2 = v.targets[1].folder;
-  r.Target3 = v.targets[2].folder;
-  r.Target4 = v.targets[3].folder;
-  r.DeleteWhenArhivMoreThan = v.targets[0].deep;
-  r.Deep2 = v.targets[1].deep;
-  r.Deep3 = v.targets[2].deep;
-  r.Deep4 = v.targets[3].deep;
-  r.DeepFTP = v.DeepFTP;
-  r.CompressMetod = CompressLevelFor(v.ComboCompress);
-  r.ZipPriority = PriorityItemFor(v.ComboPriority);
-  r.UserName = v.UserName;
-  r.UserPassword = v.Password;
+  StoreStep(v, TStoreStep::kAfterTargetCheck, r);
 
   if (v.Password != v.Password2)
     return Fail(
         QT_TRANSLATE_NOOP("TFormTask", "Вы ошиблись при повторном вводе пароля для подключения к сети !!!"),
         QStringLiteral("Password2"));
-  r.Password = v.ArhPassword1;
+  StoreStep(v, TStoreStep::kAfterNetPasswordCheck, r);
   if (v.ArhPassword1 != v.ArhPassword2)
     return Fail(
         QT_TRANSLATE_NOOP("TFormTask", "Вы ошиблись при повторном вводе пароля для создания архива!!!"),
         QStringLiteral("ArhPassword2"));
 
-  r.ArhStartDate = DatePart(v.StartDate);
-  r.ArhEndDate = DatePart(v.EndDate);
-  r.isEnd = v.IsEnd;
-  r.IsActive = v.IsActive;
-  r.Description = v.Desk;
-  r.BeforeRun = v.before.run;
-  r.BeforeRunParam = v.before.param;
-  r.BeforeRunDir = v.before.dir;
-  r.BeforeRunWindow = v.before.window;
-  r.BeforeRunWait = JoinSeconds(v.before.wait);
-  r.AfterRun = v.after.run;
-  r.AfterRunParam = v.after.param;
-  r.AfterRunDir = v.after.dir;
-  r.AfterRunWindow = v.after.window;
-  r.AfterRunWait = JoinSeconds(v.after.wait);
-  r.RunBeforWaiting = JoinSeconds(v.before.waiting);
-  r.RunAfterWaiting = JoinSeconds(v.after.waiting);
-  r.NoticeBeforPeriod = JoinSeconds(v.notice);
-  r.NB_ShowWindow = v.NB_ShowWindow;
+  StoreStep(v, TStoreStep::kAfterArhPasswordCheck, r);
   r.NB_ShowWindow_Str = v.NB_ShowWindow ? v.NB_ShowWindow_Str : QString();
-  r.NB_NETSEND = v.NB_NETSEND;
   r.NB_NetSend_Str = v.NB_NETSEND ? v.NB_NetSend_Str : QString();
   r.NB_NetSend_User = v.NB_NETSEND ? v.NB_NetSend_User : QString();
-  r.RunIfExists = v.RunIfExists;
-  r.RunIfNotExists = v.RunIfNotExists;
-  r.ExecuteZip = !v.ExecuteZip;
-  r.ArchiveOrCopy = v.ArchiveOrCopy;
-  r.SavePath = v.SavePath;
-  r.ArhPeriod_PeriodID = v.ComboBox1;
-  r.ArhPeriod_BeginTime = TimePart(v.BeginTime);
-  const TScheduleGroupValues& g = v.groups;
-  if (TFormCheck c = StoreScheduleGroups(v.ComboBox1, g, r); !c.ok) return c;
-  r.ifNotArhImmidiately = v.IfNotArh == 0;
-  r.ArhPeriod_IsRepeat = v.CheckRepeat;
+  if (TFormCheck c = StoreScheduleGroups(v.ComboBox1, v.groups, r); !c.ok) return c;
+  StoreStep(v, TStoreStep::kAfterGroupChecks, r);
 
   if (v.CheckRepeat) {
     const int period = JoinRepeatMinutes(v.repeat);

@@ -8,16 +8,16 @@
 #include "core/options_io.h"
 #include "core/program_flags.h"
 #include "core/translate.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/source_selection.h"
 #include "schedule/folder_waiting_box.h"
 
 namespace zem {
 
-TEditingScope::TEditingScope() : was_set_(ProgramFlags().editing.exchange(true)) {}
+TEditingScope::TEditingScope(TZembrelApp& app) : app_(app), was_set_(app.Editing()) { app_.SetEditing(true); }
 
 TEditingScope::~TEditingScope() {
-  if (!was_set_) ProgramFlags().editing = false;
+  if (!was_set_) app_.SetEditing(false);
 }
 
 TTaskOperations::TTaskOperations(TZembrelApp& app) : app_(app) {}
@@ -81,6 +81,13 @@ TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) 
   copy->Number = Tasks().NextTaskNumber();
   copy->LastArh = 0;
   copy->NextArh = 0;
+  copy->LastAttempt = 0;
+  copy->LastResult = kLastResultNone;
+  copy->LastError.clear();
+  copy->LastDuration = 0;
+  copy->LastArchiveBytes = 0;
+  copy->FirstPlanned = 0;
+  copy->AlarmGiven = 0;
   if (source.SendEMail) {
     const QDir home(app_.HomeFolder());
     const QString from = home.filePath(QString::number(source.Number) + QStringLiteral(".bdy"));

@@ -15,18 +15,19 @@ namespace zem {
 
 class TZembrelApp;
 
-// The editing flag of the program for the life of the scope: the add, copy
-// and change flows hold it, also when they end by an exception. Nested
+// The application core's editing state for the life of the scope: the add,
+// copy and change flows hold it, also when they end by an exception. Nested
 // scopes (the change flow at the end of an add) keep it set until the
 // outermost ends.
 class TEditingScope {
  public:
-  TEditingScope();
+  explicit TEditingScope(TZembrelApp& app);
   ~TEditingScope();
   TEditingScope(const TEditingScope&) = delete;
   TEditingScope& operator=(const TEditingScope&) = delete;
 
  private:
+  TZembrelApp& app_;
   bool was_set_;
 };
 

@@ -21,7 +21,7 @@
 #include "delivery/mail_report.h"
 #include "delivery/net_message.h"
 #include "engine/archive_naming.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
@@ -91,7 +91,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
     options_.IsItEnglishBuild = english_build;
   }
   flags.exiting = false;
-  flags.editing = false;
+  editing_ = false;
   ReadOptions(options_file_, &options_);
   SetLogOptions(options_);
 
@@ -126,11 +126,9 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
              TTr::tr("Не удалось изменить запуск при входе в систему: ") + QString::fromStdString(autostart.message()));
   if (service_) AddToLog(kLogInfo, 0, TTr::tr("Программа запущена как сервис"));
 
-  tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
+  tasks_->SetComputeNextRun([](TArhRecord& t, TPlanReason reason) { ComputeNextRun(t, reason); });
   SetWatchTaskHandler([this](TArhRecord& t) { watches_->WatchTask(t); });
 
-  flags.loading = true;
-  flags.chain_start = false;
   TCreateResult result = TCreateResult::kRunning;
   if (ShouldConvertOldTaskFile(home_)) {
     result = TCreateResult::kEnd;
@@ -142,7 +140,6 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   } else if (LoadTasks(*tasks_, options_) == TLoadResult::kDestroyed) {
     result = TCreateResult::kEndFailed;
   }
-  flags.loading = false;
   if (result != TCreateResult::kRunning) return result;
 
   ReadSortOptions(options_file_, &options_);
@@ -195,6 +192,7 @@ void TZembrelApp::WireRuns() {
     };
   dispatcher_->SetNotices(std::move(notices));
   if (hooks_.window_visible) dispatcher_->SetWindowVisible(hooks_.window_visible);
+  dispatcher_->SetEditing([this] { return editing_; });
 }
 
 void TZembrelApp::RefreshExternalArchivers() { ext_archivers_ = FindExternalArchivers(home_); }

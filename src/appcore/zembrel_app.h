@@ -62,6 +62,10 @@ class TZembrelApp : public QObject {
   TWaitingBox* Watches() { return watches_.get(); }
   // false for the read-only command line.
   bool WritesFiles() const { return write_files_; }
+  // A task dialog (add, copy, change) is open: the exit rules of the tick
+  // wait, and the run actions are off. Main thread only; see TEditingScope.
+  bool Editing() const { return editing_; }
+  void SetEditing(bool editing) { editing_ = editing; }
 
   // The orderly end of the Exit command: save the window state, release the
   // sampler and the folder watches, log the end.
@@ -82,6 +86,7 @@ class TZembrelApp : public QObject {
   TDesktopHooks hooks_;
   bool service_;
   bool write_files_;
+  bool editing_ = false;
   TOptions options_;
   TIniFile options_file_;
   QStringList ext_archivers_;

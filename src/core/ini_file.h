@@ -114,7 +114,7 @@ class TIniFile {
     int line = 0;
     size_t hash = 0;  // TFoldHash of key
   };
-  // A section's keys are few (a task has 142): a scan over their hashes is
+  // A section's keys are few (a task has 150): a scan over their hashes is
   // faster than a map, and the file's own order makes the next key read
   // the one after the last.
   struct Section {

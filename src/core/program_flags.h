@@ -9,10 +9,7 @@ namespace zem {
 struct TProgramFlags {
   std::atomic<bool> service_mode{false};   // "service" on the command line
   std::atomic<bool> exiting{false};        // the program is ending; a close really closes
-  std::atomic<bool> editing{false};        // a task dialog is open (read by the tick)
   std::atomic<bool> tray_toggling{false};  // a tray double-click is in progress
-  std::atomic<bool> loading{false};        // true while LoadTasks runs: at-start kinds are planned only then
-  std::atomic<bool> chain_start{false};    // ComputeNextRun plans a chained task only while set
   std::atomic<bool> headless{false};       // no display: message boxes become log lines
 };
 

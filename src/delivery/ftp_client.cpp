@@ -309,7 +309,7 @@ QStringList TZembrelNMFTP::ListNames() {
   for (QString line : QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     line.remove(QLatin1Char('\r'));
     // Some servers answer NLST with paths.
-    const int slash = line.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) line = line.mid(slash + 1);
     if (!line.isEmpty()) names << line;
   }
@@ -329,13 +329,13 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       mlsd_ = 1;
       for (QString line : QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         line.remove(QLatin1Char('\r'));
-        const int space = line.indexOf(QLatin1Char(' '));
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
         if (space < 0) continue;
         TFtpItem item;
         item.name = line.mid(space + 1);
         QString type;
         for (const QString& fact : line.left(space).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-          const int eq = fact.indexOf(QLatin1Char('='));
+          const qsizetype eq = fact.indexOf(QLatin1Char('='));
           if (eq < 0) continue;
           const QString key = fact.left(eq).toLower();
           const QString value = fact.mid(eq + 1);
@@ -406,7 +406,7 @@ std::vector<TFtpItem> TZembrelNMFTP::ParseList(const std::string& text) {
       item.is_folder = m.captured(1) == QLatin1String("d");
       item.name = m.captured(5);
       if (m.captured(1) == QLatin1String("l")) {
-        const int arrow = item.name.indexOf(QLatin1String(" -> "));
+        const qsizetype arrow = item.name.indexOf(QLatin1String(" -> "));
         if (arrow >= 0) item.name = item.name.left(arrow);
       }
       const int month = MonthFromAbbrev(m.captured(2));

@@ -239,8 +239,8 @@ QString MailAddressOf(const QString& recipient) {
   QString error;
   if (ParseMailboxList(recipient, &boxes, &error) && boxes.size() == 1) return boxes[0].address;
   const QString r = recipient.trimmed();
-  const int lt = r.lastIndexOf(QLatin1Char('<'));
-  const int gt = r.lastIndexOf(QLatin1Char('>'));
+  const qsizetype lt = r.lastIndexOf(QLatin1Char('<'));
+  const qsizetype gt = r.lastIndexOf(QLatin1Char('>'));
   if (lt >= 0 && gt > lt) return r.mid(lt + 1, gt - lt - 1).trimmed();
   return r;
 }
@@ -308,7 +308,7 @@ TMimeSource::TMimeSource(const TMailMessage& m) {
                              .arg(path, QString::fromLocal8Bit(std::strerror(err))));
       }
       QString name = path;
-      const int slash = name.lastIndexOf(QLatin1Char('/'));
+      const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
       if (slash >= 0) name = name.mid(slash + 1);
       QByteArray part_head = "--" + boundary + "\r\n";
       part_head += "Content-Type: application/octet-stream\r\n";

@@ -451,13 +451,6 @@ QString FtpArchiveName(const TArhRecord& task, const QString& archive_ext, TMome
   return Slashes(task.FileMsk5_Prefix) + date + archive_ext;
 }
 
-QString NewArchiveTempPath(const QString& final_path, int task_number) {
-  const qsizetype slash = final_path.lastIndexOf(QLatin1Char('/'));
-  const qsizetype dot = ExtensionStart(final_path);
-  const QString ext = dot >= 0 ? final_path.mid(dot) : QString();
-  return final_path.left(slash + 1) + QLatin1Char('~') + QString::number(task_number) + ext;
-}
-
 QString CopyTempPath(const QString& target_path) {
   const qsizetype dot = ExtensionStart(target_path);
   return (dot >= 0 ? target_path.left(dot) : target_path) + QStringLiteral(".~tm");

@@ -84,9 +84,6 @@ QString AdditionalArchivePath(const TArhRecord& task, int target, const QString&
 QString FtpArchiveName(const TArhRecord& task, const QString& archive_ext, TMoment moment,
                        QString* date_text = nullptr);
 
-// The name a new archive is packed under: "~" + task number + the final
-// name's extension, in the final name's folder.
-QString NewArchiveTempPath(const QString& final_path, int task_number);
 // The name a copy is made under: the extension replaced by ".~tm" (added when
 // there is none).
 QString CopyTempPath(const QString& target_path);

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/file_helpers.h"
 #include "engine/rotation.h"
 #include "engine/source_selection.h"
+#include "engine/temp_archive.h"
 #include "platform/acl.h"
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
@@ -407,10 +409,10 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
   const TFilePath dest = PathToOpen(destination);
   if (!dest.reachable()) throw ECopyError(ShareErrorText(destination));
   TFilePath target = dest;
+  std::optional<TTempArchiveName> temp;
   if (replace_existing) {
-    target = PathToOpen(NewArchiveTempPath(destination, task.Number));
-    // A leftover of a run that was stopped or killed.
-    if (platform::PathExists(target.native)) DeletePath(target);
+    temp.emplace(destination, task.Number);
+    target = PathToOpen(temp->path());
   }
   const std::vector<std::string> skip = {WithSlash(dest.native), WithSlash(target.native)};
   {

@@ -1,11 +1,14 @@
 #include "engine/packaging.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
 
 #include "core/log.h"
 #include "core/translate.h"
-#include "engine/archive_naming.h"
 #include "engine/rotation.h"
+#include "engine/temp_archive.h"
 #include "platform/platform.h"
 #include "zip/vcl_zip.h"
 
@@ -65,6 +68,7 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.Task = &task;
   w.ZipAction = WriterAction(run.zip_action);
   w.OEMConvert = task.OemConvert;
+  w.StoreUnixModes = task.CopyAccessRights;
   w.PackAllBusy = false;
   w.SkipAllBusy = false;
   w.IncludeHiddenFiles = w.IncludeSysFiles = w.IncludeReadOnlyFiles = w.IncludeArchiveFiles = true;
@@ -157,10 +161,10 @@ int PackWithWriter(TRunContext& run) {
   TArhRecord& task = *run.task;
   const QString final_name = run.zip_name;
   const bool is_new = !platform::PathExists(final_name.toStdString());
+  std::optional<TTempArchiveName> temp;
   if (is_new) {
-    run.zip_name = NewArchiveTempPath(final_name, task.Number);
-    // A leftover of a run that was stopped or killed.
-    if (platform::PathExists(run.zip_name.toStdString())) DeletePath(run.zip_name);
+    temp.emplace(final_name, task.Number);
+    run.zip_name = temp->path();
   }
   zip::TArhVCLZip writer;
   SetUp(writer, run);
@@ -177,19 +181,26 @@ int PackWithWriter(TRunContext& run) {
   // A stopped run finishes nothing: the files keep their archive attribute
   // and are not deleted.
   if (task.StopTask) return count;
-  bool committed = true;
   if (is_new) {
-    committed = false;
-    if (QFileInfo(run.zip_name).isFile()) {
-      const platform::Status s = platform::RenamePath(run.zip_name.toStdString(), final_name.toStdString());
-      if (s.ok())
-        committed = true;
-      else
-        AddToLog(kLogError, task.Number, QString::fromStdString(s.message()));
-    }
     run.zip_name = final_name;
+    if (!QFileInfo(temp->path()).isFile()) return count;
+    {
+      // Another writer (another machine backing up into the same folder)
+      // may have put an archive under the final name meanwhile: it is never
+      // replaced, and this run's sources stay as they are.
+      const platform::Status s =
+          platform::RenameNoReplace(temp->path().toStdString(), final_name.toStdString());
+      if (!s.ok()) {
+        (void)platform::RemoveFile(temp->path().toStdString());
+        throw std::runtime_error(
+            TTr::tr("Архив не может получить свое имя %1: %2")
+                .arg(final_name, s.code() == EEXIST ? TTr::tr("файл с этим именем уже существует")
+                                                    : QString::fromStdString(s.message()))
+                .toStdString());
+      }
+    }
   }
-  if (committed) writer.FinishFiles();
+  writer.FinishFiles();
   return count;
 }
 

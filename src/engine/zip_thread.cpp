@@ -1,9 +1,12 @@
 #include "engine/zip_thread.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "engine/source_busy_file.h"
 #include "engine/source_selection.h"
 #include "engine/targets.h"
+#include "engine/temp_archive.h"
 #include "platform/file_stream.h"
 #include "platform/process.h"
 
@@ -346,8 +350,9 @@ void TZipThread::PackingStep(TRunResult& r) {
     } else {
       // The packers open names as the system does: shares through their
       // mounts. A replacement is made under the temporary name first.
-      const QString fresh = replace_old ? NewArchiveTempPath(name, task_.Number) : name;
-      if (replace_old && PathExists(fresh)) DeletePath(fresh);
+      std::optional<TTempArchiveName> temp;
+      if (replace_old) temp.emplace(name, task_.Number);
+      const QString fresh = replace_old ? temp->path() : name;
       const TLocalSourceLists opened =
           LocalWriterLists({run_.files_list, run_.source_folders, run_.exclude_list});
       const TWriterSourceLists& local = opened.lists;
@@ -390,9 +395,14 @@ void TZipThread::PackingStep(TRunResult& r) {
       }
       r.made = IsFile(name);
       if (replace_old) {
-        // Without a new archive the old one stays: never nothing.
+        // Without a new archive the old one stays: never nothing, and never
+        // an empty archive for a run that packed no file.
         r.made = !task_.StopTask && IsFile(fresh);
-        if (r.made) {
+        if (r.made && r.count <= 0) {
+          DeletePath(fresh);
+          r.made = IsFile(name);
+          r.count = 0;
+        } else if (r.made) {
           platform::Status discarded;
           const platform::Status s = ReplaceWithNew(fresh, name, options_.DeleteinRecucledBin, &discarded);
           if (!s.ok()) throw std::runtime_error(FailureText(s.code(), s.message()).toStdString());
@@ -523,7 +533,7 @@ void TRunEngine::StartWorker(TArhRecord& task, TMoment start_time) {
                                          // Nothing may leave a worker; the run has been booked by now.
                                        }
                                        own.reset();
-                                       std::lock_guard<std::mutex> lock(workers_mutex_);
+                                       std::lock_guard<std::mutex> count_lock(workers_mutex_);
                                        --workers_;
                                        ended->store(true);
                                        workers_cv_.notify_all();
@@ -595,11 +605,17 @@ void TRunEngine::CompleteRun(const TRunResult& result) {
 void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
   if (!task.AutoStart) return;
   switch (task.Action) {
-    case 0:
+    case 0: {
       task.IsActive = false;
       task.NextArh = 0;
-      AddToLog(kLogInfo, task.Number, TTr::tr("Задание дезактивировано"));
+      // The task will never run again by itself: that is an error the user
+      // must see, with what caused it.
+      QString line = TTr::tr("Задание дезактивировано");
+      if (!task.LastError.isEmpty()) line += QStringLiteral(" [") + task.LastError + QLatin1Char(']');
+      AddToLog(kLogError, task.Number, line);
+      emit TaskDeactivated(&task);
       break;
+    }
     case 1: {
       const TMoment last = task.LastArh;
       task.LastArh = start_time;
@@ -619,9 +635,41 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
   }
 }
 
+namespace {
+
+// The text of a composed log line after its stamp, task number and tag.
+QString LineText(const QString& line) {
+  const qsizetype tag = line.indexOf(QRegularExpression(QStringLiteral("\\]\\[[EWI]\\] ")));
+  return tag < 0 ? line : line.mid(tag + 5);
+}
+
+QString OneLine(QString text) {
+  text.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+  return text.trimmed();
+}
+
+}  // namespace
+
+void TRunEngine::BookOutcome(TArhRecord& t, const TRunResult& r, bool success, const QString& archive,
+                             const QString& last_line) {
+  t.LastAttempt = r.start_time;
+  t.LastResult = success ? kLastResultSuccess : kLastResultFailed;
+  const double seconds = (NowMoment() - r.start_time) * 86400.0;
+  t.LastDuration = seconds > 0 && seconds < 1e9 ? static_cast<int>(seconds + 0.5) : 0;
+  if (success) {
+    t.LastError.clear();
+    const QFileInfo fi(archive);
+    if (r.count != -1) t.LastArchiveBytes = fi.isFile() ? fi.size() : 0;
+    return;
+  }
+  QString reason = OneLine(r.error_text);
+  if (reason.isEmpty()) reason = OneLine(LineText(last_line));
+  if (reason.isEmpty()) reason = TTr::tr("Ошибка при выполнении задания");
+  t.LastError = reason;
+}
+
 void TRunEngine::TaskRunFinished(const TRunResult& r) {
   TArhRecord& t = *r.task;
-  auto& flags = ProgramFlags();
   if (t.AutoStart) {
     for (int i = 0; i < tasks_.Count(); ++i) {
       TArhRecord& c = *tasks_.Item(i);
@@ -629,9 +677,7 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
       const bool due = c.ExecuteAfterKind == 0 || (c.ExecuteAfterKind == 1 && r.made) ||
                        (c.ExecuteAfterKind == 2 && !r.made);
       if (!due) continue;
-      flags.chain_start = true;
-      tasks_.ComputeNextRun(c);
-      flags.chain_start = false;
+      tasks_.ComputeNextRun(c, TPlanReason::kChainStart);
       tasks_.RefreshTask(c);
     }
   }
@@ -694,6 +740,8 @@ void TRunEngine::TaskRunFinished(const TRunResult& r) {
   }
   // The report attaches the archive: on a share it is read through the mount.
   const TFilePath archive = PathToOpen(r.archive_name);
+  BookOutcome(t, r, success, archive.reachable() ? QString::fromStdString(archive.native) : r.archive_name,
+              last_line);
   if (services_.NotifyRunEnd)
     services_.NotifyRunEnd(!success, last_line,
                            archive.reachable() ? QString::fromStdString(archive.native) : r.archive_name, t);

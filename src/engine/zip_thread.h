@@ -103,6 +103,9 @@ class TRunEngine : public QObject {
  signals:
   // Main thread, after the booking: success is the run's verdict.
   void RunBooked(TArhRecord* task, bool success);
+  // Main thread: a failed automatic run deactivated the task (its LastError
+  // says why).
+  void TaskDeactivated(TArhRecord* task);
   void WorkersChanged(int running);
 
  private:
@@ -115,6 +118,9 @@ class TRunEngine : public QObject {
     std::shared_ptr<std::atomic<bool>> ended;  // set by the thread as its last step
   };
   void JoinEndedThreads();
+  // Records the run's outcome in the task's last-attempt fields.
+  void BookOutcome(TArhRecord& t, const TRunResult& r, bool success, const QString& archive,
+                   const QString& last_line);
 
   mutable std::mutex workers_mutex_;
   int workers_ = 0;                     // guarded by workers_mutex_

@@ -17,6 +17,7 @@ namespace zem::platform {
 struct TOpenFacts {
   int64_t size = 0;
   int64_t mtime_ns = 0;  // ns since 1970 (UTC)
+  unsigned mode = 0;     // permission bits
   bool read_only = false;
   bool archive = true;  // the emulated archive attribute (dir_list.h)
   bool busy = false;    // only when probed

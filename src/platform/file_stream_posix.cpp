@@ -86,6 +86,7 @@ Status TReadFile::OpenDescribed(const std::string& path, TBusyProbe probe, TOpen
   }
   facts->size = st.st_size;
   facts->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts->mode = st.st_mode & 07777;
   facts->read_only = (st.st_mode & S_IWUSR) == 0;
   facts->busy = probe != TBusyProbe::kNone && IsOpenForWritingFd(fd, probe == TBusyProbe::kHold);
   facts->archive = HasArchiveAttributeFd(fd, facts->mtime_ns, facts->size);

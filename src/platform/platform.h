@@ -69,6 +69,16 @@ Status AppendToFile(const std::string& path, const std::string& data);
 Status RemoveFile(const std::string& path);
 // rename(2): atomic replacement of an existing target.
 Status RenamePath(const std::string& from, const std::string& to);
+// Renames from to to only while nothing of that name exists: an existing
+// to is an error (EEXIST) and stays as it was. Atomic where the file system
+// can do it (a local disk, NFS); elsewhere checked just before the rename.
+Status RenameNoReplace(const std::string& from, const std::string& to);
+// Tells this machine from others writing into one shared folder: the short
+// host name and the start of the machine id, letters, digits and "-" only.
+std::string MachineTag();
+// True while a process of this id runs on this machine (or may: a process
+// we may not signal counts as running).
+bool ProcessIsRunning(long pid);
 Status CreateFolders(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
 // What tells one version of a file from another: a rename over it gives a

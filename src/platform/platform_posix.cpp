@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -219,6 +221,46 @@ Status RemoveFile(const std::string& path) {
 Status RenamePath(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return Status::FromErrno(from, errno);
   return Status::Ok();
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Status::FromErrno(to, errno);
+  // A file system without the flag: a hard link cannot replace either.
+  struct stat st;
+  if (lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+      (void)unlink(from.c_str());
+      return Status::Ok();
+    }
+    if (errno == EEXIST) return Status::FromErrno(to, errno);
+  }
+  if (lstat(to.c_str(), &st) == 0) return Status::FromErrno(to, EEXIST);
+  return RenamePath(from, to);
+}
+
+std::string MachineTag() {
+  static const std::string tag = [] {
+    std::string out;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+      for (const char* c = host; *c && *c != '.' && out.size() < 24; ++c)
+        if (isalnum(static_cast<unsigned char>(*c)) || *c == '-') out += *c;
+    std::string id;
+    if (ReadWholeFile("/etc/machine-id", &id).ok()) {
+      std::string hex;
+      for (char c : id)
+        if (isxdigit(static_cast<unsigned char>(c)) && hex.size() < 8) hex += c;
+      if (!hex.empty()) out += (out.empty() ? "" : "-") + hex;
+    }
+    return out.empty() ? std::string("host") : out;
+  }();
+  return tag;
+}
+
+bool ProcessIsRunning(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 Status CreateFolders(const std::string& path) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/log.h"
-#include "core/program_flags.h"
 #include "core/translate.h"
 #include "platform/platform.h"
 
@@ -301,10 +300,10 @@ Ms AfterDelay(const TArhRecord& task, const TNow& now) {
   return MsFromTimePoint(now.instant + std::chrono::milliseconds(DelayOf(task)));
 }
 
-void PlanAtStart(TArhRecord& task, const TNow& now) {
+void PlanAtStart(TArhRecord& task, const TNow& now, TPlanReason reason) {
   Base(task, now);
   task.NextArh = 0;
-  if (!ProgramFlags().loading || !task.IsActive) return;
+  if (reason != TPlanReason::kLoading || !task.IsActive) return;
   if (StartDay(task) > DayOf(now.real)) return;
   const QString delay = TimeText(DelayOf(task));
   if (task.ArhPeriod_PeriodID == 4) {
@@ -332,10 +331,10 @@ void PlanAtStart(TArhRecord& task, const TNow& now) {
   task.NextArh = FromMs(AfterDelay(task, now));
 }
 
-void PlanChained(TArhRecord& task, const TNow& now) {
+void PlanChained(TArhRecord& task, const TNow& now, TPlanReason reason) {
   Base(task, now);
   task.NextArh = 0;
-  if (!ProgramFlags().chain_start || !task.IsActive) return;
+  if (reason != TPlanReason::kChainStart || !task.IsActive) return;
   if (StartDay(task) > DayOf(now.real)) return;
   AddToLog(
       kLogInfo, task.Number,
@@ -502,7 +501,7 @@ void PrevRunTime(TArhRecord& task) {
   task.NextArh = none ? 0 : FromMs(prev);
 }
 
-void ComputeNextRun(TArhRecord& task) {
+void ComputeNextRun(TArhRecord& task, TPlanReason reason) {
   task.IsStarted = false;
   task.IsEdited = false;
   task.NB_AlreadyShow = false;
@@ -517,10 +516,10 @@ void ComputeNextRun(TArhRecord& task) {
   switch (task.ArhPeriod_PeriodID) {
     case 4:
     case 5:
-      PlanAtStart(task, now);
+      PlanAtStart(task, now, reason);
       break;
     case 6:
-      PlanChained(task, now);
+      PlanChained(task, now, reason);
       break;
     case 7:
       PlanOnChange(task, now);

@@ -23,6 +23,7 @@
 
 #include "core/moment.h"
 #include "tasks/arh_record.h"
+#include "tasks/plan_reason.h"
 
 namespace zem {
 
@@ -31,14 +32,14 @@ namespace zem {
 // expired task (IsActive := false); clears AutoStart of an active task of
 // kinds 0 to 3 and SourceChanged of a kind 7 task once it is planned; starts
 // the folder watch of a kind 7 task through the watch handler. Kinds 4 and 5
-// are planned only while ProgramFlags().loading is set, kind 6 only while
-// ProgramFlags().chain_start is set. Logs its lines with the task's number.
+// plan a run only for TPlanReason::kLoading, kind 6 only for kChainStart;
+// for any other reason they plan none. Logs its lines with the task's number.
 //
 // A task whose settings cannot be scheduled (see ScheduleSettingsProblem)
 // plans no run (NextArh := 0) and, when active, logs one warning per call;
 // its settings and its IsActive flag are left as they are. A repeat interval
 // below one minute switches only the repeat off (one warning per call).
-void ComputeNextRun(TArhRecord& task);
+void ComputeNextRun(TArhRecord& task, TPlanReason reason = TPlanReason::kNormal);
 
 // The two steps of ComputeNextRun, exposed for the record's own tests and
 // diagnostics. BaseNextRun writes the next regular moment into NextArh (not

@@ -140,8 +140,8 @@ void TArhList::RefreshAll() {
   });
 }
 
-void TArhList::ComputeNextRun(TArhRecord& record) {
-  if (compute_next_run_) compute_next_run_(record);
+void TArhList::ComputeNextRun(TArhRecord& record, TPlanReason reason) {
+  if (compute_next_run_) compute_next_run_(record, reason);
 }
 
 void TArhList::NoteTaskNumber(int number) { counter_ = std::max(counter_, number); }

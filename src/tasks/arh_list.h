@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "tasks/arh_record.h"
+#include "tasks/plan_reason.h"
 
 namespace zem {
 
@@ -82,9 +83,13 @@ class TArhList {
   void RemoveObserver(TArhListObserver* observer);
 
   // Plans the task's next run with the hook the scheduling code installs;
-  // without a hook nothing happens.
-  void SetComputeNextRun(std::function<void(TArhRecord&)> hook) { compute_next_run_ = std::move(hook); }
-  void ComputeNextRun(TArhRecord& record);
+  // without a hook nothing happens. The reason says why it is planned now:
+  // the at-start kinds are planned only while the task file is read, a
+  // chained task only when the task before it has ended.
+  void SetComputeNextRun(std::function<void(TArhRecord&, TPlanReason)> hook) {
+    compute_next_run_ = std::move(hook);
+  }
+  void ComputeNextRun(TArhRecord& record, TPlanReason reason = TPlanReason::kNormal);
 
   // The task-number counter: the highest number in use.
   int TaskCounter() const { return counter_; }
@@ -114,7 +119,7 @@ class TArhList {
   void Notify(F&& call) const;
 
   std::vector<TArhListObserver*> observers_;
-  std::function<void(TArhRecord&)> compute_next_run_;
+  std::function<void(TArhRecord&, TPlanReason)> compute_next_run_;
   int counter_ = kFirstTaskCounter;
 };
 

@@ -26,6 +26,9 @@ TArhRecord NewTaskRecord(const TOptions& options) {
   r.StopCPUPercent = 100;
   r.fnAttributes = false;
   r.fnCreation = true;
+  // A new task that fails is put off to its next regular time: a
+  // deactivated task silently never backs up again.
+  r.Action = 1;
   r.ResetRuntime();
   return r;
 }

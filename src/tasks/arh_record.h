@@ -17,6 +17,10 @@ namespace zem {
 
 struct TOptions;
 
+inline constexpr int kLastResultNone = 0;
+inline constexpr int kLastResultSuccess = 1;
+inline constexpr int kLastResultFailed = 2;
+
 struct TArhRecord {
   int Number{0};  // task number; the name of the task's section in the task file; never stored as a key
   TText<255> SourceOld{};  // single source folder of the 1.7 format; carried along, nothing acts on it
@@ -84,7 +88,7 @@ struct TArhRecord {
   bool SkipIfArchiveBitNotSet{false};  // take only files with the archive attribute
   bool IsError{false};  // carried along and stored; nothing acts on it
   TShared<bool> WasError{false};  // the last run failed (the run sets; planning clears; the window shows)
-  int Action{0};  // what a failed automatic run does: 0 deactivate, 1 postpone, 2 repeat
+  int Action{0};  // what a failed automatic run does: 0 deactivate, 1 postpone, 2 repeat (stored tasks without the key: 0; a new task: 1)
   int RepeatMin{1};  // minutes before a failed run is repeated
   bool IfArhiveExistDeleteOld{true};  // an existing archive of the same name is deleted and made anew
   int IfArhiveExistAction{0};  // otherwise: 0 add and update, 1 add and replace all, 2 update only
@@ -170,12 +174,25 @@ struct TArhRecord {
   bool FTPPassive{false};  // passive FTP
   bool ContinueAfterLongFile{false};  // skip files with too long a name instead of failing
   bool OemConvert{true};  // store names in the DOS code page
+  // The outcome of the last booked run, kept so that a failure stays visible
+  // (grid, tray, status command, metrics) after a restart. A run stopped by
+  // the user books nothing here. (The booking writes; everyone reads.)
+  TMoment LastAttempt{0};  // start time of the last booked run; 0 = never ran
+  int LastResult{0};  // its result: kLastResultNone, kLastResultSuccess, kLastResultFailed
+  QString LastError{};  // the reason of the last failed run in one line; empty after a success
+  int LastDuration{0};  // seconds the last booked run took
+  qint64 LastArchiveBytes{0};  // size of the archive of the last successful run (0 for a folder copy)
+  // Overdue alarm: the task warns when its last success (or, while it never
+  // succeeded, its first planned run) lies more than this many days back.
+  int AlarmAfterDays{0};  // 0 = no alarm
+  TMoment FirstPlanned{0};  // the first planned run of a task that never succeeded (the overdue check sets)
+  TMoment AlarmGiven{0};  // the day the last overdue notice and e-mail went out (once a day)
 
   // The runtime fields to the values of a new task; used after a copy.
   void ResetRuntime();
 };
 
-// A new task: inactive, with the compression level, priority and busy-file
+// A new task: inactive, postponed after a failure (Action 1), with the compression level, priority and busy-file
 // settings of the program options, StopCPUPercent 100 and the watch filters
 // of a new task. ArhPeriod_EveryMonth and ArhPeriod_OneDate are the caller's.
 TArhRecord NewTaskRecord(const TOptions& options);

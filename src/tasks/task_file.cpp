@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/moment.h"
-#include "core/program_flags.h"
 #include "core/translate.h"
 #include "tasks/password_scramble.h"
 #include "tasks/protected_text.h"
@@ -70,7 +69,7 @@ struct TSectionEncoder {
   }
   template <typename M>
   void Int(const char* key, M R::*pm) {
-    put(key, QString::number(static_cast<int>(r.*pm)));
+    put(key, QString::number(static_cast<qint64>(r.*pm)));
   }
   void Priority(const char* key, int R::*pm) { put(key, QString::number(r.*pm)); }
   void Date(const char* key, TMoment R::*pm) { put(key, DateToStr(r.*pm)); }
@@ -122,6 +121,9 @@ constexpr TKeyRange kKeyRanges[] = {
     {"Deep3", 0, INT32_MAX},
     {"Deep4", 0, INT32_MAX},
     {"DeepFTP", 0, INT32_MAX},
+    {"AlarmAfterDays", 0, INT32_MAX},
+    {"LastResult", 0, 2},
+    {"LastDuration", 0, INT32_MAX},
 };
 
 const TKeyRange* RangeOf(const char* key) {
@@ -188,6 +190,13 @@ struct TSectionReader {
   void Int(const char* key, M R::*pm) {
     bool ok = false;
     const QString raw = Raw(key);
+    if constexpr (sizeof(M) > sizeof(int)) {
+      // Sizes beyond 2 GiB: a plain decimal of 64 bits.
+      const qint64 v = raw.trimmed().toLongLong(&ok);
+      r.*pm = ok && v >= 0 ? v : missing.*pm;
+      if (!ok) Unreadable(key, raw);
+      return;
+    }
     r.*pm = ParseIniInt(raw, static_cast<int>(missing.*pm), &ok);
     if (!ok)
       Unreadable(key, raw);
@@ -367,9 +376,6 @@ QString TaskFileDamage(const TIniFile& ini) {
 }
 
 TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
-  TProgramFlags& flags = ProgramFlags();
-  const bool was_loading = flags.loading;
-  flags.loading = true;
   list.SetTaskCounter(TArhList::kFirstTaskCounter);
   AddToLog(kLogInfo, 0, TTr::tr("Чтение файла заданий"));
   bool ok = true;
@@ -395,7 +401,7 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
       }
       TArhRecord* added = list.Add(ReadTaskSection(ini, name, number, options));
       list.NoteTaskNumber(number);
-      list.ComputeNextRun(*added);
+      list.ComputeNextRun(*added, TPlanReason::kLoading);
     }
     if (!damage.isEmpty()) ok = false;
   } catch (const std::exception& e) {
@@ -416,7 +422,6 @@ TLoadResult LoadTasks(TArhList& list, const TOptions& options) {
     ShowMessage(box);
   }
   list.RefreshAll();
-  flags.loading = was_loading;
   return ok ? TLoadResult::kLoaded : TLoadResult::kDestroyed;
 }
 

@@ -1,5 +1,5 @@
 // The task file ArhTasks.bpd: an INI text file with one section per task,
-// named by the task number, holding the 142 stored keys of task_keys.h.
+// named by the task number, holding the 150 stored keys of task_keys.h.
 #pragma once
 
 #include <QString>

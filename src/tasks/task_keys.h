@@ -157,6 +157,14 @@ void ForEachTaskKey(V& v) {
   v.Int("SE_When", &R::SE_When);
   v.Int("NS_When", &R::NS_When);
   v.Text("NetSend_user", &R::NetSend_user);
+  v.Int("AlarmAfterDays", &R::AlarmAfterDays);
+  v.DateTime("LastAttempt", &R::LastAttempt);
+  v.Int("LastResult", &R::LastResult);
+  v.Text("LastError", &R::LastError);
+  v.Int("LastDuration", &R::LastDuration);
+  v.Int("LastArchiveBytes", &R::LastArchiveBytes);
+  v.DateTime("FirstPlanned", &R::FirstPlanned);
+  v.Date("AlarmGiven", &R::AlarmGiven);
 }
 
 }  // namespace zem

@@ -1,5 +1,7 @@
 #include "zip/vcl_zip.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -60,14 +62,51 @@ std::string FolderOfPath(const std::string& path) {
 
 bool SameNameNoCase(const std::string& a, const std::string& b) { return LowerName(a) == LowerName(b); }
 
-// The name bytes of a new entry and the flag that says how they are coded.
-std::string EncodeName(const std::string& full, bool oem, uint16_t* flags) {
+// How a new entry is named and says where it came from: the name bytes,
+// the flags of their coding, version made by, the extra blocks both headers
+// carry and the high half of the external attributes.
+struct TEntryCoding {
+  std::string name;
+  uint16_t flags = 0;
+  uint16_t made_by = 0;
+  std::string extra;
+  uint32_t unix_attributes = 0;
+};
+
+TEntryCoding CodeEntry(const std::string& full, bool oem, bool unix_meta, bool is_dir, unsigned mode,
+                       int64_t mtime_ns) {
   size_t skip = 0;
   while (skip < full.size() && full[skip] == '/') ++skip;  // never an absolute name
-  std::string name = full.substr(skip);
-  if (oem) return Utf8ToCp866(name);
-  if (!IsAscii(name) && IsValidUtf8(name)) *flags |= kFlagUtf8;
-  return name;
+  const std::string name = full.substr(skip);
+  TEntryCoding c;
+  bool utf8 = !oem;
+  if (oem) {
+    // A name the DOS code page cannot hold goes in as UTF-8 rather than
+    // with substitutes, which would lose it for good.
+    c.name = Utf8ToCp866(name);
+    if (Cp866ToUtf8(c.name) != name) utf8 = true;
+  }
+  if (utf8) {
+    c.name = name;
+    if (!IsAscii(name) && IsValidUtf8(name)) c.flags |= kFlagUtf8;
+  }
+  c.made_by = utf8 ? kMadeByWindowsUtf8 : kMadeByDos;
+  if (!unix_meta) return c;
+  c.made_by = kMadeByUnix;
+  c.unix_attributes = (is_dir ? S_IFDIR : S_IFREG) | (mode & 07777);
+  c.extra = ExtendedTimestampBlock(mtime_ns);
+  // Under the Unix host byte no reader takes the name for CP866: the
+  // Unicode path block gives them the real name.
+  if (!utf8 && !IsAscii(name)) c.extra += UnicodePathBlock(c.name, name);
+  return c;
+}
+
+void ApplyCoding(const TEntryCoding& c, TZipHeaderInfo* h) {
+  h->stored_name = c.name;
+  h->flags = c.flags;
+  h->version_made_by = c.made_by;
+  h->central_extra = c.extra;
+  h->external_attributes = (h->external_attributes & 0xFFFFu) | (c.unix_attributes << 16);
 }
 
 }  // namespace
@@ -199,6 +238,8 @@ void TVCLUnZip::SetZipName(const std::string& name) {
 std::string TVCLUnZip::DecodeStoredName(const TDirectoryEntry& e) const {
   const std::string& raw = e.header.name;
   if (e.header.flags & kFlagUtf8) return raw;
+  std::string unicode;
+  if (UnicodePathOf(e.header.extra, raw, &unicode)) return unicode;
   if (OEMConvert && (e.header.version_made_by >> 8) == 0) return Cp866ToUtf8(raw);
   return raw;
 }
@@ -321,6 +362,7 @@ class TFileZipSource : public TZipSource {
     if (!st.ok()) return st;
     size = facts.size;
     mtime_ns = facts.mtime_ns;
+    mode = facts.mode;
     read_only = facts.read_only;
     archive = facts.archive;
     busy = facts.busy;
@@ -528,10 +570,8 @@ std::string TVCLZip::StoredKeyOfPath(TRun& run, const std::string& path) const {
   }
   std::string name = run.key_stored;
   name.append(path, folder_len, std::string::npos);
-  // ASCII reads the same in the OEM code page.
-  if (OEMConvert &&
-      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    name = Cp866ToUtf8(Utf8ToCp866(name));
+  // Every name is stored so that it reads back as it is (CP866 where it
+  // survives the code page, UTF-8 otherwise), so it is compared as it is.
   return ExactKey(name);
 }
 
@@ -963,6 +1003,7 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
   r->facts.attributes = SourceAttributes(st, path);
   r->facts.size = r->source->size;
   r->facts.mtime_ns = r->source->mtime_ns;
+  r->facts.mode = st.mode;
   return true;
 }
 
@@ -995,14 +1036,18 @@ bool TVCLZip::WriteFolderEntry(TRun& run, size_t file) {
   h->version_made_by = OEMConvert ? 50 : 0x0B14;
   platform::TDirEntry st;
   std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+  int64_t mtime_ns = 0;
+  unsigned mode = 0755;
   if (platform::StatPath(folder, &st).ok()) {
-    h->last_mod_time = DosDateTime(st.mtime_ns);
+    mtime_ns = st.mtime_ns;
+    mode = st.mode;
     h->external_attributes = SourceAttributes(st, folder);
   } else {
     auto now = platform::Now().time_since_epoch();
-    h->last_mod_time = DosDateTime(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
     h->external_attributes = kAttrDirectory;
   }
+  h->last_mod_time = DosDateTime(mtime_ns);
   h->crc32 = 0;
   h->compression_method = 0;
   h->flags = 0;
@@ -1021,18 +1066,17 @@ bool TVCLZip::WriteFolderEntry(TRun& run, size_t file) {
     Skip(TSkipReason::srSkippedInStartZip, path);
     return false;
   }
-  uint16_t name_flags = 0;
-  std::string name = EncodeName(h->FullName(), OEMConvert, &name_flags);
-  if (name.empty()) return false;  // a nameless entry would break every reader
-  h->stored_name = name;
-  h->flags = name_flags;
+  TEntryCoding coding = CodeEntry(h->FullName(), OEMConvert, StoreUnixModes, true, mode, mtime_ns);
+  if (coding.name.empty()) return false;  // a nameless entry would break every reader
+  ApplyCoding(coding, h.get());
   h->uncompressed_size = h->compressed_size = 0;
   TLocalFileHeader lh;
   lh.flags = h->flags;
   lh.method = 0;
   lh.dos_time = h->last_mod_time;
   lh.crc32 = 0;
-  lh.name = name;
+  lh.name = h->stored_name;
+  lh.extra = coding.extra;
   std::string bytes;
   lh.Serialize(&bytes);
   Check(run.out->Write(bytes.data(), bytes.size()));
@@ -1108,18 +1152,19 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     Skip(TSkipReason::srSkippedInStartZip, path);
     return false;
   }
-  uint16_t name_flags = 0;
-  std::string name = EncodeName(h->FullName(), OEMConvert, &name_flags);
-  if (name.empty()) {  // a nameless entry would break every reader
+  TEntryCoding coding =
+      CodeEntry(h->FullName(), OEMConvert, StoreUnixModes, false, r.facts.mode, r.facts.mtime_ns);
+  if (coding.name.empty()) {  // a nameless entry would break every reader
     DropAll(run, r);
     return false;
   }
-  h->stored_name = name;
+  ApplyCoding(coding, h.get());
+  const std::string& name = h->stored_name;
 
   const bool encrypt = !Password.empty();
   const bool stored = r.stored;
   h->compression_method = stored ? 0 : 8;
-  uint16_t flags = name_flags;
+  uint16_t flags = coding.flags;
   if (PackLevel <= 2) flags |= 0x0004;
   if (PackLevel >= 8) flags |= 0x0002;
   if (encrypt) flags |= kFlagEncrypted;
@@ -1154,6 +1199,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
       lh.extra = z.Serialize();
       lh.compressed_size = lh.uncompressed_size = kMax32;
     }
+    lh.extra += coding.extra;
     std::string bytes;
     lh.Serialize(&bytes);
     Check(run.out->Write(bytes.data(), bytes.size()));
@@ -1234,6 +1280,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     lh.compressed_size = static_cast<uint32_t>(csize);
     lh.uncompressed_size = static_cast<uint32_t>(usize);
   }
+  lh.extra += coding.extra;
   std::string bytes;
   lh.Serialize(&bytes);
   Check(run.out->PatchAt(start, bytes));
@@ -1582,7 +1629,8 @@ int TVCLZip::Zip() {
     Status st = platform::CreateTempFile(folder, kTempPrefix, ".tmp", &file);
     if (!st.ok()) throw EFCreateError("Cannot create file: " + st.message());
   } else {
-    Status st = file.Create(zip_name_);
+    // Never over a file that appeared since the look above: another writer's.
+    Status st = file.Create(zip_name_, /*exclusive=*/true);
     if (!st.ok()) throw EFCreateError("Cannot create file " + zip_name_ + ": " + st.message());
   }
   const std::string out_path = file.path();

@@ -239,6 +239,10 @@ class TVCLZip : public TVCLUnZip {
   bool IncludeReadOnlyFiles = true;
   bool IncludeArchiveFiles = true;
   std::string TempPath;
+  // Each new entry carries its Unix mode (host 3, the mode in the high half
+  // of the external attributes) and its modification time to the second
+  // (extended timestamp block), so readers restore both.
+  bool StoreUnixModes = false;
   TShareMode SourceShareMode = TShareMode::smDenyNone;
   // How many threads read and compress at once, the calling one included:
   // 0 for every processor the process may use, never more than those.

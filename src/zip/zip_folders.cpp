@@ -38,18 +38,20 @@ struct TFolderLister::TShared : std::enable_shared_from_this<TShared> {
       if (stopping || ahead.size() >= limit) return false;
       if (!ahead.emplace(path, listing).second) return true;
     }
-    threads->PostJob(0, [self = shared_from_this(), path = std::move(path), listing, recurse] {
-      bool stop;
-      {
-        std::lock_guard<std::mutex> lock(self->mu);
-        stop = self->stopping;
-      }
-      if (!stop) {
-        listing->status = platform::ListFolder(path, &listing->entries);
-        if (listing->status.ok() && recurse) self->PostChildren(path, listing->entries);
-      }
-      self->threads->SetDone(listing->done);
-    });
+    threads->PostJob(
+        0,
+        [self = shared_from_this(), path = std::move(path), listing, recurse] {
+          bool stop;
+          {
+            std::lock_guard<std::mutex> lock(self->mu);
+            stop = self->stopping;
+          }
+          if (!stop) {
+            listing->status = platform::ListFolder(path, &listing->entries);
+            if (listing->status.ok() && recurse) self->PostChildren(path, listing->entries);
+          }
+        },
+        &listing->done, &listing->status);
     return true;
   }
 

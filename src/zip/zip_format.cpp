@@ -1,8 +1,10 @@
 #include "zip/zip_format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "zip/zip_deflate.h"
 #include "zip/zip_errors.h"
 
 namespace zem::zip {
@@ -103,6 +105,61 @@ std::string TZip64Values::Serialize() const {
   Put16(&out, static_cast<uint16_t>(data.size()));
   out += data;
   return out;
+}
+
+bool FindExtraBlock(const std::string& extra, uint16_t id, std::string* data) {
+  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const uint16_t block_id = Get16(p + pos);
+    const size_t len = Get16(p + pos + 2);
+    if (pos + 4 + len > extra.size()) return false;
+    if (block_id == id) {
+      data->assign(extra, pos + 4, len);
+      return true;
+    }
+    pos += 4 + len;
+  }
+  return false;
+}
+
+std::string ExtendedTimestampBlock(int64_t mtime_ns) {
+  int64_t secs = mtime_ns / 1000000000;
+  if (mtime_ns < 0 && mtime_ns % 1000000000 != 0) --secs;
+  secs = std::clamp<int64_t>(secs, INT32_MIN, INT32_MAX);
+  std::string b;
+  Put16(&b, kExtTimeExtraId);
+  Put16(&b, 5);
+  b.push_back(1);  // modification time present
+  Put32(&b, static_cast<uint32_t>(static_cast<int32_t>(secs)));
+  return b;
+}
+
+bool ExtendedMtime(const std::string& extra, int64_t* seconds) {
+  std::string d;
+  if (!FindExtraBlock(extra, kExtTimeExtraId, &d) || d.size() < 5 || (d[0] & 1) == 0) return false;
+  *seconds = static_cast<int32_t>(Get32(reinterpret_cast<const uint8_t*>(d.data()) + 1));
+  return true;
+}
+
+std::string UnicodePathBlock(const std::string& stored_name, const std::string& utf8_name) {
+  std::string b;
+  Put16(&b, kUnicodePathExtraId);
+  Put16(&b, static_cast<uint16_t>(5 + utf8_name.size()));
+  b.push_back(1);  // version
+  Put32(&b, static_cast<uint32_t>(Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size())));
+  b += utf8_name;
+  return b;
+}
+
+bool UnicodePathOf(const std::string& extra, const std::string& stored_name, std::string* utf8_name) {
+  std::string d;
+  if (!FindExtraBlock(extra, kUnicodePathExtraId, &d) || d.size() < 5 || d[0] != 1) return false;
+  const uint32_t crc = Get32(reinterpret_cast<const uint8_t*>(d.data()) + 1);
+  if (crc != Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size()))
+    return false;
+  *utf8_name = d.substr(5);
+  return !utf8_name->empty();
 }
 
 std::string StripZip64Extra(const std::string& extra) {

@@ -22,6 +22,14 @@ inline constexpr uint32_t kZip64EndSig = 0x06064B50;
 inline constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 inline constexpr uint32_t kDataDescriptorSig = 0x08074B50;
 inline constexpr uint16_t kZip64ExtraId = 0x0001;
+inline constexpr uint16_t kExtTimeExtraId = 0x5455;
+inline constexpr uint16_t kUnicodePathExtraId = 0x7075;
+// Version made by: 5.0 on MS-DOS (names in CP866), 2.0 on host 11 (names
+// in UTF-8 or ASCII), 3.0 on Unix (modes in the high external attributes).
+inline constexpr uint16_t kMadeByDos = 50;
+inline constexpr uint16_t kMadeByWindowsUtf8 = 0x0B14;
+inline constexpr uint16_t kMadeByUnix = 0x031E;
+inline constexpr unsigned kHostDos = 0, kHostUnix = 3;
 inline constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 inline constexpr uint16_t kMax16 = 0xFFFFu;
 // The end record's largest comment plus the record itself.
@@ -121,6 +129,21 @@ struct TZip64Values {
 // An extra field without its ZIP64 block (which the writer always rebuilds).
 // Blocks that do not fit their declared size are kept as they stand.
 std::string StripZip64Extra(const std::string& extra);
+
+// The data of the first extra block with this ID; false when there is none
+// (or it overruns the field).
+bool FindExtraBlock(const std::string& extra, uint16_t id, std::string* data);
+// The extended timestamp block with the modification time only, to the
+// second (signed 32 bits, clamped).
+std::string ExtendedTimestampBlock(int64_t mtime_ns);
+// The Unicode path block: the UTF-8 name for a stored name in another code.
+std::string UnicodePathBlock(const std::string& stored_name, const std::string& utf8_name);
+// The UTF-8 name of a Unicode path block that belongs to stored_name (its
+// CRC matches); false when there is none or it is stale.
+bool UnicodePathOf(const std::string& extra, const std::string& stored_name, std::string* utf8_name);
+// The modification time of an extended timestamp block (seconds since
+// 1970); false when the block is missing or has no modification time.
+bool ExtendedMtime(const std::string& extra, int64_t* seconds);
 
 // One central directory header as read from an archive, with the ZIP64
 // values resolved into the 64-bit fields.

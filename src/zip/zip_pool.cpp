@@ -29,29 +29,37 @@ TWorkerPool::~TWorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-void TWorkerPool::Post(uint64_t key, TJob job) {
+void TWorkerPool::Post(uint64_t key, TJob job, TFailed failed) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    queue_.push(TQueued{key, seq_++, std::move(job)});
+    queue_.push(TQueued{key, seq_++, std::move(job), std::move(failed)});
   }
   cv_.notify_one();
 }
 
-bool TWorkerPool::PopLocked(TJob* job) {
+bool TWorkerPool::PopLocked(TQueued* job) {
   if (queue_.empty()) return false;
   // top() is const; the job is moved out just before the element goes.
-  *job = std::move(const_cast<TQueued&>(queue_.top()).job);
+  *job = std::move(const_cast<TQueued&>(queue_.top()));
   queue_.pop();
   return true;
 }
 
+void TWorkerPool::Run(TQueued& job, size_t slot) {
+  try {
+    job.job(slot);
+  } catch (...) {
+    job.failed(std::current_exception());
+  }
+}
+
 bool TWorkerPool::RunOne() {
-  TJob job;
+  TQueued job;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!PopLocked(&job)) return false;
   }
-  job(0);
+  Run(job, 0);
   return true;
 }
 
@@ -64,14 +72,14 @@ void TWorkerPool::Loop(size_t slot, int priority) {
   }
   cv_.notify_all();
   for (;;) {
-    TJob job;
+    TQueued job;
     {
       std::unique_lock<std::mutex> lock(mu_);
       cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
       if (stop_) return;
       PopLocked(&job);
     }
-    job(slot);
+    Run(job, slot);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <queue>
@@ -19,6 +20,9 @@ class TWorkerPool {
   // A job gets the slot it runs in: 0 is the posting thread, 1..helpers the
   // helpers, so per-thread state can be kept in an array.
   using TJob = std::function<void(size_t slot)>;
+  // Gets what a job threw, on the thread that ran it: nothing may leave a
+  // helper thread, and whoever waits for the job must still be woken.
+  using TFailed = std::function<void(std::exception_ptr)>;
 
   // priority: the task priority (0 idle .. 5 highest) every helper runs
   // at; below 0 the helpers keep the creating thread's own. Returns once
@@ -31,20 +35,22 @@ class TWorkerPool {
 
   // Jobs run lowest key first (the order of the archive), equal keys in
   // the order posted.
-  void Post(uint64_t key, TJob job);
+  void Post(uint64_t key, TJob job, TFailed failed);
   // Runs the first queued job on the calling thread; false when none is.
   bool RunOne();
   size_t SlotCount() const { return threads_.size() + 1; }
 
  private:
   struct TQueued {
-    uint64_t key;
-    uint64_t seq;
+    uint64_t key = 0;
+    uint64_t seq = 0;
     TJob job;
+    TFailed failed;
     bool operator<(const TQueued& o) const { return key != o.key ? key > o.key : seq > o.seq; }
   };
   void Loop(size_t slot, int priority);
-  bool PopLocked(TJob* job);
+  bool PopLocked(TQueued* job);
+  static void Run(TQueued& job, size_t slot);
 
   std::mutex mu_;
   std::condition_variable cv_;

@@ -1,6 +1,7 @@
 #include "zip/zip_reads.h"
 
 #include <cerrno>
+#include <exception>
 #include <new>
 
 #include "zip/zip_deflate.h"
@@ -45,6 +46,7 @@ TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& ope
   facts->attributes = SourceAttributes(**source, path);
   facts->size = (*source)->size;
   facts->mtime_ns = (*source)->mtime_ns;
+  facts->mode = (*source)->mode;
   return TOpenOutcome::kOpened;
 }
 
@@ -60,18 +62,55 @@ TReadAhead::TReadAhead(size_t threads, int priority, int pack_level, TSourceOpen
 
 TReadAhead::~TReadAhead() { stopping_.store(true); }
 
+platform::Status FailureOf(std::exception_ptr thrown, const std::string& what) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return platform::Status::Error(ENOMEM, what + ": out of memory");
+  } catch (const std::exception& e) {
+    return platform::Status::Error(EIO, what + ": " + e.what());
+  } catch (...) {
+    return platform::Status::Error(EIO, what + ": an unknown failure");
+  }
+}
+
 void TReadAhead::Post(uint64_t key, std::shared_ptr<TPiece> piece) {
-  pool_.Post(key, [this, piece](size_t slot) { Run(*piece, slot); });
+  pool_.Post(
+      key, [this, piece](size_t slot) { Run(*piece, slot); },
+      [this, piece](std::exception_ptr thrown) {
+        piece->error = FailureOf(thrown, piece->path);
+        Finish(*piece);
+      });
+}
+
+void TReadAhead::PostJob(uint64_t key, std::function<void()> job, std::atomic<bool>* done,
+                         platform::Status* failure) {
+  pool_.Post(
+      key,
+      [this, job = std::move(job), done](size_t) {
+        job();
+        SetDone(*done);
+      },
+      [this, done, failure](std::exception_ptr thrown) {
+        *failure = FailureOf(thrown, "a job of the writer's threads");
+        SetDone(*done);
+      });
 }
 
 void TReadAhead::PostBatch(uint64_t key, std::vector<std::shared_ptr<TPiece>> pieces) {
-  pool_.Post(key, [this, pieces = std::move(pieces)](size_t slot) {
-    for (const auto& piece : pieces) Run(*piece, slot);
-  });
-}
-
-void TReadAhead::PostJob(uint64_t key, std::function<void()> job) {
-  pool_.Post(key, [job = std::move(job)](size_t) { job(); });
+  auto batch = std::make_shared<std::vector<std::shared_ptr<TPiece>>>(std::move(pieces));
+  pool_.Post(
+      key,
+      [this, batch](size_t slot) {
+        for (const auto& piece : *batch) Run(*piece, slot);
+      },
+      [this, batch](std::exception_ptr thrown) {
+        for (const auto& piece : *batch) {
+          if (piece->done.load(std::memory_order_acquire)) continue;
+          piece->error = FailureOf(thrown, piece->path);
+          Finish(*piece);
+        }
+      });
 }
 
 void TReadAhead::WaitFor(const std::atomic<bool>& done) {

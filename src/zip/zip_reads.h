@@ -29,6 +29,7 @@ struct TSourceFacts {
   uint32_t attributes = 0;  // Windows attribute word
   int64_t size = 0;
   int64_t mtime_ns = 0;
+  unsigned mode = 0;  // permission bits
 };
 
 // The Windows attribute word of a file or folder.
@@ -89,9 +90,10 @@ class TReadAhead {
   void PostBatch(uint64_t key, std::vector<std::shared_ptr<TPiece>> pieces);
   // Returns when the piece is done, doing queued work meanwhile.
   void Wait(TPiece& piece) { WaitFor(piece.done); }
-  // Other work for the same threads (listing folders ahead); it must end
-  // by calling SetDone on what its poster waits for.
-  void PostJob(uint64_t key, std::function<void()> job);
+  // Other work for the same threads (listing folders ahead, syncs); done
+  // is set once it ends. A job that throws leaves the reason in *failure
+  // (read only once done is set) instead of ending the program.
+  void PostJob(uint64_t key, std::function<void()> job, std::atomic<bool>* done, platform::Status* failure);
   void SetDone(std::atomic<bool>& done);
   // Returns once done is set, doing queued work meanwhile. Called by one
   // thread only (the one that runs Zip).

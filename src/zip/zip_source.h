@@ -31,6 +31,7 @@ class TZipSource {
   // What the open itself told, so that nothing asks by name again.
   int64_t size = 0;      // at open
   int64_t mtime_ns = 0;  // at open, ns since 1970
+  unsigned mode = 0;  // permission bits
   bool read_only = false;
   bool archive = true;  // the archive attribute
   bool busy = false;    // another process had it open for writing (when probed)

@@ -63,10 +63,8 @@ void TArchiveFile::SyncAhead() {
   }
   synced_at_ = buffer_start_;
   sync_ = std::make_shared<TSync>();
-  sync_threads_->PostJob(0, [sync = sync_, file = &file_, threads = sync_threads_] {
-    sync->status = file->SyncData();
-    threads->SetDone(sync->done);
-  });
+  sync_threads_->PostJob(
+      0, [sync = sync_, file = &file_] { sync->status = file->SyncData(); }, &sync_->done, &sync_->status);
 }
 
 Status TArchiveFile::FinishSyncAhead() {

@@ -199,7 +199,9 @@ TEST(RunCommand, ShippedArchiverDefinitionsAreFoundBesideTheProgramOrInTheDataFo
     const auto r = f.Run({"1001"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name << "\n" << r.out << r.err;
     std::string why;
-    if (c.exit_code == 0) EXPECT_TRUE(UnzipTests(f.archive, &why)) << c.name << ": " << why;
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(UnzipTests(f.archive, &why)) << c.name << ": " << why;
+    }
   }
 }
 

@@ -46,7 +46,7 @@ class RunControl : public ::testing::Test {
       dir_.Write("src/f" + std::to_string(100 + i) + ".txt", "file " + std::to_string(i));
     tasks_ = std::make_unique<TArhList>(QString::fromStdString(dir_.File("home")));
     fs::create_directories(dir_.File("home"));
-    tasks_->SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
+    tasks_->SetComputeNextRun([](TArhRecord& t, TPlanReason reason) { ComputeNextRun(t, reason); });
     TArhRecord r;
     r.Number = 1001;
     r.IsActive = true;

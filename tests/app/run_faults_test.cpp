@@ -82,7 +82,9 @@ struct TRunFixture {
   std::string src = home.dir().File("src");
   std::string out = home.dir().File("out");
   std::string archive = out + "/Docs_2026_01_05.zip";
-  std::string temp = out + "/~1001.zip";
+  // The run's temporary archive is "~1001." followed by the machine, the
+  // process and ".zip".
+  std::string temp_start = "~1001.";
   std::string tasks;
 
   TRunFixture() {
@@ -142,7 +144,8 @@ TEST(RunFaults, BadSourcesAndTargetsFailWithAClearLine) {
     EXPECT_TRUE(Contains(r.out, expand(c.line))) << c.name << "\n" << r.out;
     EXPECT_TRUE(Contains(r.out, "[1001][E] Ошибка при выполнении задания")) << c.name << "\n" << r.out;
     EXPECT_FALSE(fs::exists(f.archive)) << c.name;
-    EXPECT_FALSE(fs::exists(f.temp)) << c.name;
+    for (const std::string& name : Listing(f.out))
+      EXPECT_NE(name.rfind(f.temp_start, 0), 0u) << c.name << ": " << name << " left";
     f.ExpectTaskFileIntact(c.name);
   }
 }
@@ -300,11 +303,15 @@ TEST(RunFaults, TreeDeeperThanThePathLimitIsBackedUpOrReported) {
 
 // Waits until the run's temporary archive has grown past a size, so the
 // writer is known to be in the middle of the file.
-bool WaitForTemp(const std::string& temp, uintmax_t size, int timeout_ms = 15000) {
+bool WaitForTemp(const TRunFixture& f, uintmax_t size, int timeout_ms = 15000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    if (fs::file_size(temp, ec) > size && !ec) return true;
+    for (const std::string& name : Listing(f.out)) {
+      std::error_code ec;
+      if (name.rfind(f.temp_start, 0) == 0 && name.size() > f.temp_start.size() + 4 &&
+          name.compare(name.size() - 4, 4, ".zip") == 0 && fs::file_size(f.out + "/" + name, ec) > size && !ec)
+        return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -325,7 +332,7 @@ TEST(RunFaults, FileThatShrinksOrGrowsWhileReadStillGivesAValidArchive) {
     f.Tasks(Section(1001, f.src + "/*.*", f.out, {{"CompressMetod", "0"}, {"StopOnPercent", "30"}}));
     auto p = f.home.Start({"run", "1001"});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(WaitForTemp(f.temp, 64 << 10)) << c.name << f.home.Log();
+    ASSERT_TRUE(WaitForTemp(f, 64 << 10)) << c.name << f.home.Log();
     if (c.shrink) {
       fs::resize_file(f.src + "/big.bin", 100 << 10);
     } else {
@@ -352,11 +359,14 @@ TEST(RunFaults, KilledInTheMiddleOfPackingLeavesNoPartialArchiveAndTheNextRunCle
   f.Tasks(Section(1001, f.src + "/*.*", f.out, {{"CompressMetod", "0"}, {"StopOnPercent", "50"}}));
   auto p = f.home.Start({"run", "1001"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(WaitForTemp(f.temp, 64 << 10)) << f.home.Log();
+  ASSERT_TRUE(WaitForTemp(f, 64 << 10)) << f.home.Log();
   kill(p->pid(), SIGKILL);
   ASSERT_TRUE(p->Wait(10000));
   EXPECT_FALSE(fs::exists(f.archive)) << "a partial archive under the final name";
-  EXPECT_EQ(Listing(f.out), std::vector<std::string>{"~1001.zip"});
+  const std::vector<std::string> left = Listing(f.out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(f.temp_start, 0), 0u) << left[0];
+  EXPECT_TRUE(Contains(left[0], "." + std::to_string(p->pid()) + ".")) << left[0];
   f.ExpectTaskFileIntact("after the kill");
 
   // The next run removes the leftover and makes the whole archive.

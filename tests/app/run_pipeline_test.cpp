@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "core/log.h"
 #include "core/options.h"
 #include "engine/zip_thread.h"
+#include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "schedule/next_run.h"
 #include "support/event_loop.h"
@@ -57,7 +59,7 @@ struct TRig {
     });
     for (int i = 0; i < 3; ++i) dir.Write("src/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
     fs::create_directories(dir.File("home"));
-    tasks.SetComputeNextRun([](TArhRecord& t) { ComputeNextRun(t); });
+    tasks.SetComputeNextRun([](TArhRecord& t, TPlanReason reason) { ComputeNextRun(t, reason); });
     dispatcher.SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine.StartWorker(t, start); });
     QObject::connect(&engine, &TRunEngine::RunBooked, &dispatcher, &TRunDispatcher::RunFinished);
     QObject::connect(&engine, &TRunEngine::RunBooked, [this](TArhRecord*, bool ok) {
@@ -287,6 +289,47 @@ TEST(Tick, RunAllSwitchesTheTimerOnAgainWhenAStartFails) {
   EXPECT_THROW(rig.dispatcher.RunAll(TRunDispatcher::TWhich::kAll), std::runtime_error);
   EXPECT_FALSE(rig.dispatcher.TimerActive());
   rig.tasks.Item(0)->IsStarted = false;
+}
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// A run that is to replace the day's archive but packs no file (every
+// source busy and skipped) keeps the old archive and fails, rather than
+// putting an empty archive in its place.
+TEST(RunPipeline, ARunThatPacksNoFileKeepsTheOldArchive) {
+  TRig rig;
+  TArhRecord& task = rig.AddTask([](TArhRecord& t) {
+    t.IfArhiveExistDeleteOld = true;
+    t.PromtShare = false;
+    t.PSDefaultAction = 9;  // No to All
+  });
+  ASSERT_TRUE(rig.RunBooked(task)) << rig.Log();
+  ASSERT_TRUE(rig.success) << rig.Log();
+  ASSERT_EQ(rig.Archives().size(), 1u);
+  const std::string archive = rig.out + "/" + rig.Archives()[0];
+  const std::string before = rig.dir.Read("out/" + rig.Archives()[0]);
+
+  std::vector<std::unique_ptr<std::ofstream>> writers;
+  for (int i = 0; i < 3; ++i)
+    writers.push_back(std::make_unique<std::ofstream>(rig.dir.File("src/f" + std::to_string(i) + ".txt"),
+                                                      std::ios::app));
+  ASSERT_TRUE(platform::IsOpenForWriting(rig.dir.File("src/f0.txt")));
+  // The first run is over once the dispatcher has booked it as well.
+  ASSERT_TRUE(Until([&] { return !task.IsStarted && rig.engine.RunningWorkers() == 0; }));
+  rig.booked = 0;
+  {
+    std::lock_guard<std::mutex> lock(rig.log_mutex);
+    rig.log.clear();
+  }
+  ASSERT_TRUE(rig.RunBooked(task)) << rig.Log();
+  EXPECT_FALSE(rig.success) << rig.Log();
+  EXPECT_TRUE(rig.Logged("[1001][E] Ошибка при выполнении задания нет файлов для архивации.")) << rig.Log();
+  EXPECT_EQ(rig.Archives(), std::vector<std::string>{fs::path(archive).filename()});
+  EXPECT_EQ(rig.dir.Read("out/" + rig.Archives()[0]), before) << "the old archive must stay as it was";
 }
 
 }  // namespace

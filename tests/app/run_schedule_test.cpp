@@ -178,7 +178,7 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
     const char* next_arh;
     const char* was_error;
   } cases[] = {
-      {"deactivate", "0", "[1001][I] Задание дезактивировано", "0", "30.12.1899", "1"},
+      {"deactivate", "0", "[1001][E] Задание дезактивировано [", "0", "30.12.1899", "1"},
       {"postpone", "1", "[1001][E] Задание будет отложено по расписанию", "1", "06.01.2026 9:30:00", "0"},
       {"repeat", "2", "[1001][I] Задание будет повторено через 5 минут", "1", "05.01.2026 9:35:00", "1"},
   };
@@ -211,6 +211,14 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
     EXPECT_EQ(TaskKey(home, 1001, "WasError"), c.was_error) << c.name;
     EXPECT_EQ(TaskKey(home, 1001, "LastArh"), "04.01.2026 9:30:00") << c.name << ": a failure is no last run";
     EXPECT_EQ(TaskKey(home, 1001, "IsStarted"), "0") << c.name;
+    // The failed attempt stays on record, whatever the action made of it.
+    EXPECT_EQ(TaskKey(home, 1001, "LastResult"), "2") << c.name;
+    EXPECT_EQ(TaskKey(home, 1001, "LastAttempt").rfind("05.01.2026 9:30:0", 0), 0u) << c.name;
+    const std::string reason = TaskKey(home, 1001, "LastError");
+    EXPECT_FALSE(reason.empty() || reason == "<missing>") << c.name;
+    if (std::string(c.action) == "0") {
+      EXPECT_TRUE(Contains(home.Log(), "[1001][E] Задание дезактивировано [" + reason + "]")) << home.Log();
+    }
   }
 
   // The same failure started by hand applies nothing.

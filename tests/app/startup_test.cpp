@@ -390,8 +390,14 @@ TEST(Reload, HandEditsReachTheRunningSchedulerAndARunningTaskWaits) {
        "[1003]\nDescription=added\nIsActive=0\nTarget=/x\nTarget=/y\n");
   const auto r = home.Run({"reload"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Файл заданий перечитан: добавлены 1003; изменены 1001; после окончания выполнения 1002\n");
+  // On a busy machine the watch's own reload (300 ms after the rename) can
+  // come before the command: then the command finds nothing left to read,
+  // and the summary is the watch's line in the log.
+  const std::string summary = "Файл заданий перечитан: добавлены 1003; изменены 1001; после окончания выполнения 1002";
+  if (r.out != summary + "\n") {
+    EXPECT_EQ(r.out, "Файл заданий перечитан: изменений нет\n");
+    EXPECT_TRUE(Contains(home.Log(), ": " + summary)) << home.Log();
+  }
   for (const char* line :
        {"[1001][I] Задание перечитано из файла заданий (изменены: Description)",
         "[1003][I] Задание добавлено из файла заданий",

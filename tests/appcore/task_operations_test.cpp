@@ -11,7 +11,7 @@
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "support/event_loop.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
@@ -33,7 +33,6 @@ class TaskOperations : public ::testing::Test {
     ops_.reset();
     app_.reset();
     ShutdownLog();
-    ProgramFlags().editing = false;
   }
 
   void Start(const std::string& task_file) {
@@ -98,6 +97,10 @@ TEST_F(TaskOperations, AddGivesTheNextNumberAndACancelGivesItBack) {
   EXPECT_EQ(Key(1005, "Description"), "Фото");
   EXPECT_NE(Log().find("[1005][I] Задание добавлено"), std::string::npos);
   EXPECT_EQ(ops_->NewTask()->Number, 1006);
+  // A new task that fails is put off to its next time, never switched off;
+  // the stored task without the key keeps the old meaning.
+  EXPECT_EQ(Key(1005, "Action"), "1");
+  EXPECT_EQ(Task(1004).Action, 0);
 }
 
 TEST_F(TaskOperations, CopyTakesEverySettingANewNumberAndTheMailBody) {
@@ -111,6 +114,9 @@ TEST_F(TaskOperations, CopyTakesEverySettingANewNumberAndTheMailBody) {
   dir_.Write("home/1001.bdy", "Тело письма");
   dir_.Write("home/1003.bdy", "left over from an older task");
   Task(1001).WasError = true;
+  Task(1001).LastResult = kLastResultFailed;
+  Task(1001).LastError = QStringLiteral("диск полон");
+  Task(1001).Action = 0;
   QString error;
   TArhRecord* copy = ops_->CopyTask(Task(1001), &error);
   ASSERT_NE(copy, nullptr);
@@ -120,6 +126,9 @@ TEST_F(TaskOperations, CopyTakesEverySettingANewNumberAndTheMailBody) {
   EXPECT_EQ(copy->Description.str(), QStringLiteral("Задание № 1003"));
   EXPECT_EQ(copy->LastArh, 0);
   EXPECT_FALSE(copy->WasError) << "the copy has no run behind it";
+  EXPECT_EQ(copy->LastResult, kLastResultNone);
+  EXPECT_TRUE(copy->LastError.isEmpty());
+  EXPECT_EQ(copy->Action, 0) << "a copy keeps the source's error action";
   EXPECT_NE(copy->NextArh, 0) << "an active copy is planned";
   EXPECT_EQ(dir_.Read("home/1003.bdy"), "Тело письма");
   EXPECT_EQ(Key(1003, "Target"), "/backup/");

@@ -118,7 +118,7 @@ TEST_F(DialUpTest, FailuresAreLogged) {
   for (const TCase& c : cases) {
     tmp_.Write("mode", c.mode);
     task_.RASDial = c.entry;
-    const int before = log_.Lines().size();
+    const qsizetype before = log_.Lines().size();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(DialUp(task_)) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;

@@ -123,7 +123,7 @@ TEST_P(FtpRotationTest, FourDailyUploadsKeepThree) {
 INSTANTIATE_TEST_SUITE_P(Listings, FtpRotationTest,
                          ::testing::Values(TRotationCase{"mlsd_passive", true, true},
                                            TRotationCase{"list_mdtm_active", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Days and months are limits in time; the new copy does not shorten them.
 TEST_F(FtpUploadTest, RotationByDaysAndMonths) {

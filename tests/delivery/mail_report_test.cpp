@@ -255,7 +255,7 @@ TEST_F(MailReportTest, FailuresAreLoggedWithReason) {
     options_.SMTPPassword = c.password;
     TArhRecord task = Task();
     task.SendLog = c.with_missing_log;
-    const int before = log_.Lines().size();
+    const qsizetype before = log_.Lines().size();
     NotifyRunEnd(false, QStringLiteral("ok"), QString(), task, options_);
     const QStringList lines = log_.Lines().mid(before);
     const QString head = QStringLiteral("[E] Ошибка отсылки E-mail на:  \"admin@example.org\" [");

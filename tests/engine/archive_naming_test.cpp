@@ -1,4 +1,5 @@
 #include "engine/archive_naming.h"
+#include "engine/temp_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,10 @@ TEST(ArchivePaths, ExtensionsTargetsFtpAndTemporaryNames) {
   EXPECT_EQ(FtpArchiveName(task, ".zip", Tuesday(), &date_text), "Docs_.zip");
   EXPECT_EQ(date_text, "");
 
-  EXPECT_EQ(NewArchiveTempPath("/backup/Docs_2005_03_15.zip", 1001), "/backup/~1001.zip");
-  EXPECT_EQ(NewArchiveTempPath("/backup/Docs_2005", 7), "/backup/~7");
+  EXPECT_EQ(TempArchivePath("/backup/Docs_2005_03_15.zip", 1001, "nas-1", 4242, 3),
+            "/backup/~1001.nas-1.4242.3.zip");
+  EXPECT_EQ(TempArchivePath("/backup/Docs_2005", 7, "pc", 12, 1), "/backup/~7.pc.12.1");
+  EXPECT_EQ(TempArchivePath("/b.d/Docs", 7, "pc", 12, 1), "/b.d/~7.pc.12.1");
   EXPECT_EQ(CopyTempPath("/t2/Docs_2005_03_15.zip"), "/t2/Docs_2005_03_15.~tm");
   EXPECT_EQ(CopyTempPath("/t.d/Docs"), "/t.d/Docs.~tm");
 }

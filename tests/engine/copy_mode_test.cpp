@@ -51,6 +51,12 @@ class CopyModeTest : public ::testing::Test {
     return CopySourceFiles(ctx, Q(dir_.File(dest)));
   }
   bool Exists(const std::string& rel) { return platform::PathExists(dir_.File(rel)); }
+  // Any temporary folder of task 1001 left in the test's folder.
+  bool TempLeft() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().filename().string().rfind("~1001", 0) == 0) return true;
+    return false;
+  }
 
   test::TTempDir dir_;
   TArhRecord task_;
@@ -302,14 +308,14 @@ TEST_F(CopyModeTest, ANewFolderReplacesTheOldOneOnlyWhenComplete) {
   EXPECT_THROW(CopySourceFiles(ctx, Q(dir_.File("D_1")), /*replace_existing=*/true), ECopyError);
   EXPECT_EQ(dir_.Read("D_1/stale.txt"), "from an earlier run");
   EXPECT_FALSE(Exists("D_1/a.txt"));
-  EXPECT_FALSE(Exists("~1001")) << "the unfinished new folder must go";
+  EXPECT_FALSE(TempLeft()) << "the unfinished new folder must go";
 
   task_.StopTask = false;
   TCopyContext again(task_, options_);
   EXPECT_EQ(CopySourceFiles(again, Q(dir_.File("D_1")), /*replace_existing=*/true), 3);
   EXPECT_EQ(dir_.Read("D_1/sub/deep/c.txt"), "c");
   EXPECT_FALSE(Exists("D_1/stale.txt"));
-  EXPECT_FALSE(Exists("~1001"));
+  EXPECT_FALSE(TempLeft());
   EXPECT_EQ(dir_.Read("xdg/Trash/files/D_1/stale.txt"), "from an earlier run");
   EXPECT_NE(dir_.Read("xdg/Trash/info/D_1.trashinfo").find("Path=" + dir_.File("D_1")), std::string::npos);
 }

@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QStringList>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 
 #include "core/log.h"
 #include "core/options.h"
+#include "engine/temp_archive.h"
+#include "platform/platform.h"
 #include "platform/dir_list.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
@@ -25,6 +32,21 @@ namespace {
 namespace fs = std::filesystem;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The id of a process that has ended.
+long EndedPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
 
 class PackagingTest : public ::testing::Test {
  protected:
@@ -91,7 +113,7 @@ TEST_F(PackagingTest, EqualNamesFromTwoSourceFoldersAreBothPacked) {
 }
 
 TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
-  enum class THow { kComplete, kStopped, kFinalNameTaken };
+  enum class THow { kComplete, kStopped, kFinalNameTaken, kFinalFileTaken };
   struct TCase {
     const char* name;
     THow how;
@@ -101,6 +123,8 @@ TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
       {"complete, sources deleted", THow::kComplete, true},
       {"stopped after the first file", THow::kStopped, false},
       {"final name taken meanwhile", THow::kFinalNameTaken, true},
+      // Another machine backing up into the same folder finished first.
+      {"final name taken by another archive", THow::kFinalFileTaken, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,14 +144,29 @@ TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
         run_.CancelZip();
       }
       if (c.how == THow::kFinalNameTaken && ended == 1) dir_.Write("out/Docs.zip/other", "in the way");
+      if (c.how == THow::kFinalFileTaken && ended == 1) dir_.Write("out/Docs.zip", "the other archive");
     };
     bool committed = c.how == THow::kComplete;
     if (c.how == THow::kStopped) {
       EXPECT_THROW(PackWithWriter(run_), zip::EUserCanceled);
+    } else if (c.how == THow::kFinalNameTaken || c.how == THow::kFinalFileTaken) {
+      try {
+        PackWithWriter(run_);
+        ADD_FAILURE() << "the run must fail when its archive cannot take its name";
+      } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(Q(final_name_))) << e.what();
+      }
+      EXPECT_EQ(Listing(dir_.File("out")), std::vector<std::string>{"Docs.zip"})
+          << "nothing of this run may be left";
+      if (c.how == THow::kFinalFileTaken) {
+        EXPECT_EQ(dir_.Read("out/Docs.zip"), "the other archive");
+      }
     } else {
       EXPECT_EQ(PackWithWriter(run_), 3);
     }
-    EXPECT_EQ(fs::is_regular_file(final_name_), committed);
+    if (c.how != THow::kFinalFileTaken) {
+      EXPECT_EQ(fs::is_regular_file(final_name_), committed);
+    }
     for (const std::string& f : Sources()) {
       if (committed && c.dispose) {
         EXPECT_FALSE(fs::exists(f)) << f;
@@ -137,6 +176,51 @@ TEST_F(PackagingTest, ArchiveAttributesAreClearedOnlyOnceTheArchiveIsInPlace) {
       }
     }
   }
+}
+
+// Two installations backing up into one shared folder with the same task
+// number: each packs under a name of its own, and a run removes only the
+// leftovers this machine made whose writer is gone.
+TEST_F(PackagingTest, TemporaryNamesOfOtherWritersAreLeftAlone) {
+  const QString tag = Q(platform::MachineTag());
+  const QString out = Q(dir_.File("out/Docs.zip"));
+  struct TLeftover {
+    const char* what;
+    QString name;
+    bool removed;
+  } leftovers[] = {
+      {"another machine's, writing now", TempArchivePath(out, 1001, tag + "x", getppid(), 1), false},
+      {"another machine's, its process id unknown here", TempArchivePath(out, 1001, "nas", EndedPid(), 1),
+       false},
+      {"this machine's, another process writing now", TempArchivePath(out, 1001, tag, getppid(), 2), false},
+      {"this machine's, its process gone", TempArchivePath(out, 1001, tag, EndedPid(), 3), true},
+      {"another task's, its process gone", TempArchivePath(out, 1002, tag, EndedPid(), 4), false},
+      {"this process's, not held", TempArchivePath(out, 1001, tag, getpid(), 99999), true},
+      {"a name of another form", Q(dir_.File("out/~1001.zip")), false},
+  };
+  for (const TLeftover& l : leftovers) dir_.Write("out/" + QFileInfo(l.name).fileName().toStdString(), l.what);
+  std::vector<std::string> seen;
+  run_.end_zip = [&](const QString&) {
+    if (seen.empty()) seen = Listing(dir_.File("out"));
+  };
+  EXPECT_EQ(PackWithWriter(run_), 3);
+  EXPECT_EQ(test::EntriesWithBytes(final_name_).size(), 3u);
+  // While it packed, its own temporary sat beside the others.
+  EXPECT_EQ(seen.size(), std::size(leftovers) - 2 + 1);
+  for (const TLeftover& l : leftovers) {
+    const std::string path = dir_.File("out/" + QFileInfo(l.name).fileName().toStdString());
+    EXPECT_EQ(fs::exists(path), !l.removed) << l.what;
+    if (!l.removed) {
+      EXPECT_EQ(dir_.Read("out/" + QFileInfo(l.name).fileName().toStdString()), l.what);
+    }
+  }
+  EXPECT_EQ(Listing(dir_.File("out")).size(), std::size(leftovers) - 2 + 1);
+
+  // Names held by this process are never taken twice.
+  TTempArchiveName first(out, 1001), second(out, 1001);
+  EXPECT_NE(first.path(), second.path());
+  EXPECT_TRUE(first.path().startsWith(Q(dir_.File("out/~1001.")) + tag + "."));
+  EXPECT_EQ(RemoveTempLeftovers(Q(dir_.File("out")), 1001), 0);
 }
 
 }  // namespace

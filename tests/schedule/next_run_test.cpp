@@ -64,15 +64,11 @@ class NextRunTest : public ::testing::Test {
     tzset();
     SetLogEcho([this](const QString& line, int severity) { lines_.push_back({severity, line}); });
     SetWatchTaskHandler([this](TArhRecord&) { ++watch_calls_; });
-    ProgramFlags().loading = false;
-    ProgramFlags().chain_start = false;
   }
   void TearDown() override {
     SetLogEcho({});
     SetWatchTaskHandler({});
     platform::SetClockForTests({});
-    ProgramFlags().loading = false;
-    ProgramFlags().chain_start = false;
     if (saved_tz_)
       setenv("TZ", saved_tz_->c_str(), 1);
     else
@@ -116,8 +112,8 @@ struct TCase {
   bool active;
   int severity;  // kNone: no log line
   const char* log;
-  bool loading = false;
-  bool chain = false;
+  bool loading = false;  // planned as the task file is read
+  bool chain = false;    // planned as the task before it has ended
   int watches = 0;
 };
 
@@ -548,15 +544,13 @@ TEST_F(NextRunTest, ScheduleTable) {
   for (const TCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     SetNow(Instant(c.now));
-    ProgramFlags().loading = c.loading;
-    ProgramFlags().chain_start = c.chain;
     TArhRecord r = Daily();
     c.setup(r);
     r.IsStarted = true, r.IsEdited = true, r.NB_AlreadyShow = true, r.WasError = true;
     lines_.clear();
     watch_calls_ = 0;
 
-    ComputeNextRun(r);
+    ComputeNextRun(r, c.loading ? TPlanReason::kLoading : c.chain ? TPlanReason::kChainStart : TPlanReason::kNormal);
 
     const std::string want =
         std::string(c.next) == "=now" ? DateTimeToStr(NowMoment()).toStdString() : c.next;

@@ -108,7 +108,7 @@ TEST(ArhListTest, CounterAndPlanningHook) {
   EXPECT_EQ(list.NextTaskNumber(), 1006);
   TArhRecord r;
   list.ComputeNextRun(r);  // no hook yet: nothing happens
-  list.SetComputeNextRun([](TArhRecord& rec) { rec.NextArh = 38000.5; });
+  list.SetComputeNextRun([](TArhRecord& rec, TPlanReason) { rec.NextArh = 38000.5; });
   list.ComputeNextRun(r);
   EXPECT_EQ(r.NextArh, 38000.5);
 }

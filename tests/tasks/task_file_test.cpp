@@ -158,7 +158,15 @@ const char* const kExpectedKeys[] = {"SourceOld",
                                      "SendNet",
                                      "SE_When",
                                      "NS_When",
-                                     "NetSend_user"};
+                                     "NetSend_user",
+                                     "AlarmAfterDays",
+                                     "LastAttempt",
+                                     "LastResult",
+                                     "LastError",
+                                     "LastDuration",
+                                     "LastArchiveBytes",
+                                     "FirstPlanned",
+                                     "AlarmGiven"};
 
 template <int N>
 QString Str(const TText<N>& t) {
@@ -565,13 +573,12 @@ TEST_F(TaskFileTest, LoadPlansEveryTaskWhileLoading) {
   WriteTaskFile("[1001]\n[1002]\n");
   TArhList list(Home());
   std::vector<int> planned;
-  list.SetComputeNextRun([&planned](TArhRecord& r) {
-    EXPECT_TRUE(ProgramFlags().loading);
+  list.SetComputeNextRun([&planned](TArhRecord& r, TPlanReason reason) {
+    EXPECT_EQ(reason, TPlanReason::kLoading);
     planned.push_back(r.Number);
   });
   ASSERT_EQ(LoadTasks(list, options_), TLoadResult::kLoaded);
   EXPECT_EQ(planned, (std::vector<int>{1001, 1002}));
-  EXPECT_FALSE(ProgramFlags().loading);
 }
 
 TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
@@ -586,7 +593,7 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   const std::string file = ReadTaskFile();
   QStringList expected;
   for (const char* k : kExpectedKeys) expected << QLatin1String(k);
-  EXPECT_EQ(expected.size(), 142);
+  EXPECT_EQ(expected.size(), 150);
   EXPECT_EQ(SectionKeys(file, QStringLiteral("1001")), expected);
   // The runtime fields never reach the file.
   for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged",
@@ -601,6 +608,30 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   // all the same, and that is the only thing the load has to say.
   for (const QString& w : warnings_)
     EXPECT_TRUE(w.contains(QStringLiteral("вне допустимых пределов"))) << w.toStdString();
+}
+
+TEST_F(TaskFileTest, LastAttemptKeysKeepLargeArchivesAndOneLineReasons) {
+  TArhList list(Home());
+  TArhRecord r = NewTaskRecord(options_);
+  r.Number = 1001;
+  r.LastAttempt = EncodeDateTime(2026, 1, 5, 9, 30, 0);
+  r.LastResult = kLastResultFailed;
+  r.LastError = QStringLiteral("Ошибка при копировании архива в директорию \"/mnt/usb\"");
+  r.LastArchiveBytes = 5'000'000'000;  // beyond 32 bits
+  r.AlarmAfterDays = 2;
+  list.Add(r);
+  ASSERT_TRUE(list.SaveTask(*list.Item(0)).ok());
+  const std::string file = ReadTaskFile();
+  EXPECT_EQ(StoredValue(file, "LastArchiveBytes"), QStringLiteral("5000000000"));
+  EXPECT_EQ(StoredValue(file, "LastAttempt"), QStringLiteral("05.01.2026 9:30:00"));
+  auto loaded = Load();
+  ASSERT_EQ(loaded->Count(), 1);
+  const TArhRecord& back = *loaded->Item(0);
+  EXPECT_EQ(back.LastArchiveBytes, 5'000'000'000);
+  EXPECT_EQ(back.LastResult, kLastResultFailed);
+  EXPECT_EQ(back.LastError, r.LastError);
+  EXPECT_EQ(back.AlarmAfterDays, 2);
+  EXPECT_EQ(back.Action, 1) << "a new task postpones after a failure";
 }
 
 TEST_F(TaskFileTest, EncodingsAsStored) {

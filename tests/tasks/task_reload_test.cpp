@@ -17,7 +17,8 @@ class TaskReloadTest : public TTasksTest {
         "[1002]\nDescription=two\n"
         "[1003]\nDescription=three\n");
     list_ = Load();
-    list_->SetComputeNextRun([this](TArhRecord& t) {
+    list_->SetComputeNextRun([this](TArhRecord& t, TPlanReason reason) {
+      EXPECT_EQ(reason, TPlanReason::kNormal) << "a reload never plans the at-start kinds";
       planned_.push_back(t.Number);
       t.WasError = false;  // as planning does
     });

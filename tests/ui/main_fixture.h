@@ -66,7 +66,6 @@ class TMainWindowTest : public ::testing::Test {
     ShutdownLog();
     SetMessagePresenter({});
     Openers() = saved_openers_;
-    ProgramFlags().editing = false;
     ProgramFlags().exiting = false;
   }
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "appcore/run_dispatcher.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "main_fixture.h"
 #include "ui/main/task_grid_model.h"
 
@@ -48,9 +48,9 @@ TEST_F(TMainWindowFlows, EveryActionIsEnabledByTheStateOfTheCurrentTask) {
   t->UseInnerZip = false;
   EXPECT_EQ(states(), "1000000011111111111111") << "an external archiver cannot be stopped or paused";
   t->IsStarted = false;
-  ProgramFlags().editing = true;
+  app_->SetEditing(true);
   EXPECT_EQ(states(), "0011110011111111111111") << "a task dialog is open";
-  ProgramFlags().editing = false;
+  app_->SetEditing(false);
   window_->ShowMainWindow();
   EXPECT_FALSE(Act("ShowList")->isEnabled()) << "the window is shown already";
 }
@@ -80,7 +80,7 @@ TEST_F(TMainWindowFlows, ChangeWritesTheTaskAndCancelDoesNot) {
   WhenModal(Reject);
   Act("ChangeTask")->trigger();
   EXPECT_EQ(TaskKey(1001, "Description"), "new");
-  EXPECT_FALSE(ProgramFlags().editing);
+  EXPECT_FALSE(app_->Editing());
 
   task->IsStarted = true;
   window_->ChangeTaskFlow();
@@ -122,7 +122,7 @@ TEST_F(TMainWindowFlows, AnEmptyWindowOffersTheWizardAndTheFirstTaskTakesTheBlan
     Reject(wizard);
   });
   ShowActive();
-  ASSERT_TRUE(Until([&] { return offered && !ProgramFlags().editing; })) << "no wizard for an empty list";
+  ASSERT_TRUE(Until([&] { return offered && !app_->Editing(); })) << "no wizard for an empty list";
   EXPECT_EQ(app_->Tasks().Count(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("home/ArhTasks.bpd")));
 

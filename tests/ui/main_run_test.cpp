@@ -4,7 +4,7 @@
 #include <QTableView>
 #include <filesystem>
 
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "main_fixture.h"
 #include "ui/main/task_grid_model.h"
 

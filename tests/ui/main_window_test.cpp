@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "core/options_io.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "main_fixture.h"
 #include "ui/main/desktop.h"
 #include "ui/main/pictures.h"

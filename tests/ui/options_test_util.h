@@ -99,7 +99,7 @@ class TModalDriver {
   // Texts of the message boxes so far.
   const QStringList& Texts() const { return texts_; }
   QString Last() const { return texts_.isEmpty() ? QString() : texts_.back(); }
-  int Boxes() const { return texts_.size(); }
+  qsizetype Boxes() const { return texts_.size(); }
   // Icons of the boxes, in the same order.
   const QList<QMessageBox::Icon>& Icons() const { return icons_; }
   // Waits until n boxes have been answered.

@@ -143,7 +143,9 @@ TEST(TrayIcon, MenuIsTheWindowsActionsBehindThePassword) {
   QStringList items;
   for (QAction* a : w.tray->Menu().actions()) {
     items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    if (!a->isSeparator()) EXPECT_EQ(a->parent(), &w.window) << a->objectName().toStdString();
+    if (!a->isSeparator()) {
+      EXPECT_EQ(a->parent(), &w.window) << a->objectName().toStdString();
+    }
   }
   EXPECT_EQ(items.join(QLatin1Char(' ')),
             QStringLiteral("ShowList AAddTask TaskOption - ZemHelp ZemAbout - ExitAction"));

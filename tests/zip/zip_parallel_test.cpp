@@ -2,7 +2,7 @@
 // read back by every reader, many small files with more and fewer threads
 // than files, the same archive whatever the thread count, folders listed
 // ahead of the walk, failures in the middle of a run, kept entries copied
-// as they are, and the helpers' number and priority.
+// as they are, the helpers' number and priority, and jobs that throw.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -23,6 +23,7 @@
 #include "zip/zip.h"
 #include "zip/zip_deflate.h"
 #include "zip/zip_readers.h"
+#include "zip/zip_reads.h"
 
 namespace zem::zip {
 namespace {
@@ -67,6 +68,7 @@ class TFailingSource : public TZipSource {
       : inner_(std::move(inner)), fail_from_(fail_from) {
     size = inner_->size;
     mtime_ns = inner_->mtime_ns;
+    mode = inner_->mode;
     read_only = inner_->read_only;
     archive = inner_->archive;
     busy = inner_->busy;
@@ -473,6 +475,42 @@ TEST_F(ZipParallelTest, HelpersTakeTheTaskPriorityAndNeverOutnumberTheProcessors
     if (one_cpu) {
       EXPECT_EQ(usable, 1);
     }
+  }
+}
+
+// A job that throws, on a helper or on the waiting thread itself, wakes
+// its waiter with the reason instead of ending the program, and the
+// threads go on with the next job.
+TEST_F(ZipParallelTest, AJobThatThrowsHandsItsReasonToTheWaiter) {
+  struct TCase {
+    const char* name;
+    size_t threads;
+    std::function<void()> job;
+    const char* reason;
+  };
+  const std::vector<TCase> cases = {
+      {"alone, a runtime error", 1, [] { throw std::runtime_error("listing broke"); }, "listing broke"},
+      {"helpers, a runtime error", 4, [] { throw std::runtime_error("listing broke"); }, "listing broke"},
+      {"helpers, out of memory", 4, [] { throw std::bad_alloc(); }, "out of memory"},
+      {"helpers, not an exception", 4, [] { throw 7; }, "unknown failure"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReadAhead threads(c.threads, -1, 6, TSourceOpener());
+    std::atomic<bool> failed_done{false};
+    platform::Status failure;
+    threads.PostJob(1, c.job, &failed_done, &failure);
+    threads.WaitFor(failed_done);
+    EXPECT_FALSE(failure.ok());
+    EXPECT_NE(failure.message().find(c.reason), std::string::npos) << failure.message();
+
+    std::atomic<bool> next_done{false};
+    platform::Status next;
+    bool ran = false;
+    threads.PostJob(2, [&ran] { ran = true; }, &next_done, &next);
+    threads.WaitFor(next_done);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(next.ok());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,90 @@ TEST_F(ZipWriteTest, CyrillicNamesInCp866OrUtf8) {
     }
     EXPECT_EQ(test::RunCommand({"unzip", "-t", "-q", archive}).exit_code, 0);
     EXPECT_EQ(test::RunCommand({"7z", "t", archive}).exit_code, 0);
+  }
+}
+
+// Names that CP866 cannot hold fall back to UTF-8 for their entry alone;
+// with Unix modes each entry carries its mode and time, which unzip and 7-Zip
+// restore, and every reader still gets every name right.
+TEST_F(ZipWriteTest, NamesModesAndTimesComeBackExactly) {
+  const std::string kept = "Отчёт.txt", lost = "Ünïcode файл.txt";
+  tmp_.Write("m/" + kept, "cp866");
+  tmp_.Write("m/" + lost, "utf8");
+  tmp_.Write("m/run.sh", "#!/bin/sh\n");
+  tmp_.Write("m/secret", "key");
+  std::filesystem::create_directories(tmp_.File("m/пусто"));
+  chmod(tmp_.File("m/run.sh").c_str(), 0755);
+  chmod(tmp_.File("m/secret").c_str(), 0600);
+  chmod(tmp_.File("m/пусто").c_str(), 0750);
+  const time_t when = 1262347265;  // 2010-01-01 12:01:05 UTC, an odd second
+  for (const char* f : {"run.sh", "secret"}) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, tmp_.File(std::string("m/") + f).c_str(), times, 0);
+  }
+  struct TCase {
+    const char* label;
+    bool oem, modes;
+    int host;
+  };
+  for (const TCase& c : {TCase{"oem", true, false, 0}, TCase{"oem+modes", true, true, 3},
+                         TCase{"utf8+modes", false, true, 3}}) {
+    SCOPED_TRACE(c.label);
+    const std::string archive = tmp_.File(std::string(c.label) + ".zip");
+    TArhVCLZip z;
+    SetUpWriter(z, archive);
+    z.SourceFolders = {tmp_.File("m") + "/"};
+    z.FilesList = {tmp_.File("m") + "/*.*"};
+    z.AddDirEntriesOnRecurse = true;
+    z.OEMConvert = c.oem;
+    z.StoreUnixModes = c.modes;
+    EXPECT_EQ(z.Zip(), 5);
+    auto info = PythonInfo(archive);
+    ASSERT_EQ(info.exit_code, 0) << info.output;
+    // The name CP866 cannot hold is UTF-8 with bit 11, version 2.0 on
+    // host 11 without modes; the other stays in CP866 under OEM.
+    EXPECT_NE(info.output.find(Hex(lost) + " 2048 " + std::to_string(c.oem && !c.modes ? 11 : c.host)),
+              std::string::npos)
+        << info.output;
+    if (c.oem) {
+      EXPECT_NE(info.output.find("8ee2e7f1e22e747874 0 " + std::to_string(c.host)), std::string::npos)
+          << info.output;
+    }
+    if (c.modes) {
+      // The Unix host byte comes with the Unicode path block for CP866
+      // names, so the readers get even those right.
+      ExpectReadersAccept(archive,
+                          {{kept, "cp866"}, {lost, "utf8"}, {"run.sh", "#!/bin/sh\n"}, {"secret", "key"},
+                           {"пусто/", ""}},
+                          tmp_.path());
+    } else {
+      const auto entries = EntriesWithBytes(archive);
+      EXPECT_NE(std::find(entries.begin(), entries.end(), lost + "=utf8"), entries.end());
+    }
+    // An update finds every entry again by its name: nothing is newer, so
+    // nothing is written twice.
+    TArhVCLZip again;
+    SetUpWriter(again, archive);
+    again.SourceFolders = z.SourceFolders;
+    again.FilesList = {tmp_.File("m") + "/*.*"};
+    again.OEMConvert = c.oem;
+    again.StoreUnixModes = c.modes;
+    EXPECT_EQ(again.Zip(), 0);
+    const std::string out = tmp_.File(std::string("x-") + c.label);
+    auto r = test::RunCommand({"unzip", "-q", archive, "-d", out});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    struct stat st {};
+    ASSERT_EQ(stat((out + "/run.sh").c_str(), &st), 0);
+    if (c.modes) {
+      EXPECT_EQ(st.st_mode & 07777, 0755u);
+      EXPECT_EQ(st.st_mtime, when);
+      ASSERT_EQ(stat((out + "/secret").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      ASSERT_EQ(stat((out + "/пусто").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0750u);
+    } else {
+      EXPECT_EQ(st.st_mode & 0111, 0u) << "no modes stored: no execute bit";
+    }
   }
 }
 

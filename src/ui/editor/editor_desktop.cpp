@@ -35,7 +35,7 @@ QString QtFileFilter(const QString& filter) {
     QString text = parts[i].trimmed();
     // Qt reads the patterns from the last parentheses of the text; without
     // them it would take the whole text as one pattern.
-    const int open = text.lastIndexOf(QLatin1Char('('));
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
     if (open >= 0 && text.endsWith(QLatin1Char(')'))) text = text.left(open).trimmed();
     if (text.isEmpty()) text = patterns.join(QLatin1Char(';'));
     out << text + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');

@@ -24,9 +24,10 @@
 #include "appcore/mask_entries.h"
 #include "appcore/task_log_scan.h"
 #include "core/log_pane_model.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/editor_widgets.h"
+#include "ui/editor/form_binder.h"
 #include "ui/editor/mask_edit_dialog.h"
 #include "ui/editor/schedule_groups.h"
 #include "ui/main/openers.h"
@@ -78,10 +79,6 @@ QButtonGroup* Radios(QGroupBox* box, const char* name, const QStringList& items,
     layout->addWidget(r);
   }
   return group;
-}
-
-void CheckRadio(QButtonGroup* group, int id) {
-  if (QAbstractButton* b = group->button(id)) b->setChecked(true);
 }
 
 QWidget* NewPage(int index) {
@@ -930,222 +927,33 @@ void TFormTask::SetRecord(const TArhRecord& record) {
 
 void TFormTask::SetValues(const TTaskFormValues& v) {
   loading_ = true;
+  const TFormBinder binder(this);
+  TFillControls<TTaskFormValues> fill{binder, v};
+  ForEachTaskFormField(fill);
+  // The controls the table leaves to their rules.
   existing_->button(v.RadioButton2 ? 1 : 0)->setChecked(true);
-  combo_if_error_->setCurrentIndex(v.ComboIFError);
-  for (int i = 0; i < 4; ++i)
-    rows_[static_cast<size_t>(i)].what_deep->setCurrentIndex(v.targets[i].what_deep);
-  what_deep_ftp_->setCurrentIndex(v.WhatDeepFTP);
   label_num_->setText(QString::number(v.LabelNum));
-  execute_zip_->setChecked(v.ExecuteZip);
-  source_mask_->setText(v.SourceMask);
-  source_exclude_mask_->setText(v.SourceExcludeMask);
-  skip_if_archive_bit_not_set_->setChecked(v.SkipIfArchiveBitNotSet);
-  reset_archive_bit_on_zip_->setChecked(v.ResetArchiveBitOnZip);
-  delete_file_after_zip_->setChecked(v.DeleteFileAfterZip);
-  save_path_->setChecked(v.SavePath);
-  store_empty_folders_->setChecked(v.StoreEmptyFolders);
-  copy_access_rights_->setChecked(v.CopyAccessRights);
-  store_full_path_on_copy_->setChecked(v.StoreFullPathOnCopy);
-  continue_after_long_file_->setChecked(v.ContinueAfterLongFile);
-  oem_convert_->setChecked(v.OEMConvert);
-  ftp_passive_->setChecked(v.FTPPassive);
-  promt_share_->setChecked(v.PromtShare);
-  ps_default_action_->setCurrentIndex(v.PSDefaultAction);
-  include_sub_folders_->setChecked(v.IncludeSubFolders);
-  for (int i = 0; i < 4; ++i) {
-    TRowControls& row = rows_[static_cast<size_t>(i)];
-    row.prefix->setText(v.targets[i].prefix);
-    row.date_format->setEditText(v.targets[i].date_format);
-  }
-  target_prefix5_->setText(v.TargetPrefix5);
-  file_msk5_->setEditText(v.FileMsk5);
-  host_txt_->setText(v.HostTxt);
-  port_txt_->setText(v.PortTxt);
-  dir_txt_->setText(v.DirTxt);
-  user_txt_->setText(v.UserTxt);
-  pass_txt_->setText(v.PassTxt);
-  use_proxy_->setChecked(v.UseProxy);
-  proxy_server_->setText(v.ProxyServer);
-  proxy_port_->setText(v.ProxyPort);
-  copy_to_ftp_->setChecked(v.CopyToFtp);
-  check_dial_->setChecked(v.CheckDial);
-  ras_hang_up_->setChecked(v.RasHangUp);
-  send_email_->setChecked(v.SendEMail);
-  se_when_->setCurrentIndex(v.SE_When);
-  send_address_->setText(v.SendAddress);
-  send_subj_->setText(v.SendSubj);
-  send_log_->setChecked(v.SendLog);
-  send_zip_->setChecked(v.SendZip);
-  send_net_->setChecked(v.SendNet);
-  ns_when_->setCurrentIndex(v.NS_When);
-  net_send_user_->setText(v.NetSend_User);
-  send_body_->setPlainText(v.SendBody);
-  for (int i = 0; i < 4; ++i) rows_[static_cast<size_t>(i)].path->setText(v.targets[i].folder);
-  user_name_->setText(v.UserName);
-  password_->setText(v.Password);
-  password2_->setText(v.Password2);
-  arh_password1_->setText(v.ArhPassword1);
-  arh_password2_->setText(v.ArhPassword2);
-  combo_priority_->setCurrentIndex(v.ComboPriority);
-  stop_on_percent_->setValue(v.StopOnPercent);
-  stop_on_after_file_->setValue(v.StopOnAfterFile);
-  stop_only_cpu_load_->setChecked(v.StopOnlyCPULoad);
-  stop_cpu_percent_->setValue(v.StopCPUPercent);
-  for (int i = 0; i < 4; ++i) rows_[static_cast<size_t>(i)].deep->setValue(v.targets[i].deep);
-  deep_ftp_->setValue(v.DeepFTP);
-  start_date_->setDate(MomentDate(v.StartDate));
-  end_date_->setDate(MomentDate(v.EndDate));
-  is_end_->setChecked(v.IsEnd);
-  is_active_->setChecked(v.IsActive);
-  desk_->setText(v.Desk);
-  for (int b = 0; b < 2; ++b) {
-    const TProgramValues& pv = b == 0 ? v.before : v.after;
-    TProgramControls& pc = b == 0 ? before_ : after_;
-    pc.run->setText(pv.run);
-    pc.param->setText(pv.param);
-    pc.dir->setText(pv.dir);
-    pc.window->setCurrentIndex(pv.window);
-    pc.wait->setValue(pv.wait.count);
-    pc.wait_unit->setCurrentIndex(pv.wait.unit);
-    pc.waiting->setValue(pv.waiting.count);
-    pc.waiting_unit->setCurrentIndex(pv.waiting.unit);
-  }
-  notice_befor_period_->setValue(v.notice.count);
-  what_nbp_->setCurrentIndex(v.notice.unit);
-  nb_show_window_->setChecked(v.NB_ShowWindow);
-  nb_show_window_str_->setText(v.NB_ShowWindow_Str);
-  nb_netsend_->setChecked(v.NB_NETSEND);
-  nb_netsend_str_->setText(v.NB_NetSend_Str);
-  nb_netsend_user_->setText(v.NB_NetSend_User);
-  run_if_exists_->setText(v.RunIfExists);
-  run_if_not_exists_->setText(v.RunIfNotExists);
-  CheckRadio(archive_or_copy_, v.ArchiveOrCopy);
-  save_path_->setChecked(v.SavePath);
-  kind_->setCurrentIndex(v.ComboBox1);
-  use_ext_arh_->setChecked(v.UseExtArh);
   {
     const auto found = ext_arh_list_->findItems(v.ExtArhList, Qt::MatchFixedString);
     ext_arh_list_->setCurrentItem(found.isEmpty() ? nullptr : found.first());
   }
-  combo_compress_->setCurrentIndex(v.ComboCompress);
-  begin_time_->setTime(MomentTime(v.BeginTime));
   groups_->SetValues(v.groups);
-  check_repeat_->setChecked(v.CheckRepeat);
-  every_count_->setValue(v.repeat.count);
-  combo_time_->setCurrentIndex(v.repeat.unit);
-  hour_long_->setValue(v.HourLong);
-  min_long_->setValue(v.MinLong);
   setWindowTitle(tr("Редактирование задания №") + QLatin1Char(' ') + QString::number(v.LabelNum));
-  CheckRadio(if_not_arh_, v.IfNotArh);
-  CheckRadio(if_error_, v.IfError);
-  repeat_min_->setValue(v.RepeatMin);
   loading_ = false;
   ApplyAllRules();
 }
 
 TTaskFormValues TFormTask::Values() const {
   TTaskFormValues v;
+  const TFormBinder binder(this);
+  TReadControls<TTaskFormValues> read{binder, v};
+  ForEachTaskFormField(read);
   v.LabelNum = record_.Number;
-  v.IsActive = is_active_->isChecked();
-  v.ExecuteZip = execute_zip_->isChecked();
-  v.Desk = desk_->text();
-  v.SourceMask = source_mask_->text();
-  v.SourceExcludeMask = source_exclude_mask_->text();
-  v.ComboCompress = combo_compress_->currentIndex();
-  v.SkipIfArchiveBitNotSet = skip_if_archive_bit_not_set_->isChecked();
-  v.ResetArchiveBitOnZip = reset_archive_bit_on_zip_->isChecked();
-  v.IncludeSubFolders = include_sub_folders_->isChecked();
-  v.DeleteFileAfterZip = delete_file_after_zip_->isChecked();
-  v.SavePath = save_path_->isChecked();
-  v.StoreEmptyFolders = store_empty_folders_->isChecked();
-  v.CopyAccessRights = copy_access_rights_->isChecked();
-  v.StoreFullPathOnCopy = store_full_path_on_copy_->isChecked();
-  v.ContinueAfterLongFile = continue_after_long_file_->isChecked();
-  v.OEMConvert = oem_convert_->isChecked();
-  v.UserName = user_name_->text();
-  v.Password = password_->text();
-  v.Password2 = password2_->text();
-  v.ArchiveOrCopy = std::max(0, archive_or_copy_->checkedId());
-  v.PromtShare = promt_share_->isChecked();
-  v.PSDefaultAction = ps_default_action_->currentIndex();
-  v.ComboBox1 = kind_->currentIndex();
-  v.BeginTime = TimeMoment(begin_time_->time());
-  v.IsEnd = is_end_->isChecked();
-  v.EndDate = DateMoment(end_date_->date());
-  v.StartDate = DateMoment(start_date_->date());
-  v.groups = groups_->Values();
-  v.CheckRepeat = check_repeat_->isChecked();
-  v.repeat = {every_count_->value(), combo_time_->currentIndex()};
-  v.HourLong = hour_long_->value();
-  v.MinLong = min_long_->value();
-  v.IfError = std::max(0, if_error_->checkedId());
-  v.RepeatMin = repeat_min_->value();
-  v.IfNotArh = std::max(0, if_not_arh_->checkedId());
-  for (int i = 0; i < 4; ++i) {
-    const TRowControls& row = rows_[static_cast<size_t>(i)];
-    TTargetRow& t = v.targets[static_cast<size_t>(i)];
-    t.folder = row.path->text();
-    t.deep = row.deep->value();
-    t.what_deep = std::max(0, row.what_deep->currentIndex());
-    t.prefix = row.prefix->text();
-    t.date_format = row.date_format->currentText();
-  }
-  v.ArhPassword1 = arh_password1_->text();
-  v.ArhPassword2 = arh_password2_->text();
   v.RadioButton2 = existing_->checkedId() == 1;
-  v.ComboIFError = std::max(0, combo_if_error_->currentIndex());
-  v.CopyToFtp = copy_to_ftp_->isChecked();
-  v.HostTxt = host_txt_->text();
-  v.PortTxt = port_txt_->text();
-  v.DirTxt = dir_txt_->text();
-  v.TargetPrefix5 = target_prefix5_->text();
-  v.FileMsk5 = file_msk5_->currentText();
-  v.UserTxt = user_txt_->text();
-  v.PassTxt = pass_txt_->text();
-  v.UseProxy = use_proxy_->isChecked();
-  v.ProxyServer = proxy_server_->text();
-  v.ProxyPort = proxy_port_->text();
-  v.DeepFTP = deep_ftp_->value();
-  v.WhatDeepFTP = std::max(0, what_deep_ftp_->currentIndex());
-  v.FTPPassive = ftp_passive_->isChecked();
-  for (int b = 0; b < 2; ++b) {
-    TProgramValues& pv = b == 0 ? v.before : v.after;
-    const TProgramControls& pc = b == 0 ? before_ : after_;
-    pv.run = pc.run->text();
-    pv.param = pc.param->text();
-    pv.dir = pc.dir->text();
-    pv.window = std::max(0, pc.window->currentIndex());
-    pv.wait = {pc.wait->value(), pc.wait_unit->currentIndex()};
-    pv.waiting = {pc.waiting->value(), pc.waiting_unit->currentIndex()};
-  }
-  v.CheckDial = check_dial_->isChecked();
+  v.ComboIFError = std::max(0, v.ComboIFError);
+  v.groups = groups_->Values();
   v.RASDial = ras_dial_->currentIndex() >= 0 ? ras_dial_->currentText() : QString();
-  v.RasHangUp = ras_hang_up_->isChecked();
-  v.UseExtArh = use_ext_arh_->isChecked();
   v.ExtArhList = ext_arh_list_->currentItem() ? ext_arh_list_->currentItem()->text() : QString();
-  v.RunIfExists = run_if_exists_->text();
-  v.RunIfNotExists = run_if_not_exists_->text();
-  v.ComboPriority = combo_priority_->currentIndex();
-  v.StopOnPercent = stop_on_percent_->value();
-  v.StopOnAfterFile = stop_on_after_file_->value();
-  v.StopOnlyCPULoad = stop_only_cpu_load_->isChecked();
-  v.StopCPUPercent = stop_cpu_percent_->value();
-  v.SendEMail = send_email_->isChecked();
-  v.SE_When = std::max(0, se_when_->currentIndex());
-  v.SendAddress = send_address_->text();
-  v.SendSubj = send_subj_->text();
-  v.SendBody = send_body_->toPlainText();
-  v.SendLog = send_log_->isChecked();
-  v.SendZip = send_zip_->isChecked();
-  v.SendNet = send_net_->isChecked();
-  v.NS_When = std::max(0, ns_when_->currentIndex());
-  v.NetSend_User = net_send_user_->text();
-  v.notice = {notice_befor_period_->value(), what_nbp_->currentIndex()};
-  v.NB_ShowWindow = nb_show_window_->isChecked();
-  v.NB_ShowWindow_Str = nb_show_window_str_->text();
-  v.NB_NETSEND = nb_netsend_->isChecked();
-  v.NB_NetSend_Str = nb_netsend_str_->text();
-  v.NB_NetSend_User = nb_netsend_user_->text();
   return v;
 }
 

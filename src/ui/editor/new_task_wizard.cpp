@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "ui/editor/editor_widgets.h"
+#include "ui/editor/form_binder.h"
 #include "ui/editor/mask_edit_dialog.h"
 #include "ui/editor/schedule_groups.h"
 
@@ -347,19 +348,10 @@ void TNewTaskWizard::SetRecord(const TArhRecord& record) {
   record_ = record;
   const TWizardValues v = NewWizardValues(record, NowMoment());
   label_num_->setText(QString::number(record.Number));
-  desk_->setText(v.Desk);
-  archive_or_copy_->button(v.ArchiveOrCopy)->setChecked(true);
-  source_mask_->setText(v.SourceMask);
-  source_exclude_mask_->setText(v.SourceExcludeMask);
-  include_sub_folders_->setChecked(v.IncludeSubFolders);
-  target_dir_->setText(v.targetDir);
-  target_prefix_->setText(v.TargetPrefix);
   file_msk_->setCurrentIndex(0);
-  file_msk_->setEditText(v.FileMsk);
-  arhiv_deep_->setValue(v.ArhivDeep);
-  kind_->setCurrentIndex(v.ComboBox1);
-  begin_time_->setTime(MomentTime(v.BeginTime));
-  start_date_->setDate(MomentDate(v.StartDate));
+  const TFormBinder binder(this);
+  TFillControls<TWizardValues> fill{binder, v};
+  ForEachWizardField(fill);
   groups_->SetValues(v.groups);
   groups_->SetOwnNumber(record.Number);
   KindRule();
@@ -368,18 +360,9 @@ void TNewTaskWizard::SetRecord(const TArhRecord& record) {
 
 TWizardValues TNewTaskWizard::Values() const {
   TWizardValues v;
-  v.Desk = desk_->text();
-  v.ArchiveOrCopy = std::max(0, archive_or_copy_->checkedId());
-  v.SourceMask = source_mask_->text();
-  v.SourceExcludeMask = source_exclude_mask_->text();
-  v.IncludeSubFolders = include_sub_folders_->isChecked();
-  v.targetDir = target_dir_->text();
-  v.TargetPrefix = target_prefix_->text();
-  v.FileMsk = file_msk_->currentText();
-  v.ArhivDeep = arhiv_deep_->value();
-  v.ComboBox1 = kind_->currentIndex();
-  v.BeginTime = TimeMoment(begin_time_->time());
-  v.StartDate = DateMoment(start_date_->date());
+  const TFormBinder binder(this);
+  TReadControls<TWizardValues> read{binder, v};
+  ForEachWizardField(read);
   v.groups = groups_->Values();
   return v;
 }

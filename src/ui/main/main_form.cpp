@@ -27,7 +27,7 @@
 #include "core/log_pane_model.h"
 #include "core/log_writer.h"
 #include "core/program_flags.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "ui/dialogs.h"
 #include "ui/main/about_box.h"
@@ -456,7 +456,7 @@ void TZembrel_MainForm::SelectRow(int row) {
 }
 
 void TZembrel_MainForm::UpdateActions() {
-  const TActionStates s = ActionStates(app_.Tasks(), CurrentTask(), ProgramFlags().editing, isVisible());
+  const TActionStates s = ActionStates(app_.Tasks(), CurrentTask(), app_.Editing(), isVisible());
   const std::pair<const char*, bool> states[] = {
       {"AAddTask", s.add},
       {"CopyTask", s.copy},
@@ -519,11 +519,11 @@ void TZembrel_MainForm::changeEvent(QEvent* event) {
 void TZembrel_MainForm::OfferWizardWhenEmpty() {
   // An empty list keeps offering the wizard each time the window becomes
   // active, until a task exists. Queued: the activation must end first.
-  if (wizard_queued_ || app_.Tasks().Count() > 0 || ProgramFlags().editing) return;
+  if (wizard_queued_ || app_.Tasks().Count() > 0 || app_.Editing()) return;
   wizard_queued_ = true;
   QTimer::singleShot(0, this, [this] {
     wizard_queued_ = false;
-    if (app_.Tasks().Count() == 0 && !ProgramFlags().editing && isVisible() && isActiveWindow() &&
+    if (app_.Tasks().Count() == 0 && !app_.Editing() && isVisible() && isActiveWindow() &&
         !QApplication::activeModalWidget())
       AddTaskFlow();
   });
@@ -608,8 +608,8 @@ void TZembrel_MainForm::CaptureWindowState() {
 // ---- Flows ------------------------------------------------------------
 
 void TZembrel_MainForm::AddTaskFlow() {
-  if (ProgramFlags().editing) return;
-  TEditingScope editing;
+  if (app_.Editing()) return;
+  TEditingScope editing(app_);
   std::unique_ptr<TArhRecord> record = ops_.NewTask();
   if (!RunNewTaskWizard(this, app_, *record)) {
     ops_.DiscardNewTask(std::move(record));
@@ -624,8 +624,8 @@ void TZembrel_MainForm::AddTaskFlow() {
 
 void TZembrel_MainForm::CopyTaskFlow() {
   TArhRecord* source = CurrentTask();
-  if (!source || source->IsStarted || ProgramFlags().editing) return;
-  TEditingScope editing;
+  if (!source || source->IsStarted || app_.Editing()) return;
+  TEditingScope editing(app_);
   QString error;
   TArhRecord* copy = ops_.CopyTask(*source, &error);
   if (!error.isEmpty()) ShowErrorBox(error);
@@ -634,7 +634,7 @@ void TZembrel_MainForm::CopyTaskFlow() {
 }
 
 void TZembrel_MainForm::ChangeTaskFlow() {
-  TEditingScope editing;
+  TEditingScope editing(app_);
   TArhRecord* task = CurrentTask();
   if (!task) return;
   TArhRecord working_copy;

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <functional>
 
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 
 namespace zem {
 namespace {

@@ -35,7 +35,7 @@ enum class TMenuPicture {
   kCount,
 };
 
-// index: a TStatusPicture of engine/grid_text.h.
+// index: a TStatusPicture of appcore/grid_text.h.
 QIcon StatusIcon(int index);
 QIcon MenuIcon(TMenuPicture picture);
 // The window and program icon.

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 #include "ui/main/pictures.h"
 #include "ui/main/task_grid_model.h"
 

@@ -3,7 +3,7 @@
 #include <QFont>
 
 #include "core/moment.h"
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 
 namespace zem {
 namespace {

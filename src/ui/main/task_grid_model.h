@@ -1,5 +1,5 @@
 // The task grid's model over the task list: one row per task, or one blank
-// row for an empty list, and the eleven columns of engine/grid_text.h. It
+// row for an empty list, and the eleven columns of appcore/grid_text.h. It
 // follows the list through its observer, so every change of the list (from
 // the window, a run, a watch) reaches the grid as exactly the rows that
 // changed.

@@ -888,6 +888,18 @@
         <source>не удалось подготовить подключение</source>
         <translation>could not prepare the connection</translation>
     </message>
+    <message>
+        <source>Архив не может получить свое имя %1: %2</source>
+        <translation>The archive cannot take its name %1: %2</translation>
+    </message>
+    <message>
+        <source>файл с этим именем уже существует</source>
+        <translation>a file of this name already exists</translation>
+    </message>
+    <message>
+        <source>Ошибка при выполнении задания</source>
+        <translation>The task failed</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>

@@ -153,7 +153,7 @@ void TTrayController::SetAnimated(bool running) {
 void TTrayController::NextFrame() {
   const QVector<QIcon>& frames = RunningTrayFrames();
   icon_.setIcon(frames[frame_ % frames.size()]);
-  frame_ = (frame_ + 1) % frames.size();
+  frame_ = static_cast<int>((frame_ + 1) % frames.size());
 }
 
 bool TTrayController::StatusNotifierHost() const {

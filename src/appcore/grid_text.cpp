@@ -1,4 +1,4 @@
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 
 #include "core/translate.h"
 #include "engine/archive_naming.h"

@@ -1,6 +1,6 @@
 // The grid's texts and drawing rules as pure functions: what column 1 shows
 // while a task runs, which picture and colour each state gets.
-#include "engine/grid_text.h"
+#include "appcore/grid_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,99 @@
+// Moves form values in and out of a dialog's controls by objectName, through
+// each control's user property (a check box's state, an edit's text, a
+// spin's value, a date or time field's moment), as the field tables of
+// appcore/task_form_fields.h name them. A list holding an index shows it as
+// its current item, a group box of radio buttons as its checked button.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "appcore/task_form_fields.h"
+
+class QWidget;
+
+namespace zem {
+
+class TFormBinder {
+ public:
+  explicit TFormBinder(const QWidget* root) : root_(root) {}
+
+  // The control a table names, or nullptr.
+  QWidget* Control(const QString& name) const;
+  // Shows value in the control; false when there is no such control or it
+  // cannot show a value of that type.
+  bool Put(const QString& name, const QVariant& value) const;
+  // The control's value converted to type; an invalid variant when there is
+  // no such control.
+  QVariant Get(const QString& name, QMetaType type) const;
+
+  template <typename T>
+  void PutValue(const char* name, const T& value) const {
+    Note(name, Put(QString::fromLatin1(name), QVariant::fromValue(value)));
+  }
+  template <typename T>
+  void GetValue(const char* name, T& value) const {
+    const QVariant v = Get(QString::fromLatin1(name), QMetaType::fromType<T>());
+    Note(name, v.isValid());
+    if (v.isValid()) value = v.value<T>();
+  }
+
+ private:
+  // A table row whose control is missing is a fault of the dialog; it is
+  // reported, and the value is left alone.
+  static void Note(const char* name, bool ok);
+
+  const QWidget* root_;
+};
+
+// Visitors of the field tables: one fills the controls from the values, one
+// reads them back.
+template <typename Values>
+struct TFillControls {
+  const TFormBinder& binder;
+  const Values& values;
+  template <typename M, typename K, typename C>
+  void Field(const char* name, M member, K, TStoreStep, C) {
+    Control(name, member);
+  }
+  template <typename M, typename K>
+  void Wait(const char* count, const char* unit, M member, K, TStoreStep) {
+    WaitControl(count, unit, member);
+  }
+  template <typename M>
+  void Control(const char* name, M member) {
+    binder.PutValue(name, member(values));
+  }
+  template <typename M>
+  void WaitControl(const char* count, const char* unit, M member) {
+    const TWaitValue& w = member(values);
+    binder.PutValue(count, w.count);
+    binder.PutValue(unit, w.unit);
+  }
+};
+
+template <typename Values>
+struct TReadControls {
+  const TFormBinder& binder;
+  Values& values;
+  template <typename M, typename K, typename C>
+  void Field(const char* name, M member, K, TStoreStep, C) {
+    Control(name, member);
+  }
+  template <typename M, typename K>
+  void Wait(const char* count, const char* unit, M member, K, TStoreStep) {
+    WaitControl(count, unit, member);
+  }
+  template <typename M>
+  void Control(const char* name, M member) {
+    binder.GetValue(name, member(values));
+  }
+  template <typename M>
+  void WaitControl(const char* count, const char* unit, M member) {
+    TWaitValue& w = member(values);
+    binder.GetValue(count, w.count);
+    binder.GetValue(unit, w.unit);
+  }
+};
+
+}  // namespace zem
