@@ -420,6 +420,24 @@ struct TVCLZip::TListed {
 
 namespace {
 
+// What the expansion saw of a FilesList entry, its path moved there.
+struct TListedFacts {
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool stat_known = false;
+};
+
+// A file written as a new entry: its FilesList index and what it was.
+struct TPackedFile {
+  size_t file;
+  int64_t mtime_ns;
+  int64_t size;
+};
+
+}  // namespace
+
+namespace {
+
 // The pieces of one file posted and not yet consumed, in file order. Cheap
 // to create and to move: a plan holds one per entry of the archive.
 class TPostedPieces {
@@ -463,7 +481,13 @@ struct TVCLZip::TPlanItem {
   TKind kind = TKind::kNew;
   size_t file = 0;                      // kNew, kReplace: index in FilesList
   std::shared_ptr<TZipHeaderInfo> old;  // kKeep, kReplace
-  TItemReads reads;
+  // Made when the file is first read ahead and gone once it is written:
+  // a plan holds an item per entry, and only the window reads.
+  std::unique_ptr<TItemReads> reads_;
+  TItemReads& reads() {
+    if (!reads_) reads_ = std::make_unique<TItemReads>();
+    return *reads_;
+  }
 };
 
 struct TVCLZip::TRun {
@@ -471,10 +495,10 @@ struct TVCLZip::TRun {
   uint64_t total = 0;
   uint64_t done = 0;
   int count = 0;
-  std::vector<TListed> listed;  // what the expansion saw of each FilesList entry (paths moved there)
+  std::vector<TListedFacts> listed;  // of each FilesList entry
   std::vector<TPlanItem> plan;
   std::vector<std::string> dispose;
-  std::vector<TPacked> packed;
+  std::vector<TPackedFile> packed;
   std::unique_ptr<TArchiveFile> out;
   platform::TReadFile old;
   platform::TDirEntry old_stat;
@@ -741,8 +765,11 @@ void TVCLZip::ExpandFilesList(TRun& run) {
   run.lister.reset();  // what was listed ahead and not asked for goes
   FilesList.clear();
   FilesList.reserve(result.size());
-  for (TListed& l : result) FilesList.push_back(std::move(l.path));
-  run.listed = std::move(result);
+  run.listed.reserve(result.size());
+  for (TListed& l : result) {
+    FilesList.push_back(std::move(l.path));
+    run.listed.push_back({l.size, l.mtime_ns, l.stat_known});
+  }
 }
 
 // ---- The plan: old entries kept or replaced, new files, in archive order -----------------
@@ -811,7 +838,7 @@ void TVCLZip::BuildPlan(TRun& run) {
       taken[match] = true;
       const std::string& path = FilesList[match];
       const bool folder = path.back() == '/';
-      TListed& info = run.listed[match];
+      TListedFacts& info = run.listed[match];
       if (!info.stat_known) {
         platform::TDirEntry st;
         const std::string bare = folder && path.size() > 1 ? path.substr(0, path.size() - 1) : path;
@@ -851,7 +878,7 @@ void TVCLZip::BuildPlan(TRun& run) {
 
 void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only) {
   TPlanItem& item = run.plan[index];
-  TItemReads& r = item.reads;
+  TItemReads& r = item.reads();
   auto piece = std::make_shared<TPiece>();
   piece->path = FilesList[item.file];
   piece->stored = r.stored;
@@ -897,7 +924,7 @@ void TVCLZip::FlushBatch(TRun& run) {
 }
 
 void TVCLZip::StartPieces(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   r.state = TItemReads::TState::kPieces;
   r.next_piece = 0;
   r.piece_count = static_cast<size_t>(std::max<int64_t>(
@@ -910,7 +937,7 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
   if (item.kind == TPlanItem::TKind::kKeep) return false;
   const std::string& path = FilesList[item.file];
   if (path.empty() || path.back() == '/') return false;
-  TItemReads& r = item.reads;
+  TItemReads& r = item.reads();
   if (r.state == TState::kNone) {
     r.stored = IsStoredFile(path);
     if (run.listed[item.file].size <= static_cast<int64_t>(kPieceSize)) {
@@ -961,7 +988,7 @@ void TVCLZip::DropAll(TRun& run, TItemReads& r) {
 }
 
 TPiece& TVCLZip::NextPiece(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   while (r.state == TItemReads::TState::kPieces && r.posted.size() < run.current_piece_limit &&
          r.next_piece < r.piece_count)
     PostPiece(run, index, r.next_piece++, r.crc_pass);
@@ -1008,7 +1035,7 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
 }
 
 uint32_t TVCLZip::CrcPass(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   DropAll(run, r);
   r.crc_pass = true;
   r.next_piece = 0;
@@ -1094,7 +1121,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   FlushCopy(run);
   const std::string path = FilesList[run.plan[index].file];
   if (path.back() == '/') return WriteFolderEntry(run, run.plan[index].file);
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
 
   // The file at its turn: opened ahead by a job or here, or opened now as a
   // sequential writer would, with the events that brings.
@@ -1290,7 +1317,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     OnEndZip(*this, path, static_cast<int64_t>(usize), static_cast<int64_t>(csize), run.out->Position());
   AddCentral(run, *h);
   MarkWritten(run, run.plan[index].file);
-  run.packed.push_back({path, r.facts.mtime_ns, r.facts.size});
+  run.packed.push_back({run.plan[index].file, r.facts.mtime_ns, r.facts.size});
   ++run.count;
   if (Dispose) run.dispose.push_back(path);
   return true;
@@ -1436,8 +1463,10 @@ void TVCLZip::WritePlan(TRun& run) {
         MarkWritten(run, item.file);
         break;
     }
-    DropAll(run, item.reads);
-    item.reads.source.reset();
+    if (item.reads_) {
+      DropAll(run, *item.reads_);
+      item.reads_.reset();
+    }
   }
   FlushCopy(run);
 }
@@ -1570,6 +1599,13 @@ void TVCLZip::ReplaceOldArchive(TRun& run, bool* keep_output) {
   (void)platform::SyncFolder(FolderOfPath(zip_name_));
 }
 
+std::vector<std::string> TVCLZip::PackedFiles() const {
+  std::vector<std::string> out;
+  out.reserve(packed_.size());
+  for (const TPacked& p : packed_) out.push_back(p.path);
+  return out;
+}
+
 void TVCLZip::FinishFiles() {
   if (ResetArchiveBitOnZip) {
     for (const TPacked& p : packed_) {
@@ -1590,7 +1626,6 @@ int TVCLZip::Zip() {
   if (zip_name_.find_first_not_of(" \t") == std::string::npos) return 0;
   cancel_.store(false);
   packed_.clear();
-  packed_files_.clear();
   dispose_list_.clear();
   struct TClearList {
     std::vector<std::string>& list;
@@ -1659,8 +1694,9 @@ int TVCLZip::Zip() {
     if (!keep_output) (void)platform::RemoveFile(out_path);
     throw;
   }
-  packed_ = std::move(run.packed);
-  for (const TPacked& p : packed_) packed_files_.push_back(p.path);
+  // FilesList is emptied on the way out: its paths move over.
+  packed_.reserve(run.packed.size());
+  for (const TPackedFile& p : run.packed) packed_.push_back({std::move(FilesList[p.file]), p.mtime_ns, p.size});
   dispose_list_ = std::move(run.dispose);
   if (!CallerCommits) FinishFiles();
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);

@@ -209,7 +209,7 @@ class TVCLZip : public TVCLUnZip {
   // CallerCommits, once it has put the archive under its final name.
   void FinishFiles();
   // The source files the last Zip wrote as new entries, in archive order.
-  const std::vector<std::string>& PackedFiles() const { return packed_files_; }
+  std::vector<std::string> PackedFiles() const;
   // From an event handler: the running Zip stops at its next check with
   // EUserCanceled.
   void CancelZip() { cancel_.store(true); }
@@ -330,7 +330,6 @@ class TVCLZip : public TVCLUnZip {
     int64_t size;
   };
   std::vector<TPacked> packed_;  // of the last Zip
-  std::vector<std::string> packed_files_;
   std::vector<std::string> dispose_list_;
   bool store_paths_ = false;
   bool store_volumes_ = false;
