@@ -18,6 +18,7 @@ packages=(
   dpkg-dev
   desktop-file-utils
   groff-base
+  openssl ca-certificates exim4-daemon-light
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -51,6 +51,9 @@ struct TOptions {
   bool SMTPUseProxy{false};  // reach the mail server through a proxy
   QString SMTPProxy{};  // proxy host
   QString SMTPProxyPort{};  // proxy port
+  int SMTPSecurity{0};  // 0 STARTTLS when offered (a login only over TLS), 1 STARTTLS required, 2 TLS from the start, 3 none
+  QString SMTPCAFile{};  // private CA certificates (PEM) the mail server's certificate is checked against instead of the system's
+  QString SMTPCertSHA256{};  // pinned SHA-256 fingerprint of the mail server's certificate (hex), instead of a CA
   QString TempPath{};  // folder for temporary files of the zip writer and of external archivers, empty for the system's
   QString PopUpPassword{};  // when not empty, asked before the hidden main window is shown from the tray
   QString SMTPPassword{};  // password at the mail server

@@ -130,6 +130,10 @@ void ReadOptions(const TIniFile& ini, TOptions* o) {
   o->SMTPUseProxy = ReadFlag(ini, "SMTPUseProxy", d.SMTPUseProxy);
   o->SMTPProxy = ReadText(ini, "SMTPProxy", d.SMTPProxy);
   o->SMTPProxyPort = ReadText(ini, "SMTPProxyPort", d.SMTPProxyPort);
+  o->SMTPSecurity = ReadInt(ini, "SMTPSecurity", d.SMTPSecurity);
+  if (o->SMTPSecurity < 0 || o->SMTPSecurity > 3) o->SMTPSecurity = d.SMTPSecurity;
+  o->SMTPCAFile = ReadText(ini, "SMTPCAFile", d.SMTPCAFile);
+  o->SMTPCertSHA256 = ReadText(ini, "SMTPCertSHA256", d.SMTPCertSHA256);
   o->TempPath = ReadText(ini, "TempPath", d.TempPath);
   o->PopUpPassword = LoadPopUpPassword(ReadText(ini, "PopUpPassword", QString()));
   o->SMTPPassword = LoadSmtpPassword(ReadText(ini, "SMTPPassword", QString()));
@@ -182,6 +186,9 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
   flag("SMTPUseProxy", o.SMTPUseProxy);
   text("SMTPProxy", o.SMTPProxy);
   text("SMTPProxyPort", o.SMTPProxyPort);
+  num("SMTPSecurity", o.SMTPSecurity);
+  text("SMTPCAFile", o.SMTPCAFile);
+  text("SMTPCertSHA256", o.SMTPCertSHA256);
   flag("RunOnStartUp", o.RunOnStartUp);
   flag("ShowLogo", o.ShowLogo);
   flag("ShowTryIcon", o.ShowTryIcon);

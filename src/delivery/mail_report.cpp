@@ -19,6 +19,7 @@
 #include "delivery/mail_message.h"
 #include "delivery/net_message.h"
 #include "delivery/smtp_send.h"
+#include "delivery/tls_check.h"
 #include "platform/platform.h"
 #include "tasks/arh_record.h"
 
@@ -50,10 +51,15 @@ class TZembrelSMTP {
   int Port = 25;
   QString Username;  // empty: no login
   QString Password;
+  int Security = kSmtpStartTlsWhenOffered;
+  TTlsPeerCheck Tls;
 
-  // Connects, logs in when a user is set (a refused login falls back to
-  // sending without one), sends and disconnects. Throws EMailError.
+  // Connects, protects the connection as Security asks, logs in when a user
+  // is set (a refused login falls back to sending without one), sends and
+  // disconnects. Throws EMailError.
   void Send(const TMailMessage& message);
+  // The fingerprint of a certificate refused in the last Send, else empty.
+  QString refused_fingerprint;
 
   int task_number = 0;
 
@@ -64,7 +70,10 @@ class TZembrelSMTP {
   size_t OnRead(char* buffer, size_t size);
 
  private:
-  CURLcode Attempt(const TMailMessage& message, bool login, char* error);
+  // One connection. tls: CURLUSESSL_* for STARTTLS (ignored on a port with
+  // TLS from the start).
+  CURLcode Attempt(const TMailMessage& message, bool login, long tls, char* error);
+  QString Reason(CURLcode code, const char* error) const;
 
   const TMailProgress* progress_;
   CURL* curl_;
@@ -74,6 +83,7 @@ class TZembrelSMTP {
   QString read_error_;
   std::string last_reply_;
   int64_t last_kb_ = -1;
+  std::unique_ptr<TTlsVerifier> verifier_;
 };
 
 size_t ReadCb(char* buffer, size_t size, size_t nitems, void* userdata) {
@@ -129,7 +139,7 @@ size_t TZembrelSMTP::OnRead(char* buffer, size_t size) {
   }
 }
 
-CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* error) {
+CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, long tls, char* error) {
   const TDeliverySettings settings = DeliverySettings();
   CURL* h = curl_;
   curl_easy_reset(h);
@@ -138,8 +148,13 @@ CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* er
   QString host = Host.trimmed();
   if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
     host = QLatin1Char('[') + host + QLatin1Char(']');
-  const std::string url = "smtp://" + host.toStdString() + ":" + std::to_string(Port);
+  const bool implicit_tls = Security == kSmtpTlsFromStart;
+  const std::string url =
+      (implicit_tls ? "smtps://" : "smtp://") + host.toStdString() + ":" + std::to_string(Port);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  if (!implicit_tls) curl_easy_setopt(h, CURLOPT_USE_SSL, tls);
+  verifier_ = std::make_unique<TTlsVerifier>(Tls);
+  verifier_->Apply(h);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connect_timeout_s));
@@ -178,24 +193,55 @@ CURLcode TZembrelSMTP::Attempt(const TMailMessage& message, bool login, char* er
   return code;
 }
 
-void TZembrelSMTP::Send(const TMailMessage& message) {
-  if (!curl_) throw EMailError(QStringLiteral("Cannot create the SMTP client"));
-  if (message.recipients.isEmpty()) throw EMailError(QStringLiteral("No recipient"));
-  char error[CURL_ERROR_SIZE];
-  const bool login = !Username.isEmpty();
-  CURLcode code = Attempt(message, login, error);
-  if (login && code == CURLE_LOGIN_DENIED) code = Attempt(message, false, error);
-  if (code == CURLE_OK) return;
-  if (read_failed_) throw EMailError(read_error_);
-  if (code == CURLE_ABORTED_BY_CALLBACK) throw EMailError(QStringLiteral("Operation aborted"));
+QString TZembrelSMTP::Reason(CURLcode code, const char* error) const {
+  if (read_failed_) return read_error_;
+  if (code == CURLE_ABORTED_BY_CALLBACK) return QStringLiteral("Operation aborted");
+  const QString curl_text =
+      error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(code));
+  if (TTlsVerifier::IsPeerRefusal(code) && verifier_) return verifier_->RefusalText(curl_text);
   // libcurl reports a refused MAIL or RCPT as a send error; the server's
   // reply says more.
   const bool transport = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                          code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING;
   if (!transport && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
-    throw EMailError(QString::fromUtf8(last_reply_.substr(4)).trimmed());
-  throw EMailError(error[0] ? QString::fromUtf8(error).trimmed()
-                            : QString::fromUtf8(curl_easy_strerror(code)));
+    return QString::fromUtf8(last_reply_.substr(4)).trimmed();
+  return curl_text;
+}
+
+void TZembrelSMTP::Send(const TMailMessage& message) {
+  if (!curl_) throw EMailError(QStringLiteral("Cannot create the SMTP client"));
+  if (message.recipients.isEmpty()) throw EMailError(QStringLiteral("No recipient"));
+  refused_fingerprint.clear();
+  char error[CURL_ERROR_SIZE];
+  bool login = !Username.isEmpty();
+  long tls = CURLUSESSL_NONE;
+  if (Security == kSmtpStartTlsRequired) tls = CURLUSESSL_ALL;
+  // When offered: a login needs the protection, so it is asked for; a
+  // server without STARTTLS then gets the message without a login.
+  if (Security == kSmtpStartTlsWhenOffered) tls = login ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  CURLcode code = Attempt(message, login, tls, error);
+  bool plain_without_login = false;
+  if (code == CURLE_USE_SSL_FAILED && Security == kSmtpStartTlsWhenOffered && login) {
+    plain_without_login = true;
+    login = false;
+    code = Attempt(message, false, CURLUSESSL_NONE, error);
+  }
+  QString login_refusal;
+  if (login && code == CURLE_LOGIN_DENIED) {
+    // The reply with its code: "535 ..." tells a wrong password from a
+    // mechanism the server does not take.
+    login_refusal = last_reply_.empty() ? Reason(code, error) : QString::fromUtf8(last_reply_).trimmed();
+    code = Attempt(message, false, tls, error);
+  }
+  if (code == CURLE_OK) return;
+  if (TTlsVerifier::IsPeerRefusal(code) && verifier_) refused_fingerprint = verifier_->seen_fingerprint();
+  QString reason = Reason(code, error);
+  if (!login_refusal.isEmpty())
+    reason = TTr::tr("вход отклонён: %1; без входа: %2").arg(login_refusal, reason);
+  if (plain_without_login)
+    reason += TTr::tr(" (сервер не предлагает STARTTLS, а пароль по открытому соединению не передаётся; "
+                      "SMTPSecurity=3 разрешает это)");
+  throw EMailError(reason);
 }
 
 QString Quoted(const QString& s) { return QStringLiteral(" \"") + s + QStringLiteral("\""); }
@@ -250,6 +296,8 @@ bool SendReportWith(const QString& archive_path, const TArhRecord& task, bool fa
   smtp.Port = port;
   smtp.Username = options.SMTPUser;
   smtp.Password = options.SMTPPassword;
+  smtp.Security = options.SMTPSecurity;
+  smtp.Tls = {options.SMTPCAFile, options.SMTPCertSHA256};
   try {
     TMailMessage mail;
     mail.mailer = QStringLiteral("Zembrel");
@@ -392,17 +440,21 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
   if (task.SendNet && ReportWanted(task.NS_When, failed)) NetSendMessage(task.NetSend_user, failed, message);
 }
 
-bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text) {
+bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text,
+                  QString* refused_fingerprint) {
   TZembrelSMTP smtp(nullptr);
   smtp.Host = server.host;
   smtp.Port = server.port;
   smtp.Username = server.user;
   smtp.Password = server.password;
+  smtp.Security = server.security;
+  smtp.Tls = server.tls;
   try {
     smtp.Send(message);
     return true;
   } catch (const std::exception& e) {
     *error_text = QString::fromUtf8(e.what());
+    if (refused_fingerprint) *refused_fingerprint = smtp.refused_fingerprint;
     return false;
   }
 }

@@ -28,14 +28,16 @@ TMailMessage SmtpTestMessage(const TSmtpTestSettings& settings) {
   return m;
 }
 
-QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok) {
+QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok, QString* refused_fingerprint) {
   TSmtpServerAddress server;
   server.host = settings.host;
   ParseSmtpPort(settings.port, &server.port);
   server.user = settings.user;
   server.password = settings.password;
+  server.security = settings.security;
+  server.tls = {settings.ca_file, settings.cert_sha256};
   QString error;
-  *ok = SendSmtpMail(server, SmtpTestMessage(settings), &error);
+  *ok = SendSmtpMail(server, SmtpTestMessage(settings), &error, refused_fingerprint);
   if (*ok) return QStringLiteral("SMTP Test OK");
   const qsizetype br = error.indexOf(QLatin1Char('\n'));
   if (br >= 0) {
@@ -57,13 +59,16 @@ bool TSmtpTestRun::Start(const TSmtpTestSettings& settings) {
   struct TOutcome {
     bool ok = false;
     QString text;
+    QString fingerprint;
   };
   auto outcome = std::make_shared<TOutcome>();
   QThread* thread =
-      QThread::create([settings, outcome] { outcome->text = RunSmtpTest(settings, &outcome->ok); });
+      QThread::create([settings, outcome] { 
+    outcome->text = RunSmtpTest(settings, &outcome->ok, &outcome->fingerprint);
+  });
   connect(thread, &QThread::finished, this, [this, outcome] {
     running_ = false;
-    emit Finished(outcome->ok, outcome->text);
+    emit Finished(outcome->ok, outcome->text, outcome->fingerprint);
   });
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   running_ = true;

@@ -7,22 +7,41 @@
 #include <QString>
 #include <memory>
 
+#include "delivery/tls_check.h"
+
 namespace zem {
 
 struct TMailMessage;
+
+// SMTPSecurity: how the connection to the mail server is protected.
+enum : int {
+  // STARTTLS whenever the server offers it; a login (the password) only
+  // over a protected connection, so a server without STARTTLS gets the
+  // message without one.
+  kSmtpStartTlsWhenOffered = 0,
+  kSmtpStartTlsRequired = 1,  // no STARTTLS, no message
+  kSmtpTlsFromStart = 2,      // TLS from the first byte (usually port 465)
+  kSmtpNoTls = 3,             // plain, the password too: old internal servers
+};
 
 struct TSmtpServerAddress {
   QString host;
   int port = 25;
   QString user;  // empty: no login
   QString password;
+  int security = kSmtpStartTlsWhenOffered;
+  TTlsPeerCheck tls;
 };
 
-// Connects with the delivery time-outs, logs in by AUTH LOGIN when a user is
-// set (a refused login falls back to sending without one), sends and
-// disconnects. Any thread; logs nothing. True when the server took the
-// message; else false with the reason in *error_text.
-bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text);
+// Connects with the delivery time-outs, protects the connection as security
+// asks (the certificate checked by tls), logs in by AUTH LOGIN when a user is
+// set (a refused login falls back to sending without one; its reply is
+// named when that fails too), sends and disconnects. Any thread; logs
+// nothing. True when the server took the message; else false with the
+// reason in *error_text and, when the server's certificate was refused, its
+// fingerprint in *refused_fingerprint.
+bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text,
+                  QString* refused_fingerprint = nullptr);
 
 // The SMTP settings as the dialog's fields hold them (not the saved ones).
 struct TSmtpTestSettings {
@@ -32,6 +51,9 @@ struct TSmtpTestSettings {
   QString password;
   QString user_name;     // the sender's name
   QString user_address;  // the sender's address, also the recipient
+  int security = kSmtpStartTlsWhenOffered;
+  QString ca_file;
+  QString cert_sha256;
 };
 
 // The port field as a number: a decimal integer from 1 to 65535, blanks at
@@ -43,9 +65,10 @@ bool ParseSmtpPort(const QString& text, int* port);
 TMailMessage SmtpTestMessage(const TSmtpTestSettings& settings);
 
 // Sends the test message, blocking; any thread. "SMTP Test OK", or "SMTP
-// Test Fail: " with the reason (its first line break removed). The port must
+// Test Fail: " with the reason (its first line break removed; a refused
+// certificate's fingerprint also in *refused_fingerprint). The port must
 // have been checked by ParseSmtpPort.
-QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok);
+QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok, QString* refused_fingerprint = nullptr);
 
 // Runs RunSmtpTest on a helper thread of its own. Finished arrives on the
 // thread that owns this object. Destroying the object while a test runs
@@ -61,7 +84,8 @@ class TSmtpTestRun : public QObject {
   bool running() const { return running_; }
 
  signals:
-  void Finished(bool ok, const QString& text);
+  // fingerprint: of a certificate that was not trusted, else empty.
+  void Finished(bool ok, const QString& text, const QString& fingerprint);
 
  private:
   bool running_ = false;

@@ -118,7 +118,8 @@ TEST_F(OptionsSaveTest, FreshFileGetsTheDialogsKeyOrderAndTheStartUpEntry) {
   const QStringList expected = {
       "Language",       "PopUpPassword",      "SMTPPassword",        "SMTPHost",
       "SMTPPort",       "SMTPUser",           "SMTPUserName",        "SMTPUserAddress",
-      "SMTPUseProxy",   "SMTPProxy",          "SMTPProxyPort",       "RunOnStartUp",
+      "SMTPUseProxy",   "SMTPProxy",          "SMTPProxyPort",       "SMTPSecurity",
+      "SMTPCAFile",     "SMTPCertSHA256",     "RunOnStartUp",
       "ShowLogo",       "ShowTryIcon",        "DeleteinRecucledBin", "DisableDeepWhenNoPrefix",
       "ExitIfNoTasks",  "Enablesound",        "PromtDelete",         "PromtExecute",
       "PromtInterrupt", "PromtAllexecute",    "PromtShare",          "PSDefaultAction",

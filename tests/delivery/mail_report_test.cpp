@@ -53,6 +53,7 @@ class MailReportTest : public ::testing::Test {
     options_.SMTPPassword = QStringLiteral("zsecret");
     options_.SMTPUserAddress = QStringLiteral("backup@example.org");
     options_.SMTPUserName = QStringLiteral("Backup robot");
+    options_.SMTPSecurity = 3;  // this server has no TLS
   }
 
   TArhRecord Task() {
@@ -222,6 +223,7 @@ TEST_F(MailReportTest, LoginFallsBackToNoLogin) {
     options_.SMTPUser = QStringLiteral("zuser");
     options_.SMTPPassword = c.password;
     options_.SMTPUserAddress = QStringLiteral("backup@example.org");
+    options_.SMTPSecurity = 3;
     TArhRecord task = Task();
     QString send_error;
     EXPECT_TRUE(

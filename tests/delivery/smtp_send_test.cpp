@@ -29,6 +29,7 @@ TSmtpTestSettings Settings(int port) {
   s.password = QStringLiteral("zsecret");
   s.user_name = QStringLiteral("Резервное копирование");
   s.user_address = QStringLiteral("backup@example.org");
+  s.security = kSmtpNoTls;  // aiosmtpd here has no TLS
   return s;
 }
 

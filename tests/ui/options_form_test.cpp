@@ -27,6 +27,7 @@
 #include "options_test_util.h"
 #include "platform/platform.h"
 #include "support/loopback_servers.h"
+#include "support/secure_servers.h"
 #include "ui/dialogs.h"
 #include "ui/options/color_combo.h"
 
@@ -68,7 +69,8 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
       "ExitIfNoTasks=1\nEnableSound=1\nExitWithoutDlg=1\nPromtDelete=0\nPromtExecute=0\nPromtInterrupt=0\n"
       "PromtAllexecute=0\nPromtShare=0\nPSDefaultAction=9\nExitIfTodayNoTasks=1\nSMTPHost=mail.example.org\n"
       "SMTPPort=2525\nSMTPUser=anna\nSMTPUserName=Anna\nSMTPUserAddress=anna@example.org\nSMTPUseProxy=1\n"
-      "SMTPProxy=proxy.example.org\nSMTPProxyPort=3128\nTempPath=/var/tmp/z\nPopUpPassword=" +
+      "SMTPProxy=proxy.example.org\nSMTPProxyPort=3128\nSMTPSecurity=2\nSMTPCAFile=/etc/ca.pem\n"
+      "SMTPCertSHA256=AB:CD\nTempPath=/var/tmp/z\nPopUpPassword=" +
       StorePopUpPassword(QStringLiteral("tray")).toStdString() +
       "\nSMTPPassword=" + StoreSmtpPassword(QStringLiteral("mailpw")).toStdString() +
       "\nOutError=0\nOutWarnings=0\nOutInfo=0\nColorError=32768\nColorWarnings=8421504\nColorInfo=1193046\n"
@@ -125,6 +127,8 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
       {"SMTPProxyPort", "3128", "8080"},
       {"SMTPUserName", "Anna", "Боб"},
       {"SMTPUserAddress", "anna@example.org", "bob@example.org"},
+      {"SMTPCAFile", "/etc/ca.pem", "/srv/ca2.pem"},
+      {"SMTPCertSHA256", "AB:CD", "01:02"},
   };
   for (const auto& e : edits) {
     QLineEdit* edit = Find<QLineEdit>(&dlg, e.name);
@@ -140,7 +144,8 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
     int loaded;
     int changed;
   } lists[] = {
-      {"ComboCompress", 6, 1}, {"ComboPriority", 1, 4}, {"LanguageCombo", 1, 0}, {"PSDefaultAction", 1, 2}};
+      {"ComboCompress", 6, 1}, {"ComboPriority", 1, 4}, {"LanguageCombo", 1, 0}, {"PSDefaultAction", 1, 2},
+      {"SMTPSecurity", 2, 1}};
   for (const auto& l : lists) {
     QComboBox* combo = Find<QComboBox>(&dlg, l.name);
     ASSERT_TRUE(combo);
@@ -194,6 +199,9 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
   want.SMTPUseProxy = false;
   want.SMTPProxy = QStringLiteral("p2");
   want.SMTPProxyPort = QStringLiteral("8080");
+  want.SMTPSecurity = 1;
+  want.SMTPCAFile = QStringLiteral("/srv/ca2.pem");
+  want.SMTPCertSHA256 = QStringLiteral("01:02");
   want.TempPath = QStringLiteral("/srv/tmp");
   want.PopUpPassword = QStringLiteral("новый");
   want.SMTPPassword = QStringLiteral("пароль2");
@@ -221,7 +229,7 @@ TEST_F(OptionsFormTest, FreshFileHoldsTheKeysInTheSaveOrder) {
   TIniFile ini(QString::fromStdString(home_.Home("Zembrel.ini")));
   EXPECT_EQ(ini.SectionKeys(QStringLiteral("Options")).join(QLatin1Char(' ')).toStdString(),
             "Language PopUpPassword SMTPPassword SMTPHost SMTPPort SMTPUser SMTPUserName SMTPUserAddress "
-            "SMTPUseProxy SMTPProxy SMTPProxyPort RunOnStartUp ShowLogo ShowTryIcon DeleteinRecucledBin "
+            "SMTPUseProxy SMTPProxy SMTPProxyPort SMTPSecurity SMTPCAFile SMTPCertSHA256 RunOnStartUp ShowLogo ShowTryIcon DeleteinRecucledBin "
             "DisableDeepWhenNoPrefix ExitIfNoTasks Enablesound PromtDelete PromtExecute PromtInterrupt "
             "PromtAllexecute PromtShare PSDefaultAction ExitWithoutDlg ExitIfTodayNoTasks MaxLogCount MaxLog "
             "TempPath OutError OutWarnings OutInfo ColorError ColorWarnings ColorInfo CompressionMethod "
@@ -475,6 +483,7 @@ class OptionsSmtpTest : public OptionsFormTest {
     Find<QLineEdit>(&dlg, "SMTPPassword")->setText(password);
     Find<QLineEdit>(&dlg, "SMTPUserName")->setText(QStringLiteral("Backup"));
     Find<QLineEdit>(&dlg, "SMTPUserAddress")->setText(QStringLiteral("backup@example.org"));
+    Find<QComboBox>(&dlg, "SMTPSecurity")->setCurrentIndex(3);  // aiosmtpd has no TLS
   }
   void StartServer() {
     home_.dir().Write("mail/.keep", "");
@@ -577,6 +586,35 @@ TEST_F(OptionsFormTest, RunOptionsDialogOpensOnThePage) {
   });
   RunOptionsDialog(nullptr, app, TFormOptions::kLogPage);
   EXPECT_EQ(page, TFormOptions::kLogPage);
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// The test of an untrusted certificate shows its fingerprint and offers to
+// pin it; pinned, the same test passes. Against Exim with STARTTLS.
+TEST_F(OptionsSmtpTest, UntrustedCertificateShowsItsFingerprintAndCanBePinned) {
+  test::TEximServer exim;
+  std::string error;
+  ASSERT_TRUE(exim.Start(&error)) << error;
+  TFormOptions dlg(home_.App());
+  dlg.show();
+  Fill(dlg, exim.submission_port(), QStringLiteral("zpass"));
+  Find<QComboBox>(&dlg, "SMTPSecurity")->setCurrentIndex(1);
+  const QString fingerprint = QString::fromStdString(exim.certificate().sha256);
+  driver_.QueueAnswer(QMessageBox::Yes);
+  Find<QPushButton>(&dlg, "BitBtn4")->click();
+  ASSERT_TRUE(driver_.WaitForBoxes(1));
+  EXPECT_TRUE(driver_.Last().contains(fingerprint)) << driver_.Last().toStdString();
+  ASSERT_TRUE(test::Until([&] { return !Find<QLineEdit>(&dlg, "SMTPCertSHA256")->text().isEmpty(); }));
+  EXPECT_EQ(Find<QLineEdit>(&dlg, "SMTPCertSHA256")->text(), fingerprint);
+  Find<QPushButton>(&dlg, "BitBtn4")->click();
+  ASSERT_TRUE(driver_.WaitForBoxes(2));
+  EXPECT_EQ(driver_.Last(), QStringLiteral("SMTP Test OK"));
+  EXPECT_EQ(exim.Messages().size(), 1u);
 }
 
 }  // namespace

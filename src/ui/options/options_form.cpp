@@ -370,11 +370,27 @@ QWidget* TFormOptions::BuildMailPage() {
   grid->addWidget(smtp_user_, 1, 1);
   grid->addWidget(Label(tr("Пароль"), smtp), 1, 2);
   grid->addWidget(smtp_password_, 1, 3);
-  grid->addWidget(smtp_use_proxy_, 2, 0, 1, 4);
-  grid->addWidget(Label(tr("Сервер"), smtp), 3, 0);
-  grid->addWidget(smtp_proxy_, 3, 1);
-  grid->addWidget(Label(tr("Порт"), smtp), 3, 2);
-  grid->addWidget(smtp_proxy_port_, 3, 3);
+  // How the connection is protected and how the server's certificate is
+  // trusted: the system's store, a private CA file or a pinned fingerprint.
+  smtp_security_ = Named(new QComboBox(smtp), "SMTPSecurity");
+  smtp_security_->addItems({tr("STARTTLS, если сервер предлагает (пароль только по защищённому соединению)"),
+                            tr("Только STARTTLS"), tr("TLS с начала соединения (обычно порт 465)"),
+                            tr("Без защиты (пароль открытым текстом)")});
+  smtp_ca_file_ = Edit(smtp, "SMTPCAFile");
+  smtp_ca_file_->setPlaceholderText(tr("системное хранилище сертификатов"));
+  smtp_cert_sha256_ = Edit(smtp, "SMTPCertSHA256");
+  smtp_cert_sha256_->setPlaceholderText(tr("не закреплён"));
+  grid->addWidget(Label(tr("Защита"), smtp), 2, 0);
+  grid->addWidget(smtp_security_, 2, 1, 1, 3);
+  grid->addWidget(Label(tr("Файл CA"), smtp), 3, 0);
+  grid->addWidget(smtp_ca_file_, 3, 1, 1, 3);
+  grid->addWidget(Label(tr("SHA-256 сертификата"), smtp), 4, 0);
+  grid->addWidget(smtp_cert_sha256_, 4, 1, 1, 3);
+  grid->addWidget(smtp_use_proxy_, 5, 0, 1, 4);
+  grid->addWidget(Label(tr("Сервер"), smtp), 6, 0);
+  grid->addWidget(smtp_proxy_, 6, 1);
+  grid->addWidget(Label(tr("Порт"), smtp), 6, 2);
+  grid->addWidget(smtp_proxy_port_, 6, 3);
   grid->setColumnStretch(1, 1);
   connect(smtp_use_proxy_, &QCheckBox::toggled, smtp_proxy_, &QWidget::setEnabled);
   connect(smtp_use_proxy_, &QCheckBox::toggled, smtp_proxy_port_, &QWidget::setEnabled);
@@ -439,6 +455,9 @@ void TFormOptions::Load(const TOptions& o) {
   smtp_port_->setText(o.SMTPPort);
   smtp_user_->setText(o.SMTPUser);
   smtp_password_->setText(o.SMTPPassword);
+  smtp_security_->setCurrentIndex(std::clamp(o.SMTPSecurity, 0, 3));
+  smtp_ca_file_->setText(o.SMTPCAFile);
+  smtp_cert_sha256_->setText(o.SMTPCertSHA256);
   smtp_use_proxy_->setChecked(o.SMTPUseProxy);
   smtp_proxy_->setText(o.SMTPProxy);
   smtp_proxy_port_->setText(o.SMTPProxyPort);
@@ -488,6 +507,9 @@ TOptions TFormOptions::EditedOptions() const {
   o.SMTPPort = smtp_port_->text();
   o.SMTPUser = smtp_user_->text();
   o.SMTPPassword = smtp_password_->text();
+  o.SMTPSecurity = std::max(0, smtp_security_->currentIndex());
+  o.SMTPCAFile = smtp_ca_file_->text().trimmed();
+  o.SMTPCertSHA256 = smtp_cert_sha256_->text().trimmed();
   o.SMTPUseProxy = smtp_use_proxy_->isChecked();
   o.SMTPProxy = smtp_proxy_->text();
   o.SMTPProxyPort = smtp_proxy_port_->text();
@@ -535,6 +557,9 @@ void TFormOptions::BitBtn4Click() {
   s.password = smtp_password_->text();
   s.user_name = smtp_user_name_->text();
   s.user_address = smtp_user_address_->text();
+  s.security = std::max(0, smtp_security_->currentIndex());
+  s.ca_file = smtp_ca_file_->text().trimmed();
+  s.cert_sha256 = smtp_cert_sha256_->text().trimmed();
   int port = 0;
   if (!ParseSmtpPort(s.port, &port)) {
     Message(true, tr("'%1' не является допустимым номером порта").arg(s.port));
@@ -547,11 +572,25 @@ void TFormOptions::BitBtn4Click() {
     b->setEnabled(false);
 }
 
-void TFormOptions::SmtpTestFinished(bool ok, const QString& text) {
+void TFormOptions::SmtpTestFinished(bool ok, const QString& text, const QString& fingerprint) {
   pages_->setEnabled(true);
   for (QPushButton* b : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
     b->setEnabled(true);
-  Message(!ok, text);
+  if (ok || fingerprint.isEmpty()) {
+    Message(!ok, text);
+    return;
+  }
+  // An untrusted certificate: the user compares the fingerprint with the
+  // server's own and may pin it.
+  QMessageBox box(QMessageBox::Question, tr("Ошибка"),
+                  text + QStringLiteral("\n\n") +
+                      tr("Сертификат сервера не проверен. Отпечаток SHA-256:\n%1\n\nЕсли он совпадает с "
+                         "отпечатком сертификата вашего сервера, его можно закрепить. Закрепить?")
+                          .arg(fingerprint),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("OptionsPinQuestion"));
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() == QMessageBox::Yes) smtp_cert_sha256_->setText(fingerprint);
 }
 
 void TFormOptions::ShowServiceState(TServiceState state) {

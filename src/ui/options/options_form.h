@@ -60,7 +60,7 @@ class TFormOptions : public QDialog {
   void Button1Click();  // install the service
   void Button2Click();  // remove the service
   void ChooseTempFolder();
-  void SmtpTestFinished(bool ok, const QString& text);
+  void SmtpTestFinished(bool ok, const QString& text, const QString& fingerprint);
 
   TZembrelApp& app_;
   TSmtpTestRun* smtp_test_;
@@ -113,6 +113,9 @@ class TFormOptions : public QDialog {
   QCheckBox* smtp_use_proxy_;
   QLineEdit* smtp_proxy_;
   QLineEdit* smtp_proxy_port_;
+  QComboBox* smtp_security_;
+  QLineEdit* smtp_ca_file_;
+  QLineEdit* smtp_cert_sha256_;
   QLineEdit* smtp_user_name_;
   QLineEdit* smtp_user_address_;
   QPushButton* smtp_test_button_;

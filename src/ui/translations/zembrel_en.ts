@@ -889,6 +889,14 @@
         <translation>could not prepare the connection</translation>
     </message>
     <message>
+        <source>вход отклонён: %1; без входа: %2</source>
+        <translation>login refused: %1; without a login: %2</translation>
+    </message>
+    <message>
+        <source> (сервер не предлагает STARTTLS, а пароль по открытому соединению не передаётся; SMTPSecurity=3 разрешает это)</source>
+        <translation> (the server offers no STARTTLS, and the password is not sent over a plain connection; SMTPSecurity=3 allows that)</translation>
+    </message>
+    <message>
         <source>Архив не может получить свое имя %1: %2</source>
         <translation>The archive cannot take its name %1: %2</translation>
     </message>
@@ -1827,6 +1835,52 @@ when no question is asked.</translation>
     <message>
         <source>Потоков упаковки:</source>
         <translation>Packing threads:</translation>
+    </message>
+    <message>
+        <source>STARTTLS, если сервер предлагает (пароль только по защищённому соединению)</source>
+        <translation>STARTTLS when the server offers it (the password only over a protected connection)</translation>
+    </message>
+    <message>
+        <source>Только STARTTLS</source>
+        <translation>STARTTLS only</translation>
+    </message>
+    <message>
+        <source>TLS с начала соединения (обычно порт 465)</source>
+        <translation>TLS from the start (usually port 465)</translation>
+    </message>
+    <message>
+        <source>Без защиты (пароль открытым текстом)</source>
+        <translation>None (the password in clear text)</translation>
+    </message>
+    <message>
+        <source>системное хранилище сертификатов</source>
+        <translation>the system&apos;s certificate store</translation>
+    </message>
+    <message>
+        <source>не закреплён</source>
+        <translation>not pinned</translation>
+    </message>
+    <message>
+        <source>Защита</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Файл CA</source>
+        <translation>CA file</translation>
+    </message>
+    <message>
+        <source>SHA-256 сертификата</source>
+        <translation>Certificate SHA-256</translation>
+    </message>
+    <message>
+        <source>Сертификат сервера не проверен. Отпечаток SHA-256:
+%1
+
+Если он совпадает с отпечатком сертификата вашего сервера, его можно закрепить. Закрепить?</source>
+        <translation>The server&apos;s certificate could not be verified. SHA-256 fingerprint:
+%1
+
+If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
     </message>
 </context>
 <context>
