@@ -87,6 +87,8 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
   w.StoreFullPathOnCopy = task.StoreFullPathOnCopy;
   w.ArchiveExt = run.archive_ext.toStdString();
   if (!task.Password.isEmpty()) w.Password = task.Password.str().toStdString();
+  w.Encryption = task.ArhEncryption == kArhEncryptionAes256 ? zip::TZipEncryption::kAes256
+                                                            : zip::TZipEncryption::kPkware;
   w.ResetArchiveBitOnZip = task.ResetArchiveBitOnZip;
   w.Dispose = task.DeleteFileAfterZip;
   // A packed file counts as backed up, and may be deleted, only once the

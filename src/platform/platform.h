@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,11 @@ class [[nodiscard]] Status {
 std::chrono::system_clock::time_point Now();
 // Replaces the clock for this process (tests); an empty function restores it.
 void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock);
+
+// ---- Random bytes ----------------------------------------------------------
+// Fills buf from the system's random source (getrandom(2)), for salts and
+// keys.
+Status RandomBytes(void* buf, size_t n);
 
 // ---- Files -----------------------------------------------------------------
 // open(2) that also reaches paths longer than the system's path limit, by

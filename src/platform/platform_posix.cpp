@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,20 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 }  // namespace
+
+Status RandomBytes(void* buf, size_t n) {
+  auto* p = static_cast<uint8_t*>(buf);
+  while (n > 0) {
+    const ssize_t got = getrandom(p, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Status::FromErrno("getrandom", errno);
+    }
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return Status::Ok();
+}
 
 Status WriteFileDurably(const std::string& path, const std::string& contents, unsigned mode) {
   struct stat st;

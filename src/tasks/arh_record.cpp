@@ -19,6 +19,8 @@ TArhRecord NewTaskRecord(const TOptions& options) {
   TArhRecord r;
   r.IsActive = false;
   r.CompressMetod = options.CompressionMethod;
+  // A stored task without the key keeps the traditional cipher it had.
+  r.ArhEncryption = kArhEncryptionAes256;
   r.ZipPriority = options.ZipPriority;
   r.PromtShare = options.PromtShare;
   r.PSDefaultAction = options.PSDefaultAction;

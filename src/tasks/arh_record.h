@@ -21,6 +21,10 @@ inline constexpr int kLastResultNone = 0;
 inline constexpr int kLastResultSuccess = 1;
 inline constexpr int kLastResultFailed = 2;
 
+// Values of ArhEncryption.
+inline constexpr int kArhEncryptionPkware = 0;
+inline constexpr int kArhEncryptionAes256 = 1;
+
 struct TArhRecord {
   int Number{0};  // task number; the name of the task's section in the task file; never stored as a key
   TText<255> SourceOld{};  // single source folder of the 1.7 format; carried along, nothing acts on it
@@ -100,6 +104,7 @@ struct TArhRecord {
   TText<255> RunIfExists{};  // run only if this path exists
   TText<255> RunIfNotExists{};  // run only if this path does not exist
   TText<100> Password{};  // archive password; stored scrambled
+  int ArhEncryption{kArhEncryptionPkware};  // how Password encrypts: 0 PKWARE's traditional cipher, 1 AES-256 (new tasks)
   TText<255> BeforePromt{};  // carried along and stored; nothing acts on it
   TText<255> RunIfExistsErrorPromt{};  // carried along and stored; nothing acts on it
   TText<255> RunIfNotExistsErrorPromt{};  // carried along and stored; nothing acts on it

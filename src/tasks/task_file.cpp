@@ -103,6 +103,7 @@ constexpr TKeyRange kKeyRanges[] = {
     {"ArhPeriod_PeriodID", 0, 7},
     {"ArhPeriod_EveryMonth", 1, 31},
     {"CompressMetod", 0, 9},
+    {"ArhEncryption", 0, 1},
     {"WhatDeep1", 0, 2},
     {"WhatDeep2", 0, 2},
     {"WhatDeep3", 0, 2},

@@ -75,6 +75,7 @@ void ForEachTaskKey(V& v) {
   v.Text("RunIfExists", &R::RunIfExists);
   v.Text("RunIfNotExists", &R::RunIfNotExists);
   v.Scrambled("Password", TScrambledField::kPassword);
+  v.Int("ArhEncryption", &R::ArhEncryption);
   v.Text("BeforePromt", &R::BeforePromt);
   v.Text("RunIfExistsErrorPromt", &R::RunIfExistsErrorPromt);
   v.Text("RunIfNotExistsErrorPromt", &R::RunIfNotExistsErrorPromt);

@@ -12,6 +12,7 @@
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
 #include "platform/processors.h"
+#include "zip/zip_aes.h"
 #include "zip/zip_deflate.h"
 #include "zip/zip_folders.h"
 #include "zip/zip_reads.h"
@@ -883,6 +884,9 @@ void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only)
   piece->path = FilesList[item.file];
   piece->stored = r.stored;
   piece->crc_only = crc_only;
+  if (r.state == TItemReads::TState::kWhole && !crc_only && !Password.empty() &&
+      Encryption == TZipEncryption::kAes256)
+    piece->aes_password = &Password;
   if (r.state == TItemReads::TState::kWhole && !r.source) {
     // The job opens the file itself.
     piece->length = static_cast<size_t>(std::max<int64_t>(0, run.listed[item.file].size));
@@ -945,8 +949,9 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
       PostPiece(run, index, 0, false);
       return false;
     }
-    // An encrypted large file needs its CRC pass first, at its turn.
-    if (!Password.empty() || !OpenLarge(path, &r)) {
+    // A large file under the traditional cipher needs its CRC pass first,
+    // at its turn.
+    if ((!Password.empty() && Encryption == TZipEncryption::kPkware) || !OpenLarge(path, &r)) {
       r.state = TState::kAtTurn;
       return false;
     }
@@ -1189,8 +1194,16 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   const std::string& name = h->stored_name;
 
   const bool encrypt = !Password.empty();
+  const bool aes = encrypt && Encryption == TZipEncryption::kAes256;
+  const bool pk = encrypt && !aes;
   const bool stored = r.stored;
-  h->compression_method = stored ? 0 : 8;
+  const uint16_t data_method = stored ? 0 : 8;
+  h->compression_method = aes ? kMethodAes : data_method;
+  // The AES block leads both extra fields, so that a kept entry's rebuilt
+  // local header (old extra, then ZIP64) matches what was written.
+  const std::string aes_extra = aes ? AesExtraBlock(data_method) : std::string();
+  h->central_extra = aes_extra + h->central_extra;
+  const uint16_t version_needed_base = aes ? kVersionNeededAes : 20;
   uint16_t flags = coding.flags;
   if (PackLevel <= 2) flags |= 0x0004;
   if (PackLevel >= 8) flags |= 0x0002;
@@ -1205,7 +1218,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   for (int attempt = 1;; ++attempt) {
     if (r.state == TState::kWhole && r.posted.empty()) PostPiece(run, index, 0, false);
     uint32_t pre_crc = 0;
-    if (encrypt) {
+    if (pk) {
       // The encryption header carries part of the CRC, so it is taken first:
       // a whole file's one piece has it, a larger file needs a pass.
       if (r.state == TState::kWhole) {
@@ -1215,15 +1228,16 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
       }
     }
     TLocalFileHeader lh;
-    lh.version_needed = zip64_local ? 45 : 20;
+    lh.version_needed = zip64_local ? std::max<uint16_t>(version_needed_base, 45) : version_needed_base;
     lh.flags = flags;
     lh.method = h->compression_method;
     lh.dos_time = h->last_mod_time;
     lh.name = name;
+    lh.extra = aes_extra;
     if (zip64_local) {
       TZip64Values z;
       z.has_uncompressed = z.has_compressed = true;
-      lh.extra = z.Serialize();
+      lh.extra += z.Serialize();
       lh.compressed_size = lh.uncompressed_size = kMax32;
     }
     lh.extra += coding.extra;
@@ -1234,14 +1248,22 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     TArchiveSink sink(run.out.get());
     TCountStage counter(&sink);
     TPkCrypt keys(Password);
-    if (encrypt) {
+    if (pk) {
       std::string eh = MakeEncryptionHeader(&keys, pre_crc);
       Check(counter.Write(reinterpret_cast<const uint8_t*>(eh.data()), eh.size()));
     }
-    std::unique_ptr<TCryptStage> crypt;
+    std::unique_ptr<TZipStage> crypt;
     TZipStage* below = &counter;
-    if (encrypt) {
+    if (pk) {
       crypt = std::make_unique<TCryptStage>(&counter, keys);
+      below = crypt.get();
+    } else if (aes && r.state != TState::kWhole) {
+      // A file of many pieces is encrypted here, piece by piece in order;
+      // a whole file's one piece comes sealed from its helper.
+      auto stage = std::make_unique<TAesStage>(&counter);
+      Status st = stage->Start(Password);
+      if (!st.ok()) throw EWriteError(st.message());
+      crypt = std::move(stage);
       below = crypt.get();
     }
     crc = 0;
@@ -1267,7 +1289,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     Check(below->Close());
     csize = counter.count();
 
-    bool changed = encrypt && crc != pre_crc;
+    bool changed = pk && crc != pre_crc;
     bool outgrew = !zip64_local && (usize >= kMax32 || csize >= kMax32);
     if (!changed && !outgrew) break;
     // The file changed between the two passes, or grew past what its local
@@ -1282,6 +1304,9 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   DropAll(run, r);
   r.source.reset();
 
+  // AE-2 stores no CRC: the authentication code checks the data, and a CRC
+  // of the plain bytes would tell something about them.
+  if (aes) crc = 0;
   h->crc32 = crc;
   h->uncompressed_size = usize;
   h->compressed_size = csize;
@@ -1290,18 +1315,19 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     if (OnHandleMessage) OnHandleMessage(*this, kIdShrunk, kMsgShrunk, path, 0, result);
   }
   TLocalFileHeader lh;
-  lh.version_needed = zip64_local ? 45 : 20;
+  lh.version_needed = zip64_local ? std::max<uint16_t>(version_needed_base, 45) : version_needed_base;
   lh.flags = flags;
   lh.method = h->compression_method;
   lh.dos_time = h->last_mod_time;
   lh.crc32 = crc;
   lh.name = name;
+  lh.extra = aes_extra;
   if (zip64_local) {
     TZip64Values z;
     z.has_uncompressed = z.has_compressed = true;
     z.uncompressed = usize;
     z.compressed = csize;
-    lh.extra = z.Serialize();
+    lh.extra += z.Serialize();
     lh.compressed_size = lh.uncompressed_size = kMax32;
   } else {
     lh.compressed_size = static_cast<uint32_t>(csize);
@@ -1311,7 +1337,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   std::string bytes;
   lh.Serialize(&bytes);
   Check(run.out->PatchAt(start, bytes));
-  h->version_needed = zip64_local ? 45 : 20;
+  h->version_needed = lh.version_needed;
 
   if (OnEndZip)
     OnEndZip(*this, path, static_cast<int64_t>(usize), static_cast<int64_t>(csize), run.out->Position());

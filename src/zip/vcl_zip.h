@@ -65,6 +65,11 @@ struct TMultiZipInfo {
   TMultiMode MultiMode = TMultiMode::mmNone;
 };
 
+// How Password encrypts new entries: APPNOTE's traditional cipher, which
+// every reader knows and known-plaintext attacks break, or WinZip's AES-256
+// (AE-2, zip_aes.h).
+enum class TZipEncryption { kPkware = 0, kAes256 = 1 };
+
 // How a source file is opened: deny write refuses a file that another
 // process has open for writing.
 enum class TShareMode { smDenyNone = 0, smDenyWrite = 1 };
@@ -164,6 +169,7 @@ class TVCLUnZip {
   bool OEMConvert = true;
   bool DoProcessMessages = true;
   std::string Password;
+  TZipEncryption Encryption = TZipEncryption::kPkware;
   TMultiZipInfo MultiZipInfo;
 
   // Raised after every block read or copied, and with 100 at the end.

@@ -3,11 +3,12 @@
 //
 // Entry points: TArhVCLZip / TVCLZip::Zip (vcl_zip.h); the central
 // directory reader ReadZipDirectory / ParseZipDirectory (zip_format.h); the
-// writing stages (zip_stream.h); the helper threads' read-ahead and piece
+// writing stages (zip_stream.h); WinZip AES both ways (zip_aes.h); the helper threads' read-ahead and piece
 // compression (zip_reads.h, zip_deflate.h).
 #pragma once
 
 #include "zip/vcl_zip.h"
+#include "zip/zip_aes.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
 #include "zip/zip_stream.h"

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "zip/zip_aes.h"
 #include "zip/zip_deflate.h"
 #include "zip/zip_stream.h"
 
@@ -168,13 +169,14 @@ void TReadAhead::Run(TPiece& p, size_t slot) {
     if (p.crc_only) return Finish(p);
     if (p.stored) {
       p.data.resize(got);
-      return Finish(p);
+    } else {
+      if (!scratch.compressor) scratch.compressor = std::make_unique<TPieceCompressor>(pack_level_);
+      p.data.clear();
+      p.data.reserve(got / 2 + 64);
+      if (!scratch.compressor->Compress(in.data(), got, p.ends_stream, &p.data))
+        p.error = platform::Status::Error(kDeflateFailed, "deflate: the encoder cannot run");
     }
-    if (!scratch.compressor) scratch.compressor = std::make_unique<TPieceCompressor>(pack_level_);
-    p.data.clear();
-    p.data.reserve(got / 2 + 64);
-    if (!scratch.compressor->Compress(in.data(), got, p.ends_stream, &p.data))
-      p.error = platform::Status::Error(kDeflateFailed, "deflate: the encoder cannot run");
+    if (p.error.ok() && p.aes_password) p.error = SealAesEntry(*p.aes_password, &p.data);
   } catch (const std::bad_alloc&) {
     p.error = platform::Status::Error(ENOMEM, p.path + ": out of memory");
   } catch (const std::exception& e) {

@@ -59,6 +59,10 @@ struct TPiece {
   bool last = true;       // the file's planned last piece
   bool stored = false;    // keep the plain bytes instead of deflating them
   bool crc_only = false;  // only the CRC: the pass before encryption
+  // Set: the whole entry's data is sealed with WinZip AES under this
+  // password, here on the helper (a key derivation per entry is too slow
+  // for the thread that writes the archive).
+  const std::string* aes_password = nullptr;
   std::atomic<bool> abandoned{false};
 
   // Results.

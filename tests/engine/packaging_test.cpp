@@ -23,7 +23,9 @@
 #include "platform/dir_list.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
+#include "zip/zip_aes.h"
 #include "zip/zip_errors.h"
+#include "zip/zip_format.h"
 #include "zip/zip_readers.h"
 
 namespace zem {
@@ -109,6 +111,32 @@ TEST_F(PackagingTest, EqualNamesFromTwoSourceFoldersAreBothPacked) {
     EXPECT_TRUE(line.contains("[W] Файл " + Q(dir_.File("a/notes.txt")) +
                               " уже добавлен в архив и повторно не добавляется"))
         << log_.join("\n").toStdString();
+  }
+}
+
+TEST_F(PackagingTest, TheTaskChoosesTheCipherOfItsPassword) {
+  struct TCase {
+    int encryption;
+    uint16_t method;  // of every entry
+  } cases[] = {{kArhEncryptionPkware, 8}, {kArhEncryptionAes256, zip::kMethodAes}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.encryption);
+    fs::remove(final_name_);
+    task_.Password = QStringLiteral("pw");
+    task_.ArhEncryption = c.encryption;
+    run_.zip_name = Q(final_name_);
+    EXPECT_EQ(PackWithWriter(run_), 3);
+    const std::string bytes = test::ReadFileBytes(final_name_);
+    zip::TMemorySource source(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    zip::TZipDirectory dir;
+    zip::ReadZipDirectory(source, &dir);
+    ASSERT_EQ(dir.entries.size(), 3u);
+    for (const zip::TDirectoryEntry& e : dir.entries) {
+      EXPECT_EQ(e.header.method, c.method) << e.header.name;
+      EXPECT_EQ(e.header.flags & zip::kFlagEncrypted, zip::kFlagEncrypted) << e.header.name;
+    }
+    auto r = test::RunCommand({"7z", "t", "-ppw", final_name_});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
   }
 }
 

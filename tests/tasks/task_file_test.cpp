@@ -77,6 +77,7 @@ const char* const kExpectedKeys[] = {"SourceOld",
                                      "RunIfExists",
                                      "RunIfNotExists",
                                      "Password",
+                                     "ArhEncryption",
                                      "BeforePromt",
                                      "RunIfExistsErrorPromt",
                                      "RunIfNotExistsErrorPromt",
@@ -361,6 +362,7 @@ TEST_F(TaskFileTest, ReadingRules) {
          EXPECT_TRUE(r.DialOk);
          EXPECT_EQ(r.NextArh, 0);
          EXPECT_TRUE(r.UserName.isEmpty());
+         EXPECT_EQ(r.ArhEncryption, kArhEncryptionPkware);  // the cipher such a task always had
        }},
       {"further prefixes default to the main one",
        "FileMsk_Prefix=day_\nFileMsk_ArhDateFormat=yyyy\nFileMsk2_Prefix=two_\nFileMsk3_ArhDateFormat=\n",
@@ -410,6 +412,8 @@ TEST_F(TaskFileTest, ReadingRules) {
   }
   EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(errors_.empty());
+  // A new task's password encrypts with AES-256.
+  EXPECT_EQ(NewTaskRecord(options_).ArhEncryption, kArhEncryptionAes256);
 }
 
 TEST_F(TaskFileTest, SectionThatIsNoNumberFailsTheLoad) {
@@ -593,7 +597,7 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   const std::string file = ReadTaskFile();
   QStringList expected;
   for (const char* k : kExpectedKeys) expected << QLatin1String(k);
-  EXPECT_EQ(expected.size(), 150);
+  EXPECT_EQ(expected.size(), 151);
   EXPECT_EQ(SectionKeys(file, QStringLiteral("1001")), expected);
   // The runtime fields never reach the file.
   for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged",
