@@ -250,9 +250,9 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
   directory_read_ = false;
   TFileSource source(file);
   TZipDirectory dir;
-  ReadZipDirectory(source, &dir);
-  for (TDirectoryEntry& e : dir.entries) {
-    auto h = std::make_shared<TZipHeaderInfo>();
+  dir.each = [this](size_t index, TDirectoryEntry&& e) {
+    if (index == 0) directory_.clear();
+    TZipHeaderInfo* h = &directory_.emplace_back();
     TCentralFileHeader& c = e.header;
     h->version_made_by = c.version_made_by;
     h->version_needed = c.version_needed;
@@ -273,8 +273,18 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
     h->stored_name = std::move(c.name);
     h->SetDirectory(FolderPart(name));
     h->SetFilename(NamePart(name));
-    directory_.push_back(std::move(h));
+  };
+  try {
+    ReadZipDirectory(source, &dir);
+  } catch (...) {
+    directory_.clear();
+    throw;
   }
+  // A directory of no entries starts nothing over: what a rejected end
+  // record's directory handed over goes.
+  uint64_t expected = dir.end.entries_total;
+  if (dir.zip64 && dir.end.entries_total == kMax16) expected = dir.end64.entries_total;
+  if (expected == 0) directory_.clear();
   end_central_ = TEndCentral();
   end_central_.end = dir.end;
   end_central_.zip64 = dir.zip64;
@@ -481,7 +491,7 @@ struct TVCLZip::TPlanItem {
   enum class TKind { kNew, kKeep, kReplace };
   TKind kind = TKind::kNew;
   size_t file = 0;                      // kNew, kReplace: index in FilesList
-  std::shared_ptr<TZipHeaderInfo> old;  // kKeep, kReplace
+  const TZipHeaderInfo* old = nullptr;  // kKeep, kReplace: in directory_
   // Made when the file is first read ahead and gone once it is written:
   // a plan holds an item per entry, and only the window reads.
   std::unique_ptr<TItemReads> reads_;
@@ -733,9 +743,8 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
 void TVCLZip::ExpandFilesList(TRun& run) {
   run.total = 0;
   if (ZipAction == TZipAction::zaFreshen && run.update) {
-    for (const auto& h : directory_)
-      run.freshen_names.insert(StoredKeyOfPath(run, "/" + h->FullName()).empty() ? std::string()
-                                                                                 : h->FullName());
+    for (const TZipHeaderInfo& h : directory_)
+      run.freshen_names.insert(StoredKeyOfPath(run, "/" + h.FullName()).empty() ? std::string() : h.FullName());
   }
   std::vector<TListed> result;
   std::vector<std::string> masks;
@@ -785,14 +794,15 @@ void TVCLZip::MarkWritten(TRun& run, size_t file) const {
 
 void TVCLZip::BuildPlan(TRun& run) {
   using TKind = TPlanItem::TKind;
+  // The same source file reached twice (overlapping masks) goes in once.
+  std::vector<bool> later_copy(FilesList.size(), false);
   {
-    // The same source file reached twice (overlapping masks) goes in once.
     std::unordered_map<std::string_view, size_t> first;
     first.reserve(FilesList.size());
     run.repeated.assign(FilesList.size(), false);
     for (size_t i = 0; i < FilesList.size(); ++i) {
       auto [it, inserted] = first.try_emplace(FilesList[i], i);
-      if (!inserted) run.repeated[i] = run.repeated[it->second] = true;
+      if (!inserted) run.repeated[i] = run.repeated[it->second] = later_copy[i] = true;
     }
   }
   run.plan.clear();
@@ -800,37 +810,44 @@ void TVCLZip::BuildPlan(TRun& run) {
   std::vector<bool> taken(FilesList.size(), false);
   if (run.update) {
     // Each source file matches one old entry at most: a path listed twice
-    // is written once, and only its first listing takes part.
-    // Files by stored key: the first in the map, the others chained in
-    // list order (the same path always has the same key).
-    std::unordered_map<std::string, size_t> index;
+    // is written once, and only its first listing takes part. Files by
+    // stored key: the keys in one text, and a table of (hash, file) in
+    // that order, so that the files of one key follow each other in list
+    // order and a large archive needs no node per file.
+    struct TKeyRef {
+      size_t hash;
+      size_t file;
+      size_t offset;
+      size_t length;
+    };
+    std::string keys;
+    std::vector<TKeyRef> index;
     index.reserve(FilesList.size());
-    std::vector<size_t> next_same(FilesList.size(), SIZE_MAX);
+    const std::hash<std::string_view> hash;
     for (size_t i = 0; i < FilesList.size(); ++i) {
-      auto [it, inserted] = index.try_emplace(StoredKeyOfPath(run, FilesList[i]), i);
-      if (inserted) continue;
-      size_t j = it->second;
-      bool again = false;
-      for (;; j = next_same[j]) {
-        if (FilesList[j] == FilesList[i]) again = true;
-        if (again || next_same[j] == SIZE_MAX) break;
-      }
-      if (!again) next_same[j] = i;
+      if (later_copy[i]) continue;
+      const std::string key = StoredKeyOfPath(run, FilesList[i]);
+      index.push_back({hash(key), i, keys.size(), key.size()});
+      keys += key;
     }
-    for (const auto& old : directory_) {
+    std::sort(index.begin(), index.end(), [](const TKeyRef& a, const TKeyRef& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.file < b.file;
+    });
+    for (const TZipHeaderInfo& old : directory_) {
       CheckCancel();
       size_t match = SIZE_MAX;
-      auto it = index.find(ExactKey(old->FullName()));
-      if (it != index.end()) {
-        for (size_t i = it->second; i != SIZE_MAX; i = next_same[i]) {
-          if (!taken[i]) {
-            match = i;
-            break;
-          }
+      const std::string key = ExactKey(old.FullName());
+      const size_t h = hash(key);
+      auto it = std::lower_bound(index.begin(), index.end(), h,
+                                 [](const TKeyRef& r, size_t value) { return r.hash < value; });
+      for (; it != index.end() && it->hash == h; ++it) {
+        if (!taken[it->file] && keys.compare(it->offset, it->length, key) == 0) {
+          match = it->file;
+          break;
         }
       }
       TPlanItem item;
-      item.old = old;
+      item.old = &old;
       if (match == SIZE_MAX) {
         item.kind = TKind::kKeep;
         run.plan.push_back(std::move(item));
@@ -848,7 +865,7 @@ void TVCLZip::BuildPlan(TRun& run) {
         info.mtime_ns = st.mtime_ns;
       }
       bool replace = ZipAction == TZipAction::zaReplace;
-      if (!replace) replace = info.stat_known && old->last_mod_time < DosDateTime(info.mtime_ns);
+      if (!replace) replace = info.stat_known && old.last_mod_time < DosDateTime(info.mtime_ns);
       if (replace) {
         // A replacement that is then left out keeps the old entry: nothing
         // that was in the archive is lost because a file could not be read.
@@ -861,7 +878,7 @@ void TVCLZip::BuildPlan(TRun& run) {
       MarkWritten(run, match);  // the archive holds it already
       if (info.stat_known && !folder)
         run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
-      run.total += old->compressed_size;
+      run.total += old.compressed_size;
       item.kind = TKind::kKeep;
       run.plan.push_back(std::move(item));
     }
@@ -1383,12 +1400,12 @@ void TVCLZip::FlushCopy(TRun& run) {
   if (credit > 0) Progress(run, credit);
 }
 
-void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old) {
+void TVCLZip::KeepOldEntry(TRun& run, const TZipHeaderInfo& old) {
   // The fixed part, the name and (usually) the extra field, from a window
   // of the old archive: kept entries come in archive order, so one read
   // serves the headers of many small neighbours.
   constexpr size_t kHead = TLocalFileHeader::kFixedSize + 512;
-  const uint64_t at = old->old_offset;
+  const uint64_t at = old.old_offset;
   if (at < run.window_start || at + kHead > run.window_start + run.window_size) {
     run.window.resize(kHeaderWindow);
     Status st = run.old.ReadAt(static_cast<int64_t>(at), run.window.data(), kHeaderWindow, &run.window_size);
@@ -1401,18 +1418,18 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
   if (got < TLocalFileHeader::kFixedSize || Get32(head) != kLocalHeaderSig) throw EBadZipFile();
   const uint64_t name_len = Get16(head + 26), extra_len = Get16(head + 28);
   const uint64_t head_len = TLocalFileHeader::kFixedSize + name_len + extra_len;
-  const uint64_t data_start = old->old_offset + head_len;
-  if (data_start + old->compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
+  const uint64_t data_start = old.old_offset + head_len;
+  if (data_start + old.compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
   std::string old_head(reinterpret_cast<const char*>(head), std::min<uint64_t>(got, head_len));
   if (old_head.size() < head_len) {
     old_head.resize(head_len);
-    st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), old_head.data(), head_len, &got);
+    st = run.old.ReadAt(static_cast<int64_t>(old.old_offset), old_head.data(), head_len, &got);
     if (!st.ok()) throw EReadError(st.message());
     if (got != head_len) throw EBadZipFile();
   }
   const std::string old_extra = old_head.substr(TLocalFileHeader::kFixedSize + name_len);
 
-  auto h = std::make_shared<TZipHeaderInfo>(*old);
+  auto h = std::make_shared<TZipHeaderInfo>(old);
   h->relative_offset = static_cast<uint64_t>(run.out->Position()) + run.copy_length;
   // A stale ZIP64 block (streamed entries carry zeros there) is rebuilt
   // from the directory's values, the rest of the local extra is kept.
@@ -1449,7 +1466,7 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
   if (!keep_descriptor && bytes == old_head) {
     // The entry is already in its final form (an archive of this writer,
     // mostly): header and data go across in one run with its neighbours.
-    AppendCopy(run, static_cast<int64_t>(old->old_offset), head_len + h->compressed_size, h->compressed_size);
+    AppendCopy(run, static_cast<int64_t>(old.old_offset), head_len + h->compressed_size, h->compressed_size);
   } else {
     FlushCopy(run);
     Check(run.out->Write(bytes.data(), bytes.size()));
@@ -1479,13 +1496,13 @@ void TVCLZip::WritePlan(TRun& run) {
     TPlanItem& item = run.plan[i];
     switch (item.kind) {
       case TKind::kKeep:
-        KeepOldEntry(run, item.old);
+        KeepOldEntry(run, *item.old);
         break;
       case TKind::kNew:
         WriteNewEntry(run, i);
         break;
       case TKind::kReplace:
-        if (!WriteNewEntry(run, i)) KeepOldEntry(run, item.old);
+        if (!WriteNewEntry(run, i)) KeepOldEntry(run, *item.old);
         MarkWritten(run, item.file);
         break;
     }

@@ -184,7 +184,7 @@ class TVCLUnZip {
       OnHandleMessage;
 
   // The directory of the archive read last (old entries, disk order).
-  const std::vector<std::shared_ptr<TZipHeaderInfo>>& Directory() const { return directory_; }
+  const std::vector<TZipHeaderInfo>& Directory() const { return directory_; }
   const TEndCentral& EndCentral() const { return end_central_; }
 
  protected:
@@ -197,7 +197,7 @@ class TVCLUnZip {
 
   std::string zip_name_;
   bool directory_read_ = false;
-  std::vector<std::shared_ptr<TZipHeaderInfo>> directory_;
+  std::vector<TZipHeaderInfo> directory_;
   TEndCentral end_central_;
   int64_t old_offset_shift_ = 0;
   int64_t old_cd_position_ = 0;
@@ -317,7 +317,7 @@ class TVCLZip : public TVCLUnZip {
   // A source path written already in this run (FilesList index).
   bool Written(const TRun& run, size_t file) const;
   void MarkWritten(TRun& run, size_t file) const;
-  void KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
+  void KeepOldEntry(TRun& run, const TZipHeaderInfo& old);
   void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
   void FlushCopy(TRun& run);
   void WriteCentral(TRun& run);
