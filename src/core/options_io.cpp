@@ -36,12 +36,24 @@ void ReadWindowState(const TIniFile& ini, TWindowState* w) {
     int TWindowState::*field;
   };
   static const Key kKeys[] = {
-      {"Left", &TWindowState::Left},   {"Top", &TWindowState::Top},     {"Height", &TWindowState::Height},
-      {"Width", &TWindowState::Width}, {"State", &TWindowState::State}, {"SPos", &TWindowState::SPos},
-      {"G1", &TWindowState::G1},       {"G2", &TWindowState::G2},       {"G3", &TWindowState::G3},
-      {"G4", &TWindowState::G4},       {"G5", &TWindowState::G5},       {"G6", &TWindowState::G6},
-      {"G7", &TWindowState::G7},       {"G8", &TWindowState::G8},       {"G9", &TWindowState::G9},
+      {"Left", &TWindowState::Left},
+      {"Top", &TWindowState::Top},
+      {"Height", &TWindowState::Height},
+      {"Width", &TWindowState::Width},
+      {"State", &TWindowState::State},
+      {"SPos", &TWindowState::SPos},
+      {"G1", &TWindowState::G1},
+      {"G2", &TWindowState::G2},
+      {"G3", &TWindowState::G3},
+      {"G4", &TWindowState::G4},
+      {"G5", &TWindowState::G5},
+      {"G6", &TWindowState::G6},
+      {"G7", &TWindowState::G7},
+      {"G8", &TWindowState::G8},
+      {"G9", &TWindowState::G9},
       {"G10", &TWindowState::G10},
+      {"EditorWidth", &TWindowState::EditorWidth},
+      {"EditorHeight", &TWindowState::EditorHeight},
   };
   for (const Key& k : kKeys) w->*k.field = ini.ReadInteger(sec, QString::fromLatin1(k.name), -1);
 }
@@ -153,6 +165,9 @@ void ReadOptions(const TIniFile& ini, TOptions* o) {
   o->CompressionMethod = CheckedCompressionMethod(o->CompressionMethod);
   o->ZipPriority = CheckedZipPriority(ReadInt(ini, "ZipPriority", d.ZipPriority));
   o->ZipThreads = std::max(0, ReadInt(ini, "ZipThreads", d.ZipThreads));
+  o->NotifyOnError = ReadFlag(ini, "NotifyOnError", d.NotifyOnError);
+  o->NotifyOnSuccess = ReadFlag(ini, "NotifyOnSuccess", d.NotifyOnSuccess);
+  o->MetricsFile = ReadText(ini, "MetricsFile", d.MetricsFile);
 }
 
 void ReadSortOptions(const TIniFile& ini, TOptions* o) {
@@ -222,6 +237,13 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
     num("ZipThreads", o.ZipThreads);
   else
     ini->DeleteKey(kOpt, QStringLiteral("ZipThreads"));
+  flag("NotifyOnError", o.NotifyOnError);
+  flag("NotifyOnSuccess", o.NotifyOnSuccess);
+  // Set by hand for a node exporter: the dialog keeps what it does not show.
+  if (!o.MetricsFile.isEmpty())
+    text("MetricsFile", o.MetricsFile);
+  else
+    ini->DeleteKey(kOpt, QStringLiteral("MetricsFile"));
   return ini->UpdateFile(kOptionsFileMode);
 }
 
@@ -243,6 +265,11 @@ platform::Status SaveWindowState(TIniFile* ini, const TWindowState& w) {
       {"G7", w.G7},       {"G8", w.G8},     {"G9", w.G9},         {"G10", w.G10},
   };
   for (const auto& [key, value] : values) ini->WriteInteger(sec, QString::fromLatin1(key), value);
+  // Written once the editor has been closed, so older files stay as they were.
+  if (w.EditorWidth > 0 && w.EditorHeight > 0) {
+    ini->WriteInteger(sec, QStringLiteral("EditorWidth"), w.EditorWidth);
+    ini->WriteInteger(sec, QStringLiteral("EditorHeight"), w.EditorHeight);
+  }
   return ini->UpdateFile(kOptionsFileMode);
 }
 
