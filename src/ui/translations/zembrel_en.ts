@@ -1020,6 +1020,10 @@
         <source>Файл метрик не записан: %1</source>
         <translation>The metrics file was not written: %1</translation>
     </message>
+    <message>
+        <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
+        <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
