@@ -1041,6 +1041,10 @@
         <translation>The archive cannot be read: %1</translation>
     </message>
     <message>
+        <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
+        <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
+    </message>
+    <message>
         <source>Архив проверен: ошибок нет (записей: %1)</source>
         <translation>The archive was checked: no errors (%1 entries)</translation>
     </message>
