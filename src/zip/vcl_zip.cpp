@@ -773,7 +773,11 @@ void TVCLZip::BuildPlan(TRun& run) {
         info.mtime_ns = st.mtime_ns;
       }
       bool replace = ZipAction == TZipAction::zaReplace;
-      if (!replace) replace = info.stat_known && old->last_mod_time < DosDateTime(info.mtime_ns);
+      // Any other time (a restored older copy too) or size is another
+      // version: a change within one two-second slot shows in the size.
+      if (!replace)
+        replace = info.stat_known && (old->last_mod_time != DosDateTime(info.mtime_ns) ||
+                                      (!folder && old->uncompressed_size != static_cast<uint64_t>(info.size)));
       if (replace) {
         // A replacement that is then left out keeps the old entry: nothing
         // that was in the archive is lost because a file could not be read.
