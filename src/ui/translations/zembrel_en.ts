@@ -968,6 +968,22 @@
         <source>Файл метрик не записан: %1</source>
         <translation>The metrics file was not written: %1</translation>
     </message>
+    <message>
+        <source>Ошибка при выполнении %1: %2</source>
+        <translation>The run of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Последнее успешное выполнение: %1</source>
+        <translation>The last successful run: %1</translation>
+    </message>
+    <message>
+        <source>Успешных выполнений не было</source>
+        <translation>No successful run yet</translation>
+    </message>
+    <message>
+        <source>Нет успешного архива более %1 дн.</source>
+        <translation>No successful archive for more than %1 days</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
