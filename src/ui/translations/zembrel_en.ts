@@ -1965,6 +1965,18 @@ when no question is asked.</translation>
 
 If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
     </message>
+    <message>
+        <source>Уведомления на рабочем столе</source>
+        <translation>Desktop notices</translation>
+    </message>
+    <message>
+        <source>Об ошибках, отключении и просрочке заданий</source>
+        <translation>On failed, deactivated and overdue tasks</translation>
+    </message>
+    <message>
+        <source>Об успешном выполнении заданий</source>
+        <translation>On successful runs</translation>
+    </message>
 </context>
 <context>
     <name>zem::TFormTask</name>
@@ -2809,6 +2821,18 @@ its priority can be set here</translation>
     <message>
         <source>Все файлы (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</source>
         <translation>All files (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</translation>
+    </message>
+    <message>
+        <source>Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в день; 0 - не предупреждать</source>
+        <translation>A warning in the tray, a notice and a mail (if the task sends reports) once a day; 0 - no warning</translation>
+    </message>
+    <message>
+        <source>Предупредить, если нет успешного архива &amp;более</source>
+        <translation>Warn when there is no successful archive for &amp;more than</translation>
+    </message>
+    <message>
+        <source>дн.</source>
+        <translation>days</translation>
     </message>
 </context>
 <context>
