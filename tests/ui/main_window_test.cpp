@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -359,6 +360,23 @@ TEST_F(TMainWindow, TextColumnsShareTheWidthAndTheGridKeepsThreeRows) {
       grid->horizontalHeader()->height() + 3 * grid->verticalHeader()->defaultSectionSize();
   EXPECT_GE(sizes[0], three_rows) << sizes[0] << " / " << sizes[1];
   EXPECT_GT(sizes[1], 0);
+}
+
+TEST_F(TMainWindow, ShownFromAnywhereTheGridHasTheFocusAndEnterOpensTheTask) {
+  Start(ManualTaskSection(1001, {}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first show" : "shown again, as from the tray or a second start");
+    ShowActive();
+    EXPECT_EQ(QApplication::focusWidget(), window_->Grid());
+    bool opened = false;
+    WhenModal([&](QWidget* dialog) {
+      opened = dialog->objectName() == QStringLiteral("FormTask");
+      Reject(dialog);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(Until([&] { return opened; }));
+    window_->HideToTray();
+  }
 }
 
 }  // namespace zem::test

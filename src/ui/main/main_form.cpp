@@ -22,18 +22,18 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "appcore/grid_text.h"
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/log_pane_model.h"
 #include "core/log_writer.h"
 #include "core/program_flags.h"
-#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "ui/dialogs.h"
 #include "ui/main/about_box.h"
 #include "ui/main/dir_list.h"
-#include "ui/main/message_box.h"
 #include "ui/main/grid_columns.h"
+#include "ui/main/message_box.h"
 #include "ui/main/openers.h"
 #include "ui/main/pictures.h"
 #include "ui/main/task_grid_delegate.h"
@@ -568,6 +568,12 @@ void TZembrel_MainForm::showEvent(QShowEvent* event) {
     if (layout()) layout()->activate();
     laid_out_ = true;
     ApplyLogPaneHeight();
+  }
+  // However the window comes up (a start, a second start, the tray), Enter
+  // opens the current task at once.
+  if (app_.Tasks().Count() > 0) {
+    if (!grid_->currentIndex().isValid()) grid_->setCurrentIndex(model_->index(0, 0));
+    grid_->setFocus(Qt::ActiveWindowFocusReason);
   }
   UpdateActions();
   emit VisibilityChanged(true);

@@ -2877,6 +2877,14 @@ its priority can be set here</translation>
         <source>&amp;Список выбранных масок</source>
         <translation>&amp;List of the chosen masks</translation>
     </message>
+    <message>
+        <source>Выберите папку в дереве, затем нажмите &quot;Добавить&quot;</source>
+        <translation>Choose a folder in the tree, then press &quot;Add&quot;</translation>
+    </message>
+    <message>
+        <source>Добавить из: %1</source>
+        <translation>Add from: %1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TMsk</name>
