@@ -96,14 +96,9 @@ void THealthMonitor::SendAlarmMail(const TArhRecord& t, const QString& subject, 
     AddToLog(kLogError, t.Number, TTr::tr("Ошибка отсылки E-mail на: ") + address);
     return;
   }
-  TSmtpServerAddress server;
-  server.host = options_.SMTPHost;
-  server.port = port;
-  server.user = options_.SMTPUser;
-  server.password = options_.SMTPPassword;
-  // Protected as the reports are: the same security and certificate check.
-  server.security = options_.SMTPSecurity;
-  server.tls = {options_.SMTPCAFile, options_.SMTPCertSHA256};
+  // The overdue report travels as protected as the run's own report.
+  TSmtpServerAddress server{options_.SMTPHost, port, options_.SMTPUser, options_.SMTPPassword,
+                            options_.SMTPSecurity, {options_.SMTPCAFile, options_.SMTPCertSHA256}};
   TMailMessage mail;
   mail.from_address = options_.SMTPUserAddress;
   mail.from_name = options_.SMTPUserName;
