@@ -46,8 +46,11 @@ class TSessionBus {
     platform::TProcessOptions o;
     o.output = platform::TChildOutput::kCapture;
     daemon_ = std::make_unique<platform::TProcess>();
-    platform::Status s = daemon_->Start({"dbus-daemon", "--nofork", "--config-file=" + dir.File("bus.conf")}, o);
-    if (!s.ok() || !WaitUntil([&] { return std::filesystem::exists(socket); })) {
+    // It prints its address once it accepts connections (the socket file
+    // exists a little earlier).
+    platform::Status s = daemon_->Start(
+        {"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + dir.File("bus.conf")}, o);
+    if (!s.ok() || !WaitUntil([&] { return Contains(daemon_->output(), "unix:"); })) {
       *why = "dbus-daemon: " + s.message() + daemon_->error_output();
       return false;
     }
