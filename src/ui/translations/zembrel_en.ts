@@ -1036,6 +1036,10 @@
         <source>Нет успешного архива более %1 дн.</source>
         <translation>No successful archive for more than %1 days</translation>
     </message>
+    <message>
+        <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
+        <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
