@@ -1037,8 +1037,20 @@
         <translation>The archive is damaged: %1: %2</translation>
     </message>
     <message>
-        <source>Архив не читается: %1</source>
-        <translation>The archive cannot be read: %1</translation>
+        <source>Ошибка при выполнении %1: %2</source>
+        <translation>The run of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Последнее успешное выполнение: %1</source>
+        <translation>The last successful run: %1</translation>
+    </message>
+    <message>
+        <source>Успешных выполнений не было</source>
+        <translation>No successful run yet</translation>
+    </message>
+    <message>
+        <source>Нет успешного архива более %1 дн.</source>
+        <translation>No successful archive for more than %1 days</translation>
     </message>
     <message>
         <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
@@ -1047,6 +1059,10 @@
     <message>
         <source>Архив проверен: ошибок нет (записей: %1)</source>
         <translation>The archive was checked: no errors (%1 entries)</translation>
+    </message>
+    <message>
+        <source>Архив не читается: %1</source>
+        <translation>The archive cannot be read: %1</translation>
     </message>
 </context>
 <context>
@@ -2053,6 +2069,18 @@ when no question is asked.</translation>
 If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
     </message>
     <message>
+        <source>Уведомления на рабочем столе</source>
+        <translation>Desktop notices</translation>
+    </message>
+    <message>
+        <source>Об ошибках, отключении и просрочке заданий</source>
+        <translation>On failed, deactivated and overdue tasks</translation>
+    </message>
+    <message>
+        <source>Об успешном выполнении заданий</source>
+        <translation>On successful runs</translation>
+    </message>
+    <message>
         <source>Очистить лог файл %1 и окно лога? Записи о прошлых выполнениях будут потеряны.</source>
         <translation>Clear the log file %1 and the log pane? The records of past runs will be lost.</translation>
     </message>
@@ -2904,6 +2932,18 @@ its priority can be set here</translation>
     <message>
         <source>Проверять архив после создания</source>
         <translation>Verify the archive after it is made</translation>
+    </message>
+    <message>
+        <source>Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в день; 0 - не предупреждать</source>
+        <translation>A warning in the tray, a notice and a mail (if the task sends reports) once a day; 0 - no warning</translation>
+    </message>
+    <message>
+        <source>Предупредить, если нет успешного архива &amp;более</source>
+        <translation>Warn when there is no successful archive for &amp;more than</translation>
+    </message>
+    <message>
+        <source>дн.</source>
+        <translation>days</translation>
     </message>
     <message>
         <source>Новый архив читается целиком до удаления старых архивов</source>
