@@ -2930,8 +2930,28 @@ its priority can be set here</translation>
         <translation>All files (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</translation>
     </message>
     <message>
-        <source>Проверять архив после создания</source>
-        <translation>Verify the archive after it is made</translation>
+        <source>Внешние архиваторы</source>
+        <translation>External archivers</translation>
+    </message>
+    <message>
+        <source>Страницы задания</source>
+        <translation>Task pages</translation>
+    </message>
+    <message>
+        <source>Прокси сервер</source>
+        <translation>Proxy server</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Текст письма</source>
+        <translation>Message text</translation>
+    </message>
+    <message>
+        <source>Записи журнала по заданию</source>
+        <translation>The task&apos;s log lines</translation>
     </message>
     <message>
         <source>Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в день; 0 - не предупреждать</source>
@@ -2948,6 +2968,10 @@ its priority can be set here</translation>
     <message>
         <source>Новый архив читается целиком до удаления старых архивов</source>
         <translation>The new archive is read back whole before old archives are deleted</translation>
+    </message>
+    <message>
+        <source>Проверять архив после создания</source>
+        <translation>Verify the archive after it is made</translation>
     </message>
 </context>
 <context>
@@ -3658,6 +3682,33 @@ This option needs a prefix...</translation>
     </message>
 </context>
 <context>
+    <name>zem::TTaskGridModel</name>
+    <message>
+        <source>активно</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>неактивно</source>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>выполняется</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>пауза</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>только программы</source>
+        <translation>programs only</translation>
+    </message>
+    <message>
+        <source>редактируется</source>
+        <translation>being edited</translation>
+    </message>
+</context>
+<context>
     <name>zem::TZembrel_MainForm</name>
     <message>
         <source>Добавить </source>
@@ -3870,8 +3921,8 @@ of the current task</translation>
         <translation>Restore...</translation>
     </message>
     <message>
-        <source>Восстановить файлы из архива задания</source>
-        <translation>Restore files from the task&apos;s archive</translation>
+        <source>Журнал</source>
+        <translation>Log</translation>
     </message>
     <message>
         <source>Заданий пока нет.</source>
@@ -3888,6 +3939,10 @@ of the current task</translation>
     <message>
         <source>Восстановить</source>
         <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Восстановить файлы из архива задания</source>
+        <translation>Restore files from the task&apos;s archive</translation>
     </message>
 </context>
 </TS>
