@@ -349,13 +349,16 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
     return;
   }
   QString message;
+  peer_refused_ = false;
   if (Sftp() && code == CURLE_PEER_FAILED_VERIFICATION && host_key_ != THostKey::kMatch &&
-      host_key_ != THostKey::kUnchecked)
+      host_key_ != THostKey::kUnchecked) {
+    peer_refused_ = true;
     message = HostKeyRefusal();
-  else if (!Sftp() && verifier_ && TTlsVerifier::IsPeerRefusal(code))
+  } else if (!Sftp() && verifier_ && TTlsVerifier::IsPeerRefusal(code)) {
+    peer_refused_ = true;
     message = verifier_->RefusalText(error[0] ? QString::fromUtf8(error).trimmed()
                                               : QString::fromUtf8(curl_easy_strerror(code)));
-  else if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
+  } else if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
     message = QString::fromUtf8(last_reply_.substr(4)).trimmed();
   else if (error[0])
     message = QString::fromUtf8(error).trimmed();
@@ -440,13 +443,13 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       // that may not use it. LIST decides (and fails itself for a folder
       // that is not there). Once MLSD worked, a refusal is real.
       if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5') throw;
-      std::string body;
+      std::string list_body;
       Request list;
       list.url = FolderUrl(cwd_);
-      list.body = &body;
+      list.body = &list_body;
       Perform(list);
       mlsd_ = 0;
-      items = ParseList(body);
+      items = ParseList(list_body);
       for (TFtpItem& item : items) {
         if (item.is_folder) continue;
         bool ok = false;
