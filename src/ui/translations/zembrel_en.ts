@@ -994,7 +994,7 @@
     </message>
     <message>
         <source>Соединение установлено. Отпечаток сервера: %1</source>
-        <translation>Connected. The server's fingerprint: %1</translation>
+        <translation>Connected. The server&apos;s fingerprint: %1</translation>
     </message>
 </context>
 <context>
@@ -2836,7 +2836,7 @@ its priority can be set here</translation>
     </message>
     <message>
         <source>Отпечаток SHA-256 сертификата сервера</source>
-        <translation>SHA-256 fingerprint of the server's certificate</translation>
+        <translation>SHA-256 fingerprint of the server&apos;s certificate</translation>
     </message>
     <message>
         <source>Закрытый ключ SSH; пусто - вход по паролю</source>
@@ -2844,7 +2844,7 @@ its priority can be set here</translation>
     </message>
     <message>
         <source>Отпечаток ключа сервера; пусто - ~/.ssh/known_hosts</source>
-        <translation>The server's host key fingerprint; empty: ~/.ssh/known_hosts</translation>
+        <translation>The server&apos;s host key fingerprint; empty: ~/.ssh/known_hosts</translation>
     </message>
     <message>
         <source>Шифрование</source>
@@ -2879,7 +2879,7 @@ its priority can be set here</translation>
 %1
 
 Если он совпадает с отпечатком, который показывает сам сервер, его можно закрепить. Закрепить?</source>
-        <translation>The server's fingerprint:
+        <translation>The server&apos;s fingerprint:
 %1
 
 If it matches the fingerprint the server itself shows, it can be pinned. Pin it?</translation>
