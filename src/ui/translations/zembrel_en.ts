@@ -27,6 +27,14 @@
         <source>Не удалось открыть файл %1</source>
         <translation>Could not open the file %1</translation>
     </message>
+    <message>
+        <source>Не удалось открыть директорию %1: файловый менеджер не отвечает</source>
+        <translation>Could not open the folder %1: no file manager answers</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть %1: браузер не отвечает</source>
+        <translation>Could not open %1: no browser answers</translation>
+    </message>
 </context>
 <context>
     <name>TFormTask</name>
@@ -907,6 +915,10 @@
     <message>
         <source>Ошибка при выполнении задания</source>
         <translation>The task failed</translation>
+    </message>
+    <message>
+        <source>Второй запуск и команда reload не смогут связаться с программой: %1</source>
+        <translation>A second start and the reload command cannot reach the program: %1</translation>
     </message>
     <message>
         <source>Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой</source>
@@ -1976,6 +1988,10 @@ when no question is asked.</translation>
 %1
 
 If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
+    </message>
+    <message>
+        <source>Очистить лог файл %1 и окно лога? Записи о прошлых выполнениях будут потеряны.</source>
+        <translation>Clear the log file %1 and the log pane? The records of past runs will be lost.</translation>
     </message>
 </context>
 <context>
@@ -3668,6 +3684,18 @@ of the current task</translation>
     <message>
         <source>Вы уверены что хотите выгрузить Zembrel?</source>
         <translation>Are you sure you want to unload Zembrel?</translation>
+    </message>
+    <message>
+        <source>Заданий пока нет.</source>
+        <translation>No tasks yet.</translation>
+    </message>
+    <message>
+        <source>Добавить задание...</source>
+        <translation>Add a task...</translation>
+    </message>
+    <message>
+        <source>Сейчас выполняются задания № %1: они будут прерваны.</source>
+        <translation>Tasks No. %1 are running now: they will be stopped.</translation>
     </message>
 </context>
 </TS>
