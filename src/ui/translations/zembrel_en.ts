@@ -1028,6 +1028,10 @@
         <source>Соединение установлено. Отпечаток сервера: %1</source>
         <translation>Connected. The server&apos;s fingerprint: %1</translation>
     </message>
+    <message>
+        <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
+        <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
