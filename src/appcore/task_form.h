@@ -12,6 +12,7 @@
 #include <array>
 
 #include "core/moment.h"
+#include "tasks/arh_record.h"
 
 namespace zem {
 
@@ -202,6 +203,7 @@ struct TTaskFormValues {
   std::array<TTargetRow, 4> targets;
   QString ArhPassword1;
   QString ArhPassword2;
+  int ArhEncryption{kArhEncryptionAes256};  // the list's item is the key's value
   bool RadioButton2{false};  // "Произвести следующее действие"
   int ComboIFError{0};
   // Page 3.

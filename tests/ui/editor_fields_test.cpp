@@ -121,6 +121,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.FileMsk3_ArhDateFormat = QStringLiteral("YY3");
   r.FileMsk4_ArhDateFormat = QStringLiteral("YY4");
   r.Password = QStringLiteral("pass-zip");
+  r.ArhEncryption = kArhEncryptionPkware;
   r.IfArhiveExistDeleteOld = false;
   r.IfArhiveExistAction = 2;
   r.CopyToFtp = true;
@@ -238,6 +239,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"FileMsk4", QStringLiteral("YY4")},
       {"ArhPassword1", QStringLiteral("pass-zip")},
       {"ArhPassword2", QStringLiteral("pass-zip")},
+      {"ArhEncryption", 0},
       {"ComboIFError", 2},
       {"CopyToFtp", true},
       {"HostTxt", QStringLiteral("host.example")},

@@ -95,6 +95,40 @@ TEST_F(EditorStoreTest, AFailedCheckKeepsWhatWasStoredBeforeIt) {
   EXPECT_EQ(r.Description, QStringLiteral("Документы"));
 }
 
+TEST_F(EditorStoreTest, AFirstArchivePasswordDefaultsToAesAndAStoredCipherIsKept) {
+  struct TCase {
+    const char* name;
+    QString stored_password;
+    int stored_cipher;
+    QString typed;       // into both password fields; "<differs>" makes them differ
+    int shown;           // what the list shows on load
+    int stored_after;    // ArhEncryption after OK
+  } cases[] = {
+      {"a stored task gets its first password", QString(), kArhEncryptionPkware, QStringLiteral("пароль"),
+       kArhEncryptionAes256, kArhEncryptionAes256},
+      {"a traditional password stays traditional", QStringLiteral("old"), kArhEncryptionPkware,
+       QStringLiteral("old"), kArhEncryptionPkware, kArhEncryptionPkware},
+      {"an AES password stays AES", QStringLiteral("pw"), kArhEncryptionAes256, QStringLiteral("pw"),
+       kArhEncryptionAes256, kArhEncryptionAes256},
+      {"passwords that differ store no cipher", QString(), kArhEncryptionPkware, QStringLiteral("<differs>"),
+       kArhEncryptionAes256, kArhEncryptionPkware},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArhRecord r = BaseTask();
+    r.Password = c.stored_password;
+    r.ArhEncryption = c.stored_cipher;
+    TTaskFormValues v = LoadTaskForm(r, context_, NowMoment());
+    EXPECT_EQ(v.ArhEncryption, c.shown);
+    const bool differ = c.typed == QStringLiteral("<differs>");
+    v.ArhPassword1 = differ ? QStringLiteral("one") : c.typed;
+    v.ArhPassword2 = differ ? QStringLiteral("two") : c.typed;
+    const TFormCheck check = StoreTaskForm(v, context_, r);
+    EXPECT_EQ(check.ok, !differ);
+    EXPECT_EQ(r.ArhEncryption, c.stored_after);
+  }
+}
+
 TEST_F(EditorStoreTest, AMailBodyThatCannotBeWrittenDoesNotStopOk) {
   TArhRecord r = BaseTask();
   context_.home_folder = QString::fromStdString(home_.File("no/such/folder"));
