@@ -69,7 +69,11 @@ TEST(EditorRules, LogScanReadsWindowsTextAndSurvivesAMissingLog) {
   // "Ошибка" in Windows-1251, as the Windows program wrote its log.
   tmp.Write("Zembrel.log",
             "01.02.2004 10:00:00:[7][E] \xCE\xF8\xE8\xE1\xEA\xE0\r\n01.02.2004 10:00:01:[77][E] x\r\n");
+  ASSERT_EQ(chmod(tmp.File("Zembrel.log").c_str(), 0644), 0);
   const auto lines = ScanTaskLog(context, 7);
+  struct stat st {};
+  ASSERT_EQ(stat(tmp.File("Zembrel~.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the scratch copy is private whatever the log was";
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, QStringLiteral("01.02.2004 10:00:00:[7][E] Ошибка"));
   EXPECT_EQ(lines[0].colour, context.ColorError);
