@@ -11,6 +11,7 @@
 
 #include "app/task_file_watch.h"
 #include "appcore/command_line.h"
+#include "appcore/restore_commands.h"
 #include "appcore/run_dispatcher.h"
 #include "appcore/session_signals.h"
 #include "appcore/single_instance.h"
@@ -73,6 +74,34 @@ int ListTasks(const TCommandLine& cl) {
   if (result == TZembrelApp::TCreateResult::kEndFailed) return 1;
   PrintTo(stdout, TaskListText(app.Tasks(), NowMoment()));
   return 0;
+}
+
+// archives, verify and restore: the tasks are read as for "list", nothing
+// of the home folder is written.
+int ArchiveCommand(const TCommandLine& cl) {
+  SetLogEcho([](const QString& line, int) { PrintTo(stderr, line + QLatin1Char('\n')); });
+  TZembrelApp app(Home(), cl.service, /*write_files=*/false);
+  const auto result = app.FormCreate(/*start_timer=*/false);
+  if (result == TZembrelApp::TCreateResult::kEndFailed) return 1;
+  TCommandIo io;
+  io.out = [](const QString& s) { PrintTo(stdout, s); };
+  io.err = [](const QString& s) { PrintTo(stderr, s); };
+  io.terminal = isatty(STDERR_FILENO) != 0;
+  io.home = Home();
+  io.read_password = [] {
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+  };
+  switch (cl.command) {
+    case TCommandLine::TCommand::kArchives:
+      return ArchivesCommand(app.Tasks(), cl, io);
+    case TCommandLine::TCommand::kVerify:
+      return VerifyCommand(app.Tasks(), cl, io);
+    default:
+      return RestoreCommand(app.Tasks(), cl, io);
+  }
 }
 
 int RunTasks(const TCommandLine& cl) {
@@ -262,6 +291,10 @@ int ProgramMain(int argc, char** argv) {
       return ListTasks(cl);
     case TCommandLine::TCommand::kRun:
       return RunTasks(cl);
+    case TCommandLine::TCommand::kArchives:
+    case TCommandLine::TCommand::kVerify:
+    case TCommandLine::TCommand::kRestore:
+      return ArchiveCommand(cl);
     case TCommandLine::TCommand::kStart:
       break;
   }

@@ -8,7 +8,58 @@ bool IsHelp(const QString& a) {
 }
 
 bool IsCommand(const QString& a) {
-  return a == QLatin1String("list") || a == QLatin1String("run") || a == QLatin1String("reload");
+  return a == QLatin1String("list") || a == QLatin1String("run") || a == QLatin1String("reload") ||
+         a == QLatin1String("archives") || a == QLatin1String("verify") || a == QLatin1String("restore");
+}
+
+bool TaskNumber(const QString& n, int* v) {
+  bool ok = false;
+  *v = n.toInt(&ok);
+  return ok && *v > 0;
+}
+
+TCommandLine Bad(const QString& topic, const QString& error);
+
+// verify N [--all | --archive PATH]; restore N [--archive PATH] [--to DIR]
+// [--overwrite] [--password-stdin] [PATH ...].
+TCommandLine ParseArchiveCommand(const QString& cmd, QStringList rest) {
+  TCommandLine cl;
+  const bool restore = cmd == QLatin1String("restore");
+  cl.command = restore ? TCommandLine::TCommand::kRestore : TCommandLine::TCommand::kVerify;
+  int number = 0;
+  if (rest.isEmpty()) return Bad(cmd, cmd + QStringLiteral(" needs a task number"));
+  if (!TaskNumber(rest.front(), &number)) return Bad(cmd, QStringLiteral("not a task number: ") + rest.front());
+  rest.removeFirst();
+  cl.tasks.push_back(number);
+  bool only_paths = false;
+  while (!rest.isEmpty()) {
+    const QString a = rest.takeFirst();
+    auto value = [&](QString* out) {
+      if (rest.isEmpty()) return false;
+      *out = rest.takeFirst();
+      return !out->isEmpty();
+    };
+    if (only_paths || !a.startsWith(QLatin1String("--"))) {
+      if (!restore) return Bad(cmd, QStringLiteral("unknown argument: ") + a);
+      cl.paths << a;
+    } else if (a == QLatin1String("--")) {
+      only_paths = true;
+    } else if (a == QLatin1String("--archive")) {
+      if (!value(&cl.archive)) return Bad(cmd, QStringLiteral("--archive needs a path"));
+    } else if (a == QLatin1String("--all") && !restore) {
+      cl.all = true;
+    } else if (a == QLatin1String("--to") && restore) {
+      if (!value(&cl.to)) return Bad(cmd, QStringLiteral("--to needs a folder"));
+    } else if (a == QLatin1String("--overwrite") && restore) {
+      cl.overwrite = true;
+    } else if (a == QLatin1String("--password-stdin") && restore) {
+      cl.password_stdin = true;
+    } else {
+      return Bad(cmd, QStringLiteral("unknown option: ") + a);
+    }
+  }
+  if (cl.all && !cl.archive.isEmpty()) return Bad(cmd, QStringLiteral("--all and --archive exclude each other"));
+  return cl;
 }
 
 TCommandLine Bad(const QString& topic, const QString& error) {
@@ -54,18 +105,19 @@ TCommandLine ParseCommandLine(const QStringList& args) {
           cmd == QLatin1String("list") ? TCommandLine::TCommand::kList : TCommandLine::TCommand::kReload;
       if (!rest.isEmpty())
         cl = Bad(cmd, cmd + QStringLiteral(" takes no arguments: ") + rest.join(QLatin1Char(' ')));
-    } else if (cmd == QLatin1String("run")) {
-      cl.command = TCommandLine::TCommand::kRun;
-      if (rest.isEmpty()) cl = Bad(cmd, QStringLiteral("run needs at least one task number"));
+    } else if (cmd == QLatin1String("run") || cmd == QLatin1String("archives")) {
+      cl.command = cmd == QLatin1String("run") ? TCommandLine::TCommand::kRun : TCommandLine::TCommand::kArchives;
+      if (rest.isEmpty()) cl = Bad(cmd, cmd + QStringLiteral(" needs at least one task number"));
       for (const QString& n : rest) {
-        bool ok = false;
-        const int v = n.toInt(&ok);
-        if (!ok || v <= 0) {
+        int v = 0;
+        if (!TaskNumber(n, &v)) {
           cl = Bad(cmd, QStringLiteral("not a task number: ") + n);
           break;
         }
         cl.tasks.push_back(v);
       }
+    } else if (cmd == QLatin1String("verify") || cmd == QLatin1String("restore")) {
+      cl = ParseArchiveCommand(cmd, rest);
     } else {
       cl = Bad({}, QStringLiteral("unknown argument: ") + cmd);
     }
@@ -110,6 +162,51 @@ QString UsageText(const QString& topic) {
         "\n"
         "Exit codes: 0 the file was read again, 1 no scheduler runs here or the file is\n"
         "damaged (the tasks then stay as they were), 2 bad arguments.\n");
+  if (topic == QLatin1String("archives"))
+    return QStringLiteral(
+        "Usage: zembrel archives N [N...]\n"
+        "\n"
+        "Prints every archive of the tasks with these numbers that can be found in the\n"
+        "main target folder and the further ones, by the names the task gives its\n"
+        "archives (copy-mode folders too), newest first, one line each, tab-separated:\n"
+        "full path, date (dd.mm.yyyy hh:mm:ss, the file's time), size in bytes, number of\n"
+        "entries, and the word \"encrypted\" when entries are. Writes no file.\n"
+        "\n"
+        "Exit codes: 0 the archives were listed (maybe none), 1 the task file could not\n"
+        "be read, 2 bad arguments or an unknown task.\n");
+  if (topic == QLatin1String("verify"))
+    return QStringLiteral(
+        "Usage: zembrel verify N [--all | --archive PATH]\n"
+        "\n"
+        "Reads the newest archive of the task (--all: every archive of it; --archive:\n"
+        "that one) entry by entry on all processors: structure, sizes, CRC-32, and the\n"
+        "decryption with the task's password. Prints one line per archive, tab-separated:\n"
+        "the path, then \"OK\" or the damaged entries with the reason (\"name: reason\",\n"
+        "joined by \"; \"). Writes no file.\n"
+        "\n"
+        "Exit codes: 0 every archive is sound, 1 an archive is damaged, cannot be read\n"
+        "or none was found, 2 bad arguments or an unknown task.\n");
+  if (topic == QLatin1String("restore"))
+    return QStringLiteral(
+        "Usage: zembrel restore N [--archive PATH] [--to DIR] [--overwrite]\n"
+        "                         [--password-stdin] [PATH...]\n"
+        "\n"
+        "Restores the newest archive of the task (or the one named) into DIR, created\n"
+        "when missing; without --to, into the places the files came from, which works\n"
+        "when the task stores full paths. PATH names stored paths to restore (a folder\n"
+        "takes everything under it); without one the whole archive is restored. Modes,\n"
+        "times, folders and empty folders come back as stored.\n"
+        "\n"
+        "Nothing is written outside the destination: an entry whose name holds \"..\",\n"
+        "an absolute name, or a path through a link that leads out is refused, one line\n"
+        "each. An existing file is kept, and said, unless --overwrite; a replaced file\n"
+        "is written under a temporary name first and renamed over the old one, so an\n"
+        "interrupted restore never leaves half a file under a real name. The password\n"
+        "is the task's; --password-stdin reads it from the first line of standard input.\n"
+        "On a terminal the progress is shown on standard error.\n"
+        "\n"
+        "Exit codes: 0 everything asked for was restored, 1 something was not (listed),\n"
+        "2 bad arguments, an unknown task, or --to needed.\n");
   return QStringLiteral(
              "Usage: zembrel [service] [COMMAND]\n"
              "\n"
@@ -124,6 +221,13 @@ QString UsageText(const QString& topic) {
              "  run N [N...]  run the tasks with these numbers now, print the log lines,\n"
              "                wait for the runs, exit 0 when all succeeded, 1 otherwise\n"
              "  reload        make the running scheduler read the task file again\n"
+             "  archives N [N...]\n"
+             "                list the archives of the tasks, newest first\n"
+             "  verify N [--all | --archive PATH]\n"
+             "                check the newest (or every, or one) archive of the task\n"
+             "  restore N [--archive PATH] [--to DIR] [--overwrite] [--password-stdin]\n"
+             "          [PATH...]\n"
+             "                restore the newest (or one) archive of the task\n"
              "  --help        print this text; \"zembrel COMMAND --help\" or \"zembrel help\n"
              "                COMMAND\" prints the usage of one command\n"
              "\n"

@@ -83,7 +83,7 @@ int JoinRepeatMinutes(const TWaitValue& value);
 QString CleanFtpFolder(const QString& folder);
 // A task number typed into "Задания №": a decimal integer, blanks around it
 // allowed.
-bool ParseTaskNumber(const QString& text, int* number);
+[[nodiscard]] bool ParseTaskNumber(const QString& text, int* number);
 // The self-reference a left "Задания №" field is checked for.
 bool IsSelfReference(const QString& text, int number);
 // The programs "Изменить" opens in a text editor: batch files of the Windows

@@ -58,7 +58,7 @@ TArhRecord* TTaskOperations::AppendNewTask(std::unique_ptr<TArhRecord> record, Q
   TArhRecord* listed = Tasks().Add(std::move(record));
   Tasks().ComputeNextRun(*listed);
   Tasks().RefreshTask(*listed);
-  Save(*listed, error);
+  (void)Save(*listed, error);  // a failure is in *error; the task stays listed
   return listed;
 }
 

@@ -73,7 +73,7 @@ class TTaskOperations {
   // (a first click in reverse order, a second one turns the order round),
   // leaves the order alone for the others, and writes the three sort keys in
   // every case. False when the options file could not be written.
-  bool SortClick(int column);
+  [[nodiscard]] bool SortClick(int column);
 
   // Zembrel.log and the per-task extract Zembrel.lg~ in the home folder.
   QString LogFilePath() const;
@@ -85,7 +85,7 @@ class TTaskOperations {
 
  private:
   TArhRecord* AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error);
-  bool Save(const TArhRecord& task, QString* error);
+  [[nodiscard]] bool Save(const TArhRecord& task, QString* error);
   void Unwatch(TArhRecord& task);
 
   TZembrelApp& app_;

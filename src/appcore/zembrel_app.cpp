@@ -77,7 +77,8 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   flags.service_mode = service_;
   flags.tray_toggling = false;
 
-  options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
+  // An unreadable options file leaves the defaults in force; the log says why.
+  const bool options_read = options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
   ReadLanguageOptions(options_file_, &options_);
   SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, home_, &options_);
 
@@ -94,6 +95,7 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   editing_ = false;
   ReadOptions(options_file_, &options_);
   SetLogOptions(options_);
+  if (!options_read) AddToLog(kLogError, 0, options_file_.error());
 
   platform::Status autostart;
   if (write_files_)

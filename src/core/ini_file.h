@@ -49,13 +49,14 @@ int ParseIniInt(const QString& text, int def, bool* ok = nullptr);
 class TIniFile {
  public:
   TIniFile() = default;
-  explicit TIniFile(const QString& path) { Open(path); }
+  // The failure of an open through the constructor is in error().
+  explicit TIniFile(const QString& path) { (void)Open(path); }
 
   // Reads the file; a missing file is an empty INI. Returns false (with the
   // reason in error()) when the file exists but cannot be read, or holds
   // binary data (the error then names the line): such a file is no INI text,
   // and nothing must be written over it.
-  bool Open(const QString& path);
+  [[nodiscard]] bool Open(const QString& path);
   const QString& path() const { return path_; }
   const QString& error() const { return error_; }
   // What the last Open passed over, in line order.

@@ -50,7 +50,7 @@ struct TMailbox {
 // "addr (Name)". Empty items are left out. False with *error naming the
 // item for an unclosed quote, bracket or comment, an address with blanks or
 // without a name in brackets, or text after the brackets.
-bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* error);
+[[nodiscard]] bool ParseMailboxList(const QString& list, std::vector<TMailbox>* out, QString* error);
 
 // A mailbox as one recipient item: "addr", or the name (quoted when it is
 // not a plain phrase) and "<addr>". ParseMailboxList reads it back as it was.

@@ -30,7 +30,7 @@ TEmcDefinition EmcTemplate();
 
 // Reads a definition; a missing key gives an empty value. False with the
 // reason when the file cannot be read (the definition is then untouched).
-bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error);
+[[nodiscard]] bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error);
 
 // Writes every key into section "Options" of the file (created when missing),
 // durably. A value with a line break cannot be held by a line: refused

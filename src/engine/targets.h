@@ -19,7 +19,7 @@ QString TemporaryCopyName(const QString& target_name);
 // replaces whatever was named target_name. Logs the start with the task's
 // number; a failure is logged with its reason and leaves no temporary copy.
 // Progress, pause and stop go through ctx; ctx.total_bytes is set here.
-bool CopyArchiveToFolder(TCopyContext& ctx, const QString& archive, const QString& target_name);
+[[nodiscard]] bool CopyArchiveToFolder(TCopyContext& ctx, const QString& archive, const QString& target_name);
 
 // One further target of a run as the delivery step uses it.
 struct TFurtherTarget {

@@ -24,6 +24,6 @@ Status ReadCpuTimes(std::vector<TCpuTimes>* instances);
 // The same from a /proc/stat-formatted file (tests point this elsewhere).
 Status ReadCpuTimesFrom(const std::string& path, std::vector<TCpuTimes>* instances);
 // Parses /proc/stat text; false when it holds no well-formed cpu line.
-bool ParseCpuTimes(std::string_view text, std::vector<TCpuTimes>* instances);
+[[nodiscard]] bool ParseCpuTimes(std::string_view text, std::vector<TCpuTimes>* instances);
 
 }  // namespace zem::platform

@@ -49,7 +49,7 @@ void SetShareSettings(const TShareSettings& settings);
 // a link, belongs to someone else or that others may enter is refused
 // (false, *why says so): its owner could read the credentials or swap the
 // mounts.
-bool PrivateFolder(std::string* folder, std::string* why);
+[[nodiscard]] bool PrivateFolder(std::string* folder, std::string* why);
 
 // True when the share of remote (a path or a bare "//server/share") is
 // reachable afterwards: already mounted, or mounted now with gio (when a
@@ -71,7 +71,7 @@ enum class TShareFailure {
   kUnsafeFolder,  // the private folder was refused (PrivateFolder)
   kSetUp,         // the mount folder or the credentials could not be prepared
 };
-bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
+[[nodiscard]] bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
                   std::string* error = nullptr, TShareFailure* failure = nullptr);
 
 // Unmounts the smbnetfs mounts this process made (also done at exit).

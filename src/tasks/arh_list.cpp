@@ -159,7 +159,7 @@ bool TArhList::SaveTasks() const {
   // The file is written anew: what it holds now does not matter, not even
   // whether it can be read.
   TIniFile ini;
-  ini.Open(TaskFilePath());
+  (void)ini.Open(TaskFilePath());
   ini.Clear();
   platform::Status s;
   for (const auto& r : items_) {

@@ -107,7 +107,7 @@ class TArhList {
   [[nodiscard]] platform::Status SaveTask(const TArhRecord& record) const;
   // Rewrites the file with every task in list order. A failure is logged as
   // an error and false returned; the old file then stays as it was.
-  bool SaveTasks() const;
+  [[nodiscard]] bool SaveTasks() const;
   // Removes the task's section from the file, durably like SaveTask. A file
   // or section that does not exist is no failure.
   [[nodiscard]] platform::Status EraseTask(const TArhRecord& record) const;

@@ -14,11 +14,11 @@ class TZembrelApp;
 
 // The new-task wizard (TNewTaskWizard) on a fresh record that already holds
 // its number; true when the user finished it, with the record filled in.
-bool RunNewTaskWizard(QWidget* parent, TZembrelApp& app, TArhRecord& record);
+[[nodiscard]] bool RunNewTaskWizard(QWidget* parent, TZembrelApp& app, TArhRecord& record);
 
 // The task editor (TFormTask) on a working copy of a listed task; true on OK,
 // with the controls written back into the copy. Nothing is stored on Cancel.
-bool RunTaskEditor(QWidget* parent, TZembrelApp& app, TArhRecord& working_copy);
+[[nodiscard]] bool RunTaskEditor(QWidget* parent, TZembrelApp& app, TArhRecord& working_copy);
 
 // The options dialog (TFormOptions), opened on the given page (by default the
 // interface page, or the confirmations page where that one is hidden).

@@ -10,6 +10,7 @@ namespace zem::zip {
 // become "?".
 std::string Utf8ToCp866(const std::string& utf8);
 std::string Cp866ToUtf8(const std::string& cp866);
+std::string Cp1251ToUtf8(const std::string& cp1251);
 bool IsAscii(const std::string& s);
 bool IsValidUtf8(const std::string& s);
 // Lower case of Latin and Cyrillic letters; other characters unchanged.

@@ -29,7 +29,7 @@ class TExtArhDlg : public QDialog {
   void LoadFile(const QString& path);
   // Writes the fields to path, which becomes the current file. False (the
   // error shown) when it could not be written.
-  bool SaveFile(const QString& path);
+  bool SaveFile(const QString& path);  // shows its own error box
 
  private:
   void BitBtn1Click();  // load

@@ -1,0 +1,411 @@
+// Getting files back: round trips through our writer, archives of other
+// tools, damage found by a check, hostile names, conflicts, and a restore
+// that is canceled or killed midway.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/restore.h"
+#include "support/temp_dir.h"
+#include "zip/vcl_zip.h"
+#include "zip/zip_readers.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunCommand;
+using test::TTempDir;
+
+struct TFileFacts {
+  std::string bytes;
+  unsigned mode = 0;
+  int64_t mtime = 0;
+  bool is_dir = false;
+};
+
+// Every file and folder below root: relative name -> what it holds.
+std::map<std::string, TFileFacts> Snapshot(const std::string& root) {
+  std::map<std::string, TFileFacts> out;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    TFileFacts f;
+    f.is_dir = S_ISDIR(st.st_mode);
+    f.mode = st.st_mode & 07777;
+    f.mtime = st.st_mtime;
+    if (!f.is_dir) f.bytes = test::ReadFileBytes(e.path());
+    out[fs::relative(e.path(), root).string()] = f;
+  }
+  return out;
+}
+
+void SetTimes(const std::string& path, time_t when) {
+  const struct timespec t[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  // A tree with Cyrillic and Latin-1 names, blanks, an empty folder, an
+  // empty file, private and executable files; odd-second times.
+  void MakeTree() {
+    tmp_.Write("src/Отчёт за май.txt", test::MixedBytes(300000, 1));
+    tmp_.Write("src/café crème/Ünïcode файл.txt", "utf8 only");
+    tmp_.Write("src/café crème/big.bin", test::MixedBytes(3 << 20, 2));
+    tmp_.Write("src/empty.txt", "");
+    tmp_.Write("src/bin/run.sh", "#!/bin/sh\necho hi\n");
+    tmp_.Write("src/secret.key", "private");
+    fs::create_directories(tmp_.File("src/пустая папка"));
+    chmod(tmp_.File("src/bin/run.sh").c_str(), 0755);
+    chmod(tmp_.File("src/secret.key").c_str(), 0600);
+    chmod(tmp_.File("src/пустая папка").c_str(), 0700);
+    time_t when = 1262347265;
+    for (auto& e : fs::recursive_directory_iterator(tmp_.File("src")))
+      if (!e.is_directory()) SetTimes(e.path(), when += 3);
+    for (const char* d : {"src/café crème", "src/bin", "src/пустая папка"}) SetTimes(tmp_.File(d), when += 5);
+  }
+  std::string Pack(const std::string& name, bool oem, const std::string& password = "") {
+    const std::string archive = tmp_.File(name);
+    zip::TArhVCLZip z;
+    z.SetZipName(archive);
+    z.TempPath = tmp_.path();
+    z.IncludeHiddenFiles = z.IncludeSysFiles = true;
+    z.SourceFolders = {tmp_.File("src") + "/"};
+    z.SetStorePaths(true);
+    z.Recurse = true;
+    z.AddDirEntriesOnRecurse = true;
+    z.OEMConvert = oem;
+    z.StoreUnixModes = true;
+    z.Password = password;
+    z.FilesList = {tmp_.File("src") + "/*.*"};
+    EXPECT_GT(z.Zip(), 0);
+    return archive;
+  }
+  TRestoreReport Restore(const std::string& archive, const std::string& to,
+                         TConflictChoice conflicts = TConflictChoice::kKeep) {
+    TRestoreRequest r;
+    r.archive = archive;
+    r.destination = to;
+    r.conflicts = conflicts;
+    return RestoreArchive(r);
+  }
+  TTempDir tmp_;
+};
+
+TEST_F(RestoreTest, OurArchivesComeBackExactly) {
+  MakeTree();
+  const auto source = Snapshot(tmp_.File("src"));
+  for (bool oem : {true, false}) {
+    SCOPED_TRACE(oem ? "OEMConvert" : "UTF-8");
+    const std::string archive = Pack(oem ? "oem.zip" : "utf8.zip", oem);
+    const std::string to = tmp_.File(oem ? "to-oem" : "to-utf8");
+    const TRestoreReport r = Restore(archive, to);
+    EXPECT_TRUE(r.ok()) << r.error << (r.failed.empty() ? "" : r.failed[0].reason);
+    EXPECT_EQ(r.files, 6);
+    const auto back = Snapshot(to);
+    ASSERT_EQ(back.size(), source.size());
+    for (const auto& [name, want] : source) {
+      auto it = back.find(name);
+      ASSERT_NE(it, back.end()) << "missing " << name;
+      EXPECT_EQ(it->second.is_dir, want.is_dir) << name;
+      EXPECT_TRUE(it->second.bytes == want.bytes) << name;
+      EXPECT_EQ(it->second.mode, want.mode) << name;
+      EXPECT_EQ(it->second.mtime, want.mtime) << name;
+    }
+    // A verify of the same archive is clean.
+    const TVerifyReport v = VerifyArchive(archive, {});
+    EXPECT_TRUE(v.ok()) << v.Summary();
+    EXPECT_EQ(v.Summary(), "OK");
+  }
+}
+
+TEST_F(RestoreTest, ArchivesOfOtherToolsAreRead) {
+  MakeTree();
+  const std::string src = tmp_.File("src");
+  const std::string py = R"(
+import sys, zipfile, io
+class Unseekable(io.RawIOBase):
+    def __init__(s, f): s.f = f
+    def writable(s): return True
+    def write(s, b): return s.f.write(b)
+# Streamed (data descriptors), a forced ZIP64 entry, a stored entry.
+with open(sys.argv[1], 'wb') as raw:
+    with zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as z:
+        with z.open('stream/Отчёт.txt', 'w') as f: f.write(b'streamed ' * 5000)
+        with z.open(zipfile.ZipInfo('big64.bin', (2020, 5, 6, 7, 8, 10)), 'w', force_zip64=True) as f:
+            f.write(bytes(range(256)) * 400)
+        z.writestr(zipfile.ZipInfo('stored.txt'), b'as is', compress_type=zipfile.ZIP_STORED)
+)";
+  struct TTool {
+    const char* name;
+    std::string path;
+    std::vector<std::string> argv;
+  };
+  const std::string zip_a = tmp_.File("infozip.zip"), sz = tmp_.File("7z.zip"), bt = tmp_.File("bsdtar.zip"),
+                    pz = tmp_.File("python.zip");
+  const TTool tools[] = {
+      {"zip", zip_a, {"sh", "-c", "cd " + test::Quote(src) + " && zip -q -r " + test::Quote(zip_a) + " ."}},
+      {"7z", sz, {"sh", "-c", "cd " + test::Quote(src) + " && 7z a -tzip -bd " + test::Quote(sz) + " . >/dev/null"}},
+      {"bsdtar", bt, {"sh", "-c", "cd " + test::Quote(src) + " && bsdtar --format zip -cf " + test::Quote(bt) + " ."}},
+  };
+  const auto source = Snapshot(src);
+  for (const TTool& t : tools) {
+    SCOPED_TRACE(t.name);
+    auto made = RunCommand(t.argv);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const std::string& path = t.path;
+    EXPECT_TRUE(VerifyArchive(path, {}).ok()) << VerifyArchive(path, {}).Summary();
+    const std::string to = tmp_.File(std::string("to-") + t.name);
+    const TRestoreReport r = Restore(path, to);
+    EXPECT_TRUE(r.ok()) << r.error << (r.failed.empty() ? "" : r.failed[0].name + ": " + r.failed[0].reason);
+    const auto back = Snapshot(to);
+    for (const auto& [name, want] : source) {
+      auto it = back.find(name);
+      ASSERT_NE(it, back.end()) << "missing " << name;
+      EXPECT_TRUE(it->second.bytes == want.bytes) << name;
+      if (!want.is_dir) EXPECT_EQ(it->second.mode, want.mode) << name;
+    }
+  }
+  auto made = RunCommand({test::kPython, "-c", py, pz});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  EXPECT_TRUE(VerifyArchive(pz, {}).ok()) << VerifyArchive(pz, {}).Summary();
+  const TRestoreReport r = Restore(pz, tmp_.File("to-python"));
+  EXPECT_TRUE(r.ok()) << r.error << (r.failed.empty() ? "" : r.failed[0].reason);
+  std::string want64;
+  for (int i = 0; i < 400; ++i)
+    for (int b = 0; b < 256; ++b) want64.push_back(static_cast<char>(b));
+  EXPECT_TRUE(tmp_.Read("to-python/big64.bin") == want64);
+  EXPECT_EQ(tmp_.Read("to-python/stored.txt"), "as is");
+  EXPECT_EQ(tmp_.Read("to-python/stream/Отчёт.txt").size(), 45000u);
+}
+
+TEST_F(RestoreTest, VerifyNamesTheDamagedEntryAndRestoreSkipsIt) {
+  MakeTree();
+  const std::string archive = Pack("flip.zip", false);
+  // One byte in the middle of the big deflated entry.
+  zip::TZipReader reader;
+  ASSERT_TRUE(reader.Open(archive).ok());
+  uint64_t where = 0;
+  for (const auto& e : reader.Entries())
+    if (e.name == "café crème/big.bin") where = e.local_offset + 30 + e.name.size() + e.compressed_size / 2;
+  ASSERT_NE(where, 0u);
+  {
+    std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(where));
+    char c;
+    f.get(c);
+    f.seekp(static_cast<std::streamoff>(where));
+    f.put(static_cast<char>(c ^ 0x55));
+  }
+  const TVerifyReport v = VerifyArchive(archive, {});
+  ASSERT_EQ(v.damaged.size(), 1u) << v.Summary();
+  EXPECT_EQ(v.damaged[0].name, "café crème/big.bin");
+  EXPECT_NE(v.Summary().find("café crème/big.bin: "), std::string::npos);
+  const TRestoreReport r = Restore(archive, tmp_.File("to"));
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].name, "café crème/big.bin");
+  EXPECT_FALSE(fs::exists(tmp_.File("to/café crème/big.bin")));
+  EXPECT_EQ(tmp_.Read("to/secret.key"), "private");
+  // No half-written file of it under any name.
+  for (auto& e : fs::directory_iterator(tmp_.File("to/café crème")))
+    EXPECT_EQ(e.path().filename().string().find("big.bin"), std::string::npos) << e.path();
+}
+
+TEST_F(RestoreTest, PasswordsAreCheckedAndUsed) {
+  tmp_.Write("src/a.txt", test::MixedBytes(50000, 3));
+  const std::string archive = Pack("enc.zip", false, "s3cret");
+  struct TCase {
+    const char* password;
+    bool ok;
+  };
+  for (const TCase& c : {TCase{"", false}, TCase{"wrong", false}, TCase{"s3cret", true}}) {
+    SCOPED_TRACE(c.password);
+    TReadSettings s;
+    s.password = c.password;
+    EXPECT_EQ(VerifyArchive(archive, s).ok(), c.ok) << VerifyArchive(archive, s).Summary();
+  }
+  TRestoreRequest r;
+  r.archive = archive;
+  r.destination = tmp_.File("to");
+  r.read.password = "s3cret";
+  EXPECT_TRUE(RestoreArchive(r).ok());
+  EXPECT_TRUE(tmp_.Read("to/a.txt") == tmp_.Read("src/a.txt"));
+}
+
+// Names that climb out, absolute names, a link that leads out and a path
+// through it, and a link already in the destination that leads out: each is
+// refused, the rest restored, and nothing appears outside.
+TEST_F(RestoreTest, HostileArchiveWritesNothingOutside) {
+  const std::string outside = tmp_.File("outside");
+  fs::create_directories(outside);
+  const std::string to = tmp_.File("dest");
+  fs::create_directories(to);
+  fs::create_directory_symlink(outside, to + "/mounted");
+  const std::string archive = tmp_.File("hostile.zip");
+  const std::string py = R"(
+import sys, zipfile
+def link(name, target):
+    i = zipfile.ZipInfo(name)
+    i.create_system = 3
+    i.external_attr = (0o120777 << 16)
+    return i, target
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('good.txt', 'fine')
+    z.writestr('../x', 'up')
+    z.writestr('sub/../../y', 'up2')
+    z.writestr(sys.argv[2] + '/abs', 'absolute')
+    z.writestr(*link('out', sys.argv[2]))
+    z.writestr('out/evil', 'through the link')
+    z.writestr(*link('rel', '../../outside'))
+    z.writestr('mounted/evil2', 'through an old link')
+    z.writestr(*link('inside', 'good.txt'))
+)";
+  auto made = RunCommand({test::kPython, "-c", py, archive, outside});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const TRestoreReport r = Restore(archive, to);
+  EXPECT_FALSE(r.ok());
+  std::set<std::string> refused;
+  for (const auto& p : r.refused) refused.insert(p.name);
+  EXPECT_EQ(refused, (std::set<std::string>{"../x", "sub/../../y", outside + "/abs", "out", "rel",
+                                            "mounted/evil2"}));
+  EXPECT_EQ(tmp_.Read("dest/good.txt"), "fine");
+  EXPECT_EQ(fs::read_symlink(to + "/inside"), "good.txt");
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(tmp_.File("x")));
+  EXPECT_FALSE(fs::exists(tmp_.File("y")));
+  // "out" was refused as a link, so "out/evil" became a plain folder inside.
+  EXPECT_EQ(tmp_.Read("dest/out/evil"), "through the link");
+}
+
+TEST_F(RestoreTest, ConflictsAreKeptReplacedOrKeptBoth) {
+  tmp_.Write("src/a.txt", "from the archive");
+  tmp_.Write("src/b.txt", "b new");
+  const std::string archive = Pack("c.zip", false);
+  struct TCase {
+    const char* label;
+    TConflictChoice choice;
+    const char* a_after;
+    const char* both_name;
+  };
+  for (const TCase& c : {TCase{"keep", TConflictChoice::kKeep, "mine", nullptr},
+                         TCase{"replace", TConflictChoice::kReplace, "from the archive", nullptr},
+                         TCase{"both", TConflictChoice::kKeepBoth, "mine", "a (2).txt"}}) {
+    SCOPED_TRACE(c.label);
+    const std::string to = tmp_.File(std::string("to-") + c.label);
+    tmp_.Write(std::string("to-") + c.label + "/a.txt", "mine");
+    std::vector<std::string> asked;
+    TRestoreRequest r;
+    r.archive = archive;
+    r.destination = to;
+    r.ask = [&](const std::vector<std::string>& existing) {
+      asked = existing;
+      return c.choice;
+    };
+    const TRestoreReport rep = RestoreArchive(r);
+    EXPECT_EQ(asked, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(tmp_.Read(std::string("to-") + c.label + "/a.txt"), c.a_after);
+    EXPECT_EQ(tmp_.Read(std::string("to-") + c.label + "/b.txt"), "b new");
+    EXPECT_EQ(rep.kept.size(), c.choice == TConflictChoice::kKeep ? 1u : 0u);
+    EXPECT_EQ(rep.ok(), c.choice != TConflictChoice::kKeep);
+    if (c.both_name)
+      EXPECT_EQ(tmp_.Read(std::string("to-") + c.label + "/" + c.both_name), "from the archive");
+  }
+}
+
+TEST_F(RestoreTest, SelectionTakesFoldersAndNamesWhatIsMissing) {
+  MakeTree();
+  const std::string archive = Pack("sel.zip", false);
+  TRestoreRequest r;
+  r.archive = archive;
+  r.destination = tmp_.File("to");
+  r.selection = {"café crème/", "secret.key", "nothing/here"};
+  const TRestoreReport rep = RestoreArchive(r);
+  EXPECT_EQ(rep.missing, std::vector<std::string>{"nothing/here"});
+  EXPECT_FALSE(rep.ok());
+  EXPECT_EQ(rep.files, 3);
+  EXPECT_TRUE(fs::exists(tmp_.File("to/café crème/big.bin")));
+  EXPECT_FALSE(fs::exists(tmp_.File("to/empty.txt")));
+}
+
+// A canceled restore, and one killed in the middle of a large file, leave
+// no file under its final name.
+TEST_F(RestoreTest, CanceledOrKilledRestoreLeavesNoPartialFile) {
+  tmp_.Write("src/huge.bin", test::RandomBytes(24 << 20, 9));
+  const std::string archive = Pack("h.zip", false);
+  const std::string to = tmp_.File("to");
+  std::atomic<bool> cancel{false};
+  TRestoreRequest r;
+  r.archive = archive;
+  r.destination = to;
+  r.read.threads = 1;
+  r.read.cancel = &cancel;
+  r.read.progress = [&](int64_t done, int64_t) {
+    if (done >= (4 << 20)) cancel = true;
+  };
+  const TRestoreReport rep = RestoreArchive(r);
+  EXPECT_TRUE(rep.canceled);
+  EXPECT_FALSE(rep.ok());
+  EXPECT_TRUE(fs::is_empty(to)) << "the temporary file is removed too";
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    TRestoreRequest k = r;
+    k.read.cancel = nullptr;
+    k.read.progress = [&](int64_t done, int64_t) {
+      if (done >= (4 << 20)) {
+        (void)!write(fds[1], "x", 1);
+        pause();
+      }
+    };
+    RestoreArchive(k);
+    _exit(0);
+  }
+  close(fds[1]);
+  char c;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  close(fds[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(fs::exists(to + "/huge.bin"));
+  // What is left is the hidden temporary, never the final name.
+  int temps = 0;
+  for (auto& e : fs::directory_iterator(to)) {
+    EXPECT_EQ(e.path().filename().string().rfind(".huge.bin.~zr", 0), 0u) << e.path();
+    ++temps;
+  }
+  EXPECT_EQ(temps, 1);
+}
+
+TEST(RestoreNames, SafeEntryPaths) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> parts;
+    bool refused;
+  };
+  const TCase cases[] = {
+      {"a/b.txt", {"a", "b.txt"}, false},     {"./a//b/", {"a", "b"}, false},
+      {"../a", {}, true},                     {"a/../../b", {}, true},
+      {"/etc/passwd", {}, true},              {"C:\\x", {}, true},
+      {"a\\..\\..\\b", {}, true},             {"a..b/c", {"a..b", "c"}, false},
+  };
+  for (const TCase& c : cases) {
+    std::string reason;
+    EXPECT_EQ(SafeEntryPath(c.name, &reason), c.parts) << c.name;
+    EXPECT_EQ(!reason.empty(), c.refused) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zem
