@@ -62,6 +62,8 @@ TTaskFormContext TaskFormContextFor(TZembrelApp& app) {
   c.ColorInfo = o.ColorInfo;
   c.ColorError = o.ColorError;
   c.ColorWarnings = o.ColorWarnings;
+  if (o.WindowState.EditorWidth > 0 && o.WindowState.EditorHeight > 0)
+    c.editor_size = QSize(o.WindowState.EditorWidth, o.WindowState.EditorHeight);
   return c;
 }
 

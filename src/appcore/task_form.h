@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -29,6 +30,7 @@ struct TTaskFormContext {
   int ColorInfo{0};          // log colours, 24-bit, red in the low byte
   int ColorError{255};
   int ColorWarnings{16711680};
+  QSize editor_size;  // the editor's size when it was last closed; invalid: none saved
 };
 
 TTaskFormContext TaskFormContextFor(TZembrelApp& app);

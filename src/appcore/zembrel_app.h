@@ -73,13 +73,15 @@ class TZembrelApp : public QObject {
   // SIGTERM/SIGINT/SIGHUP. In service mode a SIGHUP (logging off) does not
   // end the program.
   void EndSession(int signo);
+  // Writes the section "WindowState"; a failure is nobody's to hear of
+  // (the window's geometry is a convenience).
+  void SaveWindowStateQuietly();
 
  signals:
   // The program should end now with this exit code.
   void Quit(int code);
 
  private:
-  void SaveWindowStateQuietly();
   void WireRuns();
 
   QString home_;

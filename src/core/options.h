@@ -24,6 +24,8 @@ struct TWindowState {
   int G8{-1};
   int G9{-1};
   int G10{-1};
+  int EditorWidth{-1};  // the task editor's size when it was last closed; -1: its own size
+  int EditorHeight{-1};
 };
 
 struct TOptions {

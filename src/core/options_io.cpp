@@ -36,12 +36,24 @@ void ReadWindowState(const TIniFile& ini, TWindowState* w) {
     int TWindowState::*field;
   };
   static const Key kKeys[] = {
-      {"Left", &TWindowState::Left},   {"Top", &TWindowState::Top},     {"Height", &TWindowState::Height},
-      {"Width", &TWindowState::Width}, {"State", &TWindowState::State}, {"SPos", &TWindowState::SPos},
-      {"G1", &TWindowState::G1},       {"G2", &TWindowState::G2},       {"G3", &TWindowState::G3},
-      {"G4", &TWindowState::G4},       {"G5", &TWindowState::G5},       {"G6", &TWindowState::G6},
-      {"G7", &TWindowState::G7},       {"G8", &TWindowState::G8},       {"G9", &TWindowState::G9},
+      {"Left", &TWindowState::Left},
+      {"Top", &TWindowState::Top},
+      {"Height", &TWindowState::Height},
+      {"Width", &TWindowState::Width},
+      {"State", &TWindowState::State},
+      {"SPos", &TWindowState::SPos},
+      {"G1", &TWindowState::G1},
+      {"G2", &TWindowState::G2},
+      {"G3", &TWindowState::G3},
+      {"G4", &TWindowState::G4},
+      {"G5", &TWindowState::G5},
+      {"G6", &TWindowState::G6},
+      {"G7", &TWindowState::G7},
+      {"G8", &TWindowState::G8},
+      {"G9", &TWindowState::G9},
       {"G10", &TWindowState::G10},
+      {"EditorWidth", &TWindowState::EditorWidth},
+      {"EditorHeight", &TWindowState::EditorHeight},
   };
   for (const Key& k : kKeys) w->*k.field = ini.ReadInteger(sec, QString::fromLatin1(k.name), -1);
 }
@@ -243,6 +255,11 @@ platform::Status SaveWindowState(TIniFile* ini, const TWindowState& w) {
       {"G7", w.G7},       {"G8", w.G8},     {"G9", w.G9},         {"G10", w.G10},
   };
   for (const auto& [key, value] : values) ini->WriteInteger(sec, QString::fromLatin1(key), value);
+  // Written once the editor has been closed, so older files stay as they were.
+  if (w.EditorWidth > 0 && w.EditorHeight > 0) {
+    ini->WriteInteger(sec, QStringLiteral("EditorWidth"), w.EditorWidth);
+    ini->WriteInteger(sec, QStringLiteral("EditorHeight"), w.EditorHeight);
+  }
   return ini->UpdateFile(kOptionsFileMode);
 }
 

@@ -221,6 +221,15 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   EXPECT_FALSE(r.SUP);
   EXPECT_EQ(r.Col, 3);
   EXPECT_EQ(r.WindowState.Left, 5);
+  EXPECT_EQ(r.WindowState.EditorWidth, -1) << "no editor size until the editor was closed";
+
+  o.WindowState.EditorWidth = 900;
+  o.WindowState.EditorHeight = 560;
+  ASSERT_TRUE(SaveWindowState(&back, o.WindowState).ok());
+  TOptions sized;
+  ReadOptions(TIniFile(path), &sized);
+  EXPECT_EQ(sized.WindowState.EditorWidth, 900);
+  EXPECT_EQ(sized.WindowState.EditorHeight, 560);
 
   // Back to automatic: the count leaves the file.
   o.ZipThreads = 0;

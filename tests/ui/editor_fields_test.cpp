@@ -19,6 +19,7 @@
 #include "editor_test_util.h"
 #include "ui/editor/form_task.h"
 #include "ui/editor/new_task_wizard.h"
+#include "ui/editor/page_list.h"
 
 namespace zem {
 namespace {

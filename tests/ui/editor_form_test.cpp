@@ -24,6 +24,7 @@
 #include "editor_test_util.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/form_task.h"
+#include "ui/editor/page_list.h"
 #include "ui/main/openers.h"
 
 namespace zem {
@@ -645,13 +646,13 @@ TEST_F(EditorFormTest, EveryCheckKeepsTheDialogOpenOnItsPage) {
     dlg.SetRecord(in);
     dlg.show();
     if (c.change) c.change(dlg);
-    dlg.Pages()->setCurrentIndex(kPageNotice);
+    dlg.Pages()->SetCurrent(kPageNotice);
     TBoxAnswerer boxes;
     Find<QPushButton>(&dlg, QStringLiteral("BitBtn1"))->click();
     EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8(c.message)});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_NE(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.Pages()->currentIndex(), c.page);
+    EXPECT_EQ(dlg.Pages()->Current(), c.page);
     ASSERT_NE(dlg.focusWidget(), nullptr);
     EXPECT_EQ(dlg.focusWidget()->objectName().toStdString(), c.control);
     // The message came from the dialog, not from a record it changed.
@@ -698,7 +699,7 @@ TEST_F(EditorFormTest, CaptionNumberAndStatistics) {
   EXPECT_EQ(Find<QLabel>(&dlg, QStringLiteral("LastArhLabel"))->text(),
             QStringLiteral("14.03.2024 10:30:00"));
   EXPECT_EQ(Find<QLabel>(&dlg, QStringLiteral("NextArhLabel"))->text(), QStringLiteral("неизвестно"));
-  EXPECT_EQ(dlg.Pages()->currentIndex(), kPageSource);
+  EXPECT_EQ(dlg.Pages()->Current(), kPageSource);
 }
 
 TEST_F(EditorFormTest, EachKindShowsExactlyItsGroups) {
@@ -719,7 +720,7 @@ TEST_F(EditorFormTest, EachKindShowsExactlyItsGroups) {
   TFormTask dlg(context_);
   dlg.SetRecord(BaseTask());
   dlg.show();
-  dlg.Pages()->setCurrentIndex(kPageSchedule);
+  dlg.Pages()->SetCurrent(kPageSchedule);
   auto* kind = Find<QComboBox>(&dlg, QStringLiteral("ComboBox1"));
   QApplication::processEvents();
   const QSize size = dlg.size();
@@ -818,19 +819,19 @@ TEST_F(EditorFormTest, PagesHiddenDisabledAndStatusPicture) {
   TFormTask dlg(context_);
   dlg.SetRecord(BaseTask());
   dlg.show();
-  QTabWidget* pages = dlg.Pages();
+  TPageList* pages = dlg.Pages();
   auto* only_programs = Find<QCheckBox>(&dlg, QStringLiteral("ExecuteZip"));
   only_programs->setChecked(true);
   for (int p = 0; p < kTaskPageCount; ++p)
-    EXPECT_EQ(pages->isTabVisible(p), !(p == 0 || p == 2 || p == 3 || p == 7 || p == 9)) << p;
+    EXPECT_EQ(pages->IsPageVisible(p), !(p == 0 || p == 2 || p == 3 || p == 7 || p == 9)) << p;
   only_programs->setChecked(false);
-  for (int p = 0; p < kTaskPageCount; ++p) EXPECT_TRUE(pages->isTabVisible(p)) << p;
+  for (int p = 0; p < kTaskPageCount; ++p) EXPECT_TRUE(pages->IsPageVisible(p)) << p;
 
-  EXPECT_TRUE(pages->isTabEnabled(kPageExtArchivers));
+  EXPECT_TRUE(pages->IsPageEnabled(kPageExtArchivers));
   Find<QRadioButton>(&dlg, QStringLiteral("ArchiveOrCopy1"))->click();
-  EXPECT_FALSE(pages->isTabEnabled(kPageExtArchivers));
+  EXPECT_FALSE(pages->IsPageEnabled(kPageExtArchivers));
   Find<QRadioButton>(&dlg, QStringLiteral("ArchiveOrCopy0"))->click();
-  EXPECT_TRUE(pages->isTabEnabled(kPageExtArchivers));
+  EXPECT_TRUE(pages->IsPageEnabled(kPageExtArchivers));
 
   auto* picture = Find<QLabel>(&dlg, QStringLiteral("ImageEnable"));
   EXPECT_EQ(picture->property("picture").toInt(), 0);
@@ -913,7 +914,7 @@ TEST_F(EditorFormTest, LeavingTaskToFollowWithOwnNumberWarns) {
   dlg.SetRecord(r);
   dlg.show();
   QApplication::setActiveWindow(&dlg);
-  dlg.Pages()->setCurrentIndex(kPageSchedule);
+  dlg.Pages()->SetCurrent(kPageSchedule);
   auto* after = Find<QComboBox>(&dlg, QStringLiteral("ExecuteAfter"));
   after->setFocus();
   ASSERT_TRUE(WaitFor([&] { return after->hasFocus(); }));
@@ -950,7 +951,7 @@ TEST_F(EditorFormTest, StatisticsPageShowsOnlyTheTasksOwnLinesOnce) {
   dlg.show();
   auto* log = Find<QTextEdit>(&dlg, QStringLiteral("RichLog"));
   EXPECT_TRUE(log->document()->isEmpty());
-  dlg.Pages()->setCurrentIndex(kPageStatistics);
+  dlg.Pages()->SetCurrent(kPageStatistics);
   ASSERT_TRUE(WaitFor([&] { return log->property("scanned").toBool(); }));
   EXPECT_TRUE(log->isVisible());
   EXPECT_EQ(log->toPlainText(), QStringLiteral("15.03.2024 9:00:00:[12][I] Начало выполнения задания \n"
@@ -969,8 +970,8 @@ TEST_F(EditorFormTest, StatisticsPageShowsOnlyTheTasksOwnLinesOnce) {
 
   // Scanned once: a later line does not appear when the page comes again.
   home_.Write("Zembrel.log", "15.03.2024 9:10:00:[12][I] позже\r\n");
-  dlg.Pages()->setCurrentIndex(kPageSource);
-  dlg.Pages()->setCurrentIndex(kPageStatistics);
+  dlg.Pages()->SetCurrent(kPageSource);
+  dlg.Pages()->SetCurrent(kPageStatistics);
   QApplication::processEvents();
   EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("позже")));
 }
@@ -979,7 +980,7 @@ TEST_F(EditorFormTest, StatisticsPageWithoutLines) {
   TFormTask dlg(context_);
   dlg.SetRecord(BaseTask());
   dlg.show();
-  dlg.Pages()->setCurrentIndex(kPageStatistics);
+  dlg.Pages()->SetCurrent(kPageStatistics);
   auto* log = Find<QTextEdit>(&dlg, QStringLiteral("RichLog"));
   ASSERT_TRUE(WaitFor([&] { return log->property("scanned").toBool(); }));
   EXPECT_EQ(log->toPlainText(), QStringLiteral("По данному заданияю записи не найдены"));
@@ -1129,9 +1130,9 @@ TEST_F(EditorFormTest, TabWalksEachPageInReadingOrder) {
   dlg.show();
   ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
   for (int page = 0; page < kTaskPageCount; ++page) {
-    dlg.Pages()->setCurrentIndex(page);
+    dlg.Pages()->SetCurrent(page);
     QApplication::processEvents();
-    QWidget* sheet = dlg.Pages()->widget(page);
+    QWidget* sheet = dlg.Pages()->Page(page);
     QList<QWidget*> chain;
     for (QWidget* w = sheet->nextInFocusChain(); w != sheet; w = w->nextInFocusChain()) {
       if (!sheet->isAncestorOf(w)) continue;

@@ -59,7 +59,7 @@ QVariant TFormBinder::Get(const QString& name, QMetaType type) const {
   return v;
 }
 
-void TFormBinder::Note(const char* name, bool ok) {
+void TFormBinder::Note(const char* name, bool ok) const {
   if (!ok) qWarning("zembrel: the form has no control %s for its value", name);
 }
 

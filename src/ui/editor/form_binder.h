@@ -16,7 +16,11 @@ namespace zem {
 
 class TFormBinder {
  public:
-  explicit TFormBinder(const QWidget* root) : root_(root) {}
+  // kSkip: a page binds the rows whose controls it holds and passes over
+  // the others.
+  enum class TMissing { kReport, kSkip };
+  explicit TFormBinder(const QWidget* root, TMissing missing = TMissing::kReport)
+      : root_(root), missing_(missing) {}
 
   // The control a table names, or nullptr.
   QWidget* Control(const QString& name) const;
@@ -29,21 +33,24 @@ class TFormBinder {
 
   template <typename T>
   void PutValue(const char* name, const T& value) const {
-    Note(name, Put(QString::fromLatin1(name), QVariant::fromValue(value)));
+    const QString n = QString::fromLatin1(name);
+    Note(name, Put(n, QVariant::fromValue(value)) || (missing_ == TMissing::kSkip && !Control(n)));
   }
   template <typename T>
   void GetValue(const char* name, T& value) const {
-    const QVariant v = Get(QString::fromLatin1(name), QMetaType::fromType<T>());
-    Note(name, v.isValid());
+    const QString n = QString::fromLatin1(name);
+    const QVariant v = Get(n, QMetaType::fromType<T>());
+    Note(name, v.isValid() || (missing_ == TMissing::kSkip && !Control(n)));
     if (v.isValid()) value = v.value<T>();
   }
 
  private:
   // A table row whose control is missing is a fault of the dialog; it is
   // reported, and the value is left alone.
-  static void Note(const char* name, bool ok);
+  void Note(const char* name, bool ok) const;
 
   const QWidget* root_;
+  TMissing missing_;
 };
 
 // Visitors of the field tables: one fills the controls from the values, one

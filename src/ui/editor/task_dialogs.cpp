@@ -19,7 +19,15 @@ bool RunNewTaskWizard(QWidget* parent, TZembrelApp& app, TArhRecord& record) {
 bool RunTaskEditor(QWidget* parent, TZembrelApp& app, TArhRecord& working_copy) {
   TFormTask editor(TaskFormContextFor(app), parent);
   editor.SetRecord(working_copy);
-  if (editor.exec() != QDialog::Accepted) return false;
+  const bool ok = editor.exec() == QDialog::Accepted;
+  // The size the user gave the editor is its size next time.
+  TWindowState& state = app.Options().WindowState;
+  if (state.EditorWidth != editor.width() || state.EditorHeight != editor.height()) {
+    state.EditorWidth = editor.width();
+    state.EditorHeight = editor.height();
+    app.SaveWindowStateQuietly();
+  }
+  if (!ok) return false;
   working_copy = editor.Record();
   return true;
 }
