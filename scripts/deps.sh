@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils
   groff-base
   openssl ca-certificates exim4-daemon-light
+  prometheus-node-exporter curl dbus dbus-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "app/task_file_watch.h"
 #include "appcore/command_line.h"
 #include "appcore/restore_commands.h"
+#include "appcore/task_health.h"
 #include "appcore/run_dispatcher.h"
 #include "appcore/session_signals.h"
 #include "appcore/single_instance.h"
@@ -74,6 +75,36 @@ int ListTasks(const TCommandLine& cl) {
   if (result == TZembrelApp::TCreateResult::kEndFailed) return 1;
   PrintTo(stdout, TaskListText(app.Tasks(), NowMoment()));
   return 0;
+}
+
+// `zembrel status`: read-only, like list; the exit code is the monitoring
+// plugins' (0 fine, 1 warning, 2 critical, 3 unknown).
+int ShowStatus(const TCommandLine& cl) {
+  constexpr int kUnknown = 3;
+  // Only what went wrong while reading reaches standard error.
+  SetLogEcho([](const QString& line, int severity) {
+    if (severity == kLogError || severity == kLogWarning) PrintTo(stderr, line + QLatin1Char('\n'));
+  });
+  TZembrelApp app(Home(), cl.service, /*write_files=*/false);
+  const auto result = app.FormCreate(/*start_timer=*/false);
+  if (result != TZembrelApp::TCreateResult::kRunning) {
+    PrintTo(stdout, QStringLiteral("UNKNOWN: the task file %1 cannot be read\n").arg(app.Tasks().TaskFilePath()));
+    return kUnknown;
+  }
+  std::vector<const TArhRecord*> tasks;
+  if (cl.tasks.empty())
+    for (int i = 0; i < app.Tasks().Count(); ++i) tasks.push_back(app.Tasks().Item(i));
+  for (int number : cl.tasks) {
+    const TArhRecord* t = app.Tasks().FindByNumber(number);
+    if (!t) {
+      PrintTo(stderr, QStringLiteral("zembrel: no task %1\n").arg(number));
+      return kUnknown;
+    }
+    tasks.push_back(t);
+  }
+  const TMoment now = NowMoment();
+  PrintTo(stdout, cl.json ? StatusJson(tasks, now) : StatusText(tasks, now));
+  return StatusExitCode(tasks, now);
 }
 
 // archives, verify and restore: the tasks are read as for "list", nothing
@@ -233,6 +264,13 @@ int StartScheduler(const TCommandLine& cl, bool desktop) {
   if (!instance.TryLock()) return WakeTheRunningOne(instance, home);
   WarnIfHomeReadOnly(home);
   ProgramFlags().headless = !desktop;
+  // A service's standard error goes to the journal: every log line with its
+  // syslog level, so `journalctl -p err` shows the failures.
+  if (cl.service)
+    SetLogEcho([](const QString& line, int severity) {
+      const char* level = severity == kLogError ? "<3>" : severity == kLogWarning ? "<4>" : "<6>";
+      PrintTo(stderr, QLatin1String(level) + line + QLatin1Char('\n'));
+    });
   TZembrelApp app(home, cl.service, /*write_files=*/true);
   std::unique_ptr<TDesktop> gui;
   if (desktop) gui = std::make_unique<TDesktop>(app);
@@ -284,11 +322,14 @@ int ProgramMain(int argc, char** argv) {
       return 0;
     case TCommandLine::TCommand::kBad:
       PrintTo(stderr, QStringLiteral("zembrel: ") + cl.error + QStringLiteral("\n\n") + UsageText(cl.topic));
-      return 2;
+      // For a monitoring plugin 2 would mean "critical": a bad call is "unknown".
+      return cl.topic == QLatin1String("status") ? 3 : 2;
     case TCommandLine::TCommand::kReload:
       return ReloadTaskFile(cl);
     case TCommandLine::TCommand::kList:
       return ListTasks(cl);
+    case TCommandLine::TCommand::kStatus:
+      return ShowStatus(cl);
     case TCommandLine::TCommand::kRun:
       return RunTasks(cl);
     case TCommandLine::TCommand::kArchives:

@@ -9,7 +9,8 @@ bool IsHelp(const QString& a) {
 
 bool IsCommand(const QString& a) {
   return a == QLatin1String("list") || a == QLatin1String("run") || a == QLatin1String("reload") ||
-         a == QLatin1String("archives") || a == QLatin1String("verify") || a == QLatin1String("restore");
+         a == QLatin1String("archives") || a == QLatin1String("verify") || a == QLatin1String("restore") ||
+         a == QLatin1String("status");
 }
 
 bool TaskNumber(const QString& n, int* v) {
@@ -105,6 +106,20 @@ TCommandLine ParseCommandLine(const QStringList& args) {
           cmd == QLatin1String("list") ? TCommandLine::TCommand::kList : TCommandLine::TCommand::kReload;
       if (!rest.isEmpty())
         cl = Bad(cmd, cmd + QStringLiteral(" takes no arguments: ") + rest.join(QLatin1Char(' ')));
+    } else if (cmd == QLatin1String("status")) {
+      cl.command = TCommandLine::TCommand::kStatus;
+      for (const QString& a : rest) {
+        if (a == QLatin1String("--json")) {
+          cl.json = true;
+          continue;
+        }
+        int v = 0;
+        if (!TaskNumber(a, &v)) {
+          cl = Bad(cmd, QStringLiteral("not a task number: ") + a);
+          break;
+        }
+        cl.tasks.push_back(v);
+      }
     } else if (cmd == QLatin1String("run") || cmd == QLatin1String("archives")) {
       cl.command = cmd == QLatin1String("run") ? TCommandLine::TCommand::kRun : TCommandLine::TCommand::kArchives;
       if (rest.isEmpty()) cl = Bad(cmd, cmd + QStringLiteral(" needs at least one task number"));
@@ -150,6 +165,21 @@ QString UsageText(const QString& topic) {
         "\n"
         "Exit codes: 0 every run succeeded, 1 a run failed, the task file could not be\n"
         "read or saved, or another instance runs; 2 bad arguments or an unknown task.\n");
+  if (topic == QLatin1String("status"))
+    return QStringLiteral(
+        "Usage: zembrel status [--json] [N...]\n"
+        "\n"
+        "Tells whether the backups work, for the tasks with these numbers or for all:\n"
+        "per task its number, description, whether it is active, its last success, its\n"
+        "last attempt with its result (success, failed, none) and reason, its next run\n"
+        "and the days it is overdue (no success for more than its AlarmAfterDays).\n"
+        "Text: a header line and one tab-separated line per task; --json: an array of\n"
+        "one object per task (fields in zembrel(1)). Reads the files only, and works\n"
+        "while the scheduler runs.\n"
+        "\n"
+        "Exit codes, as monitoring plugins use them: 0 all fine, 1 a warning (a task is\n"
+        "overdue), 2 a task's last run failed, 3 unknown (the task file is damaged, a\n"
+        "task number is unknown, or bad arguments).\n");
   if (topic == QLatin1String("reload"))
     return QStringLiteral(
         "Usage: zembrel reload\n"
@@ -221,6 +251,9 @@ QString UsageText(const QString& topic) {
              "  run N [N...]  run the tasks with these numbers now, print the log lines,\n"
              "                wait for the runs, exit 0 when all succeeded, 1 otherwise\n"
              "  reload        make the running scheduler read the task file again\n"
+             "  status [--json] [N...]\n"
+             "                whether each task's backups work; exit 0 fine, 1 overdue,\n"
+             "                2 a last run failed, 3 unknown\n"
              "  archives N [N...]\n"
              "                list the archives of the tasks, newest first\n"
              "  verify N [--all | --archive PATH]\n"

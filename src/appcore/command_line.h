@@ -2,7 +2,8 @@
 // "list" prints the task grid's text columns; "run N..." runs tasks now;
 // "reload" asks the running scheduler to read the task file again;
 // "archives N...", "verify N" and "restore N" list, check and restore the
-// archives of a task; "--help"
+// archives of a task; "status [--json] [N...]" tells whether each task's
+// backups work; "--help"
 // (or "help", or "--help" after a command) prints the usage of the program
 // or of one command. The word "service" in any letter case, anywhere,
 // selects service mode.
@@ -15,10 +16,11 @@
 namespace zem {
 
 struct TCommandLine {
-  enum class TCommand { kStart, kList, kRun, kReload, kArchives, kVerify, kRestore, kHelp, kBad };
+  enum class TCommand { kStart, kList, kRun, kReload, kArchives, kVerify, kRestore, kStatus, kHelp, kBad };
   TCommand command = TCommand::kStart;
   bool service = false;
-  std::vector<int> tasks;  // for kRun and kArchives; the one task of kVerify and kRestore
+  std::vector<int> tasks;  // for kRun, kArchives and kStatus; the one task of kVerify and kRestore
+  bool json = false;       // --json (status)
   // For kVerify and kRestore.
   QString archive;  // --archive PATH
   bool all = false;  // --all (verify)

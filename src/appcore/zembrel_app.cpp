@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "appcore/health_monitor.h"
 #include "appcore/language.h"
 #include "appcore/run_dispatcher.h"
 #include "core/log.h"
@@ -61,6 +62,7 @@ TZembrelApp::TZembrelApp(QString home, bool service, bool write_files, QObject* 
   tasks_ = std::make_unique<TArhList>(home_);
   engine_ = std::make_unique<TRunEngine>(*tasks_, options_);
   dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
+  health_ = std::make_unique<THealthMonitor>(*tasks_, options_, write_files_);
 }
 
 TZembrelApp::~TZembrelApp() {
@@ -150,7 +152,10 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   tasks_->SUP = options_.SUP;
   if (tasks_->Sort) SortTaskList(*tasks_, NowMoment());
 
-  if (start_timer) dispatcher_->StartTimer();
+  if (start_timer) {
+    dispatcher_->StartTimer();
+    health_->Start();
+  }
   return TCreateResult::kRunning;
 }
 
@@ -183,6 +188,9 @@ void TZembrelApp::WireRuns() {
   engine_->SetServices(std::move(services));
   dispatcher_->SetWorkerFactory([this](TArhRecord& t, TMoment start) { engine_->StartWorker(t, start); });
   connect(engine_.get(), &TRunEngine::RunBooked, dispatcher_.get(), &TRunDispatcher::RunFinished);
+  connect(engine_.get(), &TRunEngine::TaskDeactivated, health_.get(), &THealthMonitor::TaskDeactivated);
+  connect(engine_.get(), &TRunEngine::RunBooked, health_.get(), &THealthMonitor::RunBooked);
+  health_->Notifier().SetFallback(hooks_.notice_fallback);
   TNoticeServices notices;
   notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
   // Headless there is no pop-up: the notice goes to the log instead.
@@ -206,6 +214,7 @@ void TZembrelApp::SaveWindowStateQuietly() {
 }
 
 void TZembrelApp::ExitAction() {
+  health_->Stop();
   SaveWindowStateQuietly();
   if (sampler_) sampler_->ReleaseSampler();
   if (watches_) watches_->UnwatchAll();
@@ -218,6 +227,7 @@ void TZembrelApp::EndSession(int signo) {
   if (service_ && signo == SIGHUP) return;
   ProgramFlags().exiting = true;
   if (dispatcher_) dispatcher_->StopTimer();
+  health_->Stop();
   if (watches_) watches_->UnwatchAll();
   AddToLog(kLogInfo, 0, TTr::tr("Успешное завершение программы, при завершении работы Windows"));
   emit Quit(0);

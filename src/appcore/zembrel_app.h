@@ -19,6 +19,7 @@
 namespace zem {
 
 class TCpuUsageThread;
+class THealthMonitor;
 class TWaitingBox;
 class TRunDispatcher;
 class TRunEngine;
@@ -51,6 +52,8 @@ class TZembrelApp : public QObject {
   TArhList& Tasks() { return *tasks_; }
   TRunDispatcher& Dispatcher() { return *dispatcher_; }
   TRunEngine& Engine() { return *engine_; }
+  // Failures and overdue tasks: notices, the tray's state, the metrics.
+  THealthMonitor& Health() { return *health_; }
   const QStringList& ExternalArchivers() const { return ext_archivers_; }
   // Lists the definition files of the home folder again (after one was saved).
   void RefreshExternalArchivers();
@@ -97,6 +100,7 @@ class TZembrelApp : public QObject {
   std::unique_ptr<TWaitingBox> watches_;
   std::unique_ptr<TRunEngine> engine_;
   std::unique_ptr<TRunDispatcher> dispatcher_;
+  std::unique_ptr<THealthMonitor> health_;
 };
 
 }  // namespace zem

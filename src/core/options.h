@@ -71,6 +71,9 @@ struct TOptions {
   bool ShowTryIcon{true};  // show the tray icon
   int ZipPriority{3};  // initial ZipPriority of new tasks; at start any value other than 0, 1, 2, 4 or 5 becomes 3
   int ZipThreads{0};   // threads of the built-in packer per run: 0 every processor the program may use (never more are taken); a negative value becomes 0
+  bool NotifyOnError{true};  // a desktop notice after a failed run, a deactivation and an overdue task
+  bool NotifyOnSuccess{false};  // a desktop notice after a successful run
+  QString MetricsFile{};  // where the Prometheus text metrics are written after every run and every minute; empty = none
   bool Sort{false};  // the task grid is sorted
   int Col{1};  // sort column
   bool SUP{true};  // sort direction; written under the spelling "Sup"

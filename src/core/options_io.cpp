@@ -165,6 +165,9 @@ void ReadOptions(const TIniFile& ini, TOptions* o) {
   o->CompressionMethod = CheckedCompressionMethod(o->CompressionMethod);
   o->ZipPriority = CheckedZipPriority(ReadInt(ini, "ZipPriority", d.ZipPriority));
   o->ZipThreads = std::max(0, ReadInt(ini, "ZipThreads", d.ZipThreads));
+  o->NotifyOnError = ReadFlag(ini, "NotifyOnError", d.NotifyOnError);
+  o->NotifyOnSuccess = ReadFlag(ini, "NotifyOnSuccess", d.NotifyOnSuccess);
+  o->MetricsFile = ReadText(ini, "MetricsFile", d.MetricsFile);
 }
 
 void ReadSortOptions(const TIniFile& ini, TOptions* o) {
@@ -234,6 +237,13 @@ platform::Status WriteOptions(TIniFile* ini, const TOptions& o,
     num("ZipThreads", o.ZipThreads);
   else
     ini->DeleteKey(kOpt, QStringLiteral("ZipThreads"));
+  flag("NotifyOnError", o.NotifyOnError);
+  flag("NotifyOnSuccess", o.NotifyOnSuccess);
+  // Set by hand for a node exporter: the dialog keeps what it does not show.
+  if (!o.MetricsFile.isEmpty())
+    text("MetricsFile", o.MetricsFile);
+  else
+    ini->DeleteKey(kOpt, QStringLiteral("MetricsFile"));
   return ini->UpdateFile(kOptionsFileMode);
 }
 

@@ -608,6 +608,7 @@ void TRunEngine::ApplyErrorAction(TArhRecord& task, TMoment start_time) {
     case 0: {
       task.IsActive = false;
       task.NextArh = 0;
+      if (task.LastResult == kLastResultFailed) task.LastResult = kLastResultDeactivated;
       // The task will never run again by itself: that is an error the user
       // must see, with what caused it.
       QString line = TTr::tr("Задание дезактивировано");

@@ -20,6 +20,9 @@ struct TOptions;
 inline constexpr int kLastResultNone = 0;
 inline constexpr int kLastResultSuccess = 1;
 inline constexpr int kLastResultFailed = 2;
+// Failed, and the failure switched the task off (error action 0): it stays
+// loud while it is inactive, until it runs again.
+inline constexpr int kLastResultDeactivated = 3;
 
 // Values of ArhEncryption.
 inline constexpr int kArhEncryptionPkware = 0;
@@ -183,7 +186,7 @@ struct TArhRecord {
   // (grid, tray, status command, metrics) after a restart. A run stopped by
   // the user books nothing here. (The booking writes; everyone reads.)
   TMoment LastAttempt{0};  // start time of the last booked run; 0 = never ran
-  int LastResult{0};  // its result: kLastResultNone, kLastResultSuccess, kLastResultFailed
+  int LastResult{0};  // its result: kLastResultNone, kLastResultSuccess, kLastResultFailed, kLastResultDeactivated
   QString LastError{};  // the reason of the last failed run in one line; empty after a success
   int LastDuration{0};  // seconds the last booked run took
   qint64 LastArchiveBytes{0};  // size of the archive of the last successful run (0 for a folder copy)

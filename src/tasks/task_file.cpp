@@ -123,7 +123,7 @@ constexpr TKeyRange kKeyRanges[] = {
     {"Deep4", 0, INT32_MAX},
     {"DeepFTP", 0, INT32_MAX},
     {"AlarmAfterDays", 0, INT32_MAX},
-    {"LastResult", 0, 2},
+    {"LastResult", 0, 3},
     {"LastDuration", 0, INT32_MAX},
 };
 

@@ -212,7 +212,7 @@ TEST(Schedule, FailingAutomaticRunAppliesItsErrorAction) {
     EXPECT_EQ(TaskKey(home, 1001, "LastArh"), "04.01.2026 9:30:00") << c.name << ": a failure is no last run";
     EXPECT_EQ(TaskKey(home, 1001, "IsStarted"), "0") << c.name;
     // The failed attempt stays on record, whatever the action made of it.
-    EXPECT_EQ(TaskKey(home, 1001, "LastResult"), "2") << c.name;
+    EXPECT_EQ(TaskKey(home, 1001, "LastResult"), std::string(c.action) == "0" ? "3" : "2") << c.name;
     EXPECT_EQ(TaskKey(home, 1001, "LastAttempt").rfind("05.01.2026 9:30:0", 0), 0u) << c.name;
     const std::string reason = TaskKey(home, 1001, "LastError");
     EXPECT_FALSE(reason.empty() || reason == "<missing>") << c.name;

@@ -404,7 +404,8 @@ TEST(Reload, HandEditsReachTheRunningSchedulerAndARunningTaskWaits) {
         "[1003][W] Ключ Target задан дважды (строки 16 и 17): действует первое значение",
         "[1002][I] Задание выполняется: изменения из файла заданий (Description) вступят в силу "
         "после его окончания"})
-    EXPECT_TRUE(Contains(home.Log(), line)) << line << "\n" << home.Log();
+    // The answer can come before the log lines are written.
+    EXPECT_TRUE(home.WaitForLog(line)) << line << "\n" << home.Log();
 
   // Without a command: the watch sees the file replaced.
   edit("[1001]\nDescription=first, edited\nIsActive=0\n" + changed_running);

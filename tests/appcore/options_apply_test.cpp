@@ -126,7 +126,7 @@ TEST_F(OptionsSaveTest, FreshFileGetsTheDialogsKeyOrderAndTheStartUpEntry) {
       "ExitWithoutDlg", "ExitIfTodayNoTasks", "MaxLogCount",         "MaxLog",
       "TempPath",       "OutError",           "OutWarnings",         "OutInfo",
       "ColorError",     "ColorWarnings",      "ColorInfo",           "CompressionMethod",
-      "ZipPriority"};
+      "ZipPriority",    "NotifyOnError",      "NotifyOnSuccess"};
   EXPECT_EQ(back.SectionKeys(QStringLiteral("Options")), expected);
   EXPECT_EQ(back.Sections(), QStringList{QStringLiteral("Options")});
 

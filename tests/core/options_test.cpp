@@ -72,6 +72,8 @@ TEST(Options, ReadingRulesByKind) {
       {"allowed compression and priority kept", "CompressionMethod=0\nZipPriority=5\n",
        [](const TOptions& o) { return o.CompressionMethod == 0 && o.ZipPriority == 5; }},
       {"packer thread count kept", "ZipThreads=3\n", [](const TOptions& o) { return o.ZipThreads == 3; }},
+      {"notices: errors on, successes off by default", "",
+       [](const TOptions& o) { return o.NotifyOnError && !o.NotifyOnSuccess && o.MetricsFile.isEmpty(); }},
       {"negative packer thread count means automatic", "ZipThreads=-2\n",
        [](const TOptions& o) { return o.ZipThreads == 0; }},
       {"mail security: a file without it protects the login", "",
@@ -137,6 +139,9 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   o.ZipPriority = 1;
   o.ZipThreads = 4;
   o.MaxLog = 7;
+  o.NotifyOnError = false;
+  o.NotifyOnSuccess = true;
+  o.MetricsFile = "/var/lib/prometheus/node-exporter/zembrel.prom";
   TIniFile ini(path);
   bool hook_ran = false;
   ASSERT_TRUE(WriteOptions(&ini, o, [&] {
@@ -194,6 +199,9 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
                                 "CompressionMethod",
                                 "ZipPriority",
                                 "ZipThreads",
+                                "NotifyOnError",
+                                "NotifyOnSuccess",
+                                "MetricsFile",
                                 "Sort",
                                 "Col",
                                 "Sup"};
@@ -217,6 +225,9 @@ TEST(Options, WriteOrderSpellingsAndRoundTrip) {
   EXPECT_EQ(r.ZipPriority, 1);
   EXPECT_EQ(r.ZipThreads, 4);
   EXPECT_EQ(r.MaxLog, 7);
+  EXPECT_FALSE(r.NotifyOnError);
+  EXPECT_TRUE(r.NotifyOnSuccess);
+  EXPECT_EQ(r.MetricsFile, o.MetricsFile);
   EXPECT_TRUE(r.Sort);
   EXPECT_FALSE(r.SUP);
   EXPECT_EQ(r.Col, 3);

@@ -233,7 +233,7 @@ TEST_F(OptionsFormTest, FreshFileHoldsTheKeysInTheSaveOrder) {
             "DisableDeepWhenNoPrefix ExitIfNoTasks Enablesound PromtDelete PromtExecute PromtInterrupt "
             "PromtAllexecute PromtShare PSDefaultAction ExitWithoutDlg ExitIfTodayNoTasks MaxLogCount MaxLog "
             "TempPath OutError OutWarnings OutInfo ColorError ColorWarnings ColorInfo CompressionMethod "
-            "ZipPriority");
+            "ZipPriority NotifyOnError NotifyOnSuccess");
   // A fresh program shows English: the list shows item 0 for Language 0.
   EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("Language"), QString()),
             QStringLiteral("2057"));

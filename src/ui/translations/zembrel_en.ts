@@ -908,6 +908,66 @@
         <source>Ошибка при выполнении задания</source>
         <translation>The task failed</translation>
     </message>
+    <message>
+        <source>Задание %1</source>
+        <translation>Task %1</translation>
+    </message>
+    <message>
+        <source>Задание %1 (%2)</source>
+        <translation>Task %1 (%2)</translation>
+    </message>
+    <message>
+        <source>последний успешный архив %1</source>
+        <translation>the last successful archive %1</translation>
+    </message>
+    <message>
+        <source>успешных архивов не было, первый запуск по расписанию %1</source>
+        <translation>no successful archive yet, first scheduled run %1</translation>
+    </message>
+    <message>
+        <source>Нет успешного архива более %1 дн.: %2</source>
+        <translation>No successful archive for more than %1 days: %2</translation>
+    </message>
+    <message>
+        <source>; последняя ошибка: %1</source>
+        <translation>; the last error: %1</translation>
+    </message>
+    <message>
+        <source>: нет успешного архива %1 дн.</source>
+        <translation>: no successful archive for %1 days</translation>
+    </message>
+    <message>
+        <source>: ошибка, задание дезактивировано</source>
+        <translation>: failed, the task is deactivated</translation>
+    </message>
+    <message>
+        <source>: ошибка</source>
+        <translation>: failed</translation>
+    </message>
+    <message>
+        <source>: выполнено</source>
+        <translation>: done</translation>
+    </message>
+    <message>
+        <source>Zembrel: ошибка в задании %1</source>
+        <translation>Zembrel: task %1 failed</translation>
+    </message>
+    <message>
+        <source>Zembrel: ошибка в заданиях %1</source>
+        <translation>Zembrel: tasks %1 failed</translation>
+    </message>
+    <message>
+        <source>Zembrel: нет успешного архива в задании %1</source>
+        <translation>Zembrel: no successful archive of task %1</translation>
+    </message>
+    <message>
+        <source>Zembrel: нет успешного архива в заданиях %1</source>
+        <translation>Zembrel: no successful archive of tasks %1</translation>
+    </message>
+    <message>
+        <source>Файл метрик не записан: %1</source>
+        <translation>The metrics file was not written: %1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -1040,6 +1100,13 @@
     <message>
         <source>Цвет</source>
         <translation>Colour</translation>
+    </message>
+</context>
+<context>
+    <name>zem::TDesktopNotifier</name>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
     </message>
 </context>
 <context>
