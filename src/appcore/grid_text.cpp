@@ -13,6 +13,8 @@ constexpr char kWatchFailedText[] =
 
 QString ProgressText(const TArhRecord& t) {
   if (!t.IsStarted) return QString();
+  // A held run shows that it waits, not the share it had reached.
+  if (t.PauseTask) return TTr::tr("пауза");
   for (const QString& s : {t.FtpStatusText.get(), t.MailStatusText.get(), t.WaitStatusText.get()})
     if (!s.isEmpty()) return s;
   const int done = t.PercentDone.load();

@@ -1,5 +1,6 @@
 #include "appcore/mask_entries.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/dir_list.h"
@@ -38,6 +39,15 @@ QStringList FilesMatchingMask(const QString& folder, const QString& mask) {
   std::sort(names.begin(), names.end(),
             [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   return names;
+}
+
+QStringList MissingSourceFolders(const QString& field) {
+  QStringList missing;
+  for (const QString& entry : SplitMaskList(field)) {
+    const QString folder = MaskEntryFolder(entry.trimmed());
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !missing.contains(folder)) missing << folder;
+  }
+  return missing;
 }
 
 }  // namespace zem

@@ -26,4 +26,8 @@ QString MaskEntryMask(const QString& entry);
 // folders and special files do not.
 QStringList FilesMatchingMask(const QString& folder, const QString& mask);
 
+// The folders of the field's entries that do not exist (each once, in the
+// field's order).
+QStringList MissingSourceFolders(const QString& field);
+
 }  // namespace zem

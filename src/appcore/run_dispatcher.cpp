@@ -133,7 +133,7 @@ void TRunDispatcher::StartTask(TArhRecord& task, TMoment start_time) {
 
 void TRunDispatcher::RunNow(TArhRecord& task) {
   if (task.IsStarted) {
-    if (task.PauseTask) task.PauseTask = false;
+    Resume(task);
     tasks_.RefreshTask(task);
     return;
   }
@@ -144,7 +144,7 @@ void TRunDispatcher::RunNow(TArhRecord& task) {
 
 void TRunDispatcher::RunChain(TArhRecord& task) {
   if (task.IsStarted) {
-    if (task.PauseTask) task.PauseTask = false;
+    Resume(task);
   } else if (!task.IsEdited) {
     task.AutoStart = true;
     StartTask(task, NowMoment());
@@ -157,9 +157,16 @@ void TRunDispatcher::Stop(TArhRecord& task) {
 }
 
 void TRunDispatcher::Pause(TArhRecord& task) {
-  if (!task.IsStarted) return;
+  if (!task.IsStarted || task.PauseTask) return;
   task.PauseTask = true;
+  AddToLog(kLogInfo, task.Number, TTr::tr("Выполнение задания приостановлено"));
   tasks_.RefreshTask(task);
+}
+
+void TRunDispatcher::Resume(TArhRecord& task) {
+  if (!task.PauseTask) return;
+  task.PauseTask = false;
+  AddToLog(kLogInfo, task.Number, TTr::tr("Выполнение задания продолжено"));
 }
 
 void TRunDispatcher::RunAll(TWhich which) {

@@ -57,7 +57,10 @@ class TRunDispatcher : public QObject {
   void RunNow(TArhRecord& task);
   void RunChain(TArhRecord& task);
   void Stop(TArhRecord& task);
+  // Pause and the resume of a paused run (by RunNow or RunChain) are
+  // logged.
   void Pause(TArhRecord& task);
+  void Resume(TArhRecord& task);
   enum class TWhich { kAll, kActive, kInactive };
   void RunAll(TWhich which);
 

@@ -514,10 +514,19 @@ TWizardValues NewWizardValues(const TArhRecord& record, TMoment now) {
                                               QLatin1Char(' ') + QString::number(record.Number)
                                         : record.Description.str();
   v.FileMsk = ArchiveDateFormats().first();
-  v.BeginTime = TimePart(now);
-  v.StartDate = Today(now);
-  v.groups.OneMoment = Today(now);
+  // A start in the past second would run at once; the next full hour is
+  // what a user picks most.
+  const TMoment start = NextFullHour(now);
+  v.BeginTime = TimePart(start);
+  v.StartDate = DatePart(start);
+  v.groups.OneMoment = DatePart(start);
   return v;
+}
+
+TMoment NextFullHour(TMoment now) {
+  int hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeTime(now, &hour, &minute, &second, &msec);
+  return hour < 23 ? DatePart(now) + EncodeTime(hour + 1, 0, 0) : DatePart(now) + 1;
 }
 
 TFormCheck StoreWizardForm(const TWizardValues& v, const TTaskFormContext& context, TMoment now,

@@ -299,9 +299,12 @@ struct TWizardValues {
   TScheduleGroupValues groups;
 };
 
-// The wizard's start: the record's description (or "Задание № N"), today,
-// now, the first date template, the watch filters of a new task.
+// The wizard's start: the record's description (or "Задание № N"), the next
+// full hour and its day, the first date template, the watch filters of a new
+// task.
 TWizardValues NewWizardValues(const TArhRecord& record, TMoment now);
+// The first whole hour after now (23:10 gives 0:00 of the next day).
+TMoment NextFullHour(TMoment now);
 
 // The wizard's Готово: checks and stores into record in their order; keys it
 // does not name keep the new record's values.

@@ -1,6 +1,9 @@
 // The mask editor and the mask picker on a temporary tree: entries made from
 // the folder tree, the picker's list by the writer's own mask rule, editing
 // and deleting entries, and the limits of the splitter.
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -225,6 +228,22 @@ TEST_F(EditorMaskTest, TheTreeKeepsItsRoomOverTheList) {
   QApplication::processEvents();
   EXPECT_GE(splitter->sizes().value(0), 243);
   EXPECT_LE(splitter->sizes().value(0), upper) << "the list shrinks first";
+}
+
+TEST_F(EditorMaskTest, TheTreeOpensOnHomeAndSaysWhatAddTakes) {
+  TMaskEditDialog dlg;
+  dlg.show();
+  auto* shown = Find<QLabel>(&dlg, QStringLiteral("AddFolder"));
+  auto* tree = Find<QTreeView>(&dlg, QStringLiteral("Dh"));
+  const auto* model = static_cast<const QFileSystemModel*>(tree->model());
+  EXPECT_EQ(model->filePath(tree->rootIndex()), QStringLiteral("/")) << "the whole tree is there";
+  EXPECT_EQ(model->filePath(tree->currentIndex()), QDir::homePath());
+  EXPECT_TRUE(shown->text().contains(QDir::homePath())) << shown->text().toStdString();
+  dlg.SelectFolder(src_);
+  EXPECT_TRUE(shown->text().contains(src_)) << shown->text().toStdString();
+  // OK takes the list as it is: nothing was added on the way.
+  dlg.accept();
+  EXPECT_TRUE(dlg.Entries().isEmpty());
 }
 
 }  // namespace

@@ -305,5 +305,77 @@ TEST_F(EditorWizardTest, ADescriptionFromTheAddFlowIsKept) {
   EXPECT_EQ(Find<QLineEdit>(&w, QStringLiteral("Desk"))->text(), QStringLiteral("Задание № 1011 (копия)"));
 }
 
+TEST(WizardStart, NextFullHour) {
+  struct TCase {
+    const char* name;
+    TMoment now;
+    TMoment expected;
+  };
+  const TCase cases[] = {
+      {"in the hour", EncodeDateTime(2024, 3, 15, 14, 5, 0), EncodeDateTime(2024, 3, 15, 15, 0, 0)},
+      {"on the hour", EncodeDateTime(2024, 3, 15, 9, 0, 0), EncodeDateTime(2024, 3, 15, 10, 0, 0)},
+      {"before midnight", EncodeDateTime(2024, 3, 15, 23, 10, 0), EncodeDateTime(2024, 3, 16, 0, 0, 0)},
+      {"end of the year", EncodeDateTime(2024, 12, 31, 23, 59, 59), EncodeDateTime(2025, 1, 1, 0, 0, 0)},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(DateTimeToStr(NextFullHour(c.now)), DateTimeToStr(c.expected)) << c.name;
+  const TWizardValues v = NewWizardValues(TArhRecord(), EncodeDateTime(2024, 3, 15, 23, 10, 0));
+  EXPECT_EQ(TimeToStr(v.BeginTime), TimeToStr(EncodeTime(0, 0, 0)));
+  EXPECT_EQ(DateToStr(v.StartDate), QStringLiteral("16.03.2024")) << "the start's own day";
+}
+
+TEST_F(EditorWizardTest, StartsAtTheNextFullHour) {
+  // The fixture's clock stands at 14:05.
+  EXPECT_EQ(Find<QTimeEdit>(wizard_.get(), QStringLiteral("BeginTime"))->time(), QTime(15, 0));
+}
+
+TEST_F(EditorWizardTest, AMissingSourceFolderWarnsAndLetsTheUserGoOn) {
+  Next(2);
+  auto* warning = Find<QLabel>(wizard_.get(), QStringLiteral("SourceWarning"));
+  const QString missing = QString::fromStdString(home_.File("usb-disk"));
+  Edit("SourceMask")
+      ->setText(missing + QStringLiteral("/*.*;") + QString::fromStdString(home_.path()) +
+                QStringLiteral("/*.txt"));
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_TRUE(warning->text().contains(missing)) << warning->text().toStdString();
+  EXPECT_FALSE(warning->text().contains(QString::fromStdString(home_.path()) + QStringLiteral(",")))
+      << "only the missing folder";
+  EXPECT_TRUE(Button("BtnNext")->isEnabled());
+  Next();
+  EXPECT_EQ(wizard_->Panel(), 3);
+  Button("BtnPrev")->click();
+  Edit("SourceMask")->setText(QString::fromStdString(home_.path()) + QStringLiteral("/*.*"));
+  EXPECT_FALSE(warning->isVisible());
+}
+
+TEST_F(EditorWizardTest, CopyModeSpeaksOfCopyFolders) {
+  Find<QLineEdit>(wizard_.get(), QStringLiteral("TargetPrefix"))->setText(QStringLiteral("docs_"));
+  struct TMode {
+    const char* radio;
+    bool zip;
+  };
+  for (const TMode& m : {TMode{"ArchiveOrCopy1", false}, TMode{"ArchiveOrCopy0", true}}) {
+    Find<QRadioButton>(wizard_.get(), QString::fromLatin1(m.radio))->click();
+    for (const char* text : {"TargetText", "NameText", "DepthText"})
+      EXPECT_EQ(
+          Find<QLabel>(wizard_.get(), QString::fromLatin1(text))->text().contains(QStringLiteral("архив")),
+          m.zip)
+          << m.radio << " " << text;
+    EXPECT_EQ(
+        Find<QLabel>(wizard_.get(), QStringLiteral("Lexample"))->text().endsWith(QStringLiteral(".zip")),
+        m.zip)
+        << m.radio;
+  }
+}
+
+TEST_F(EditorWizardTest, TheLastPanelSumsUpWhatWhereAndWhen) {
+  Find<QLineEdit>(wizard_.get(), QStringLiteral("TargetPrefix"))->setText(QStringLiteral("docs_"));
+  Edit("SourceExcludeMask")->setText(QStringLiteral("*.tmp"));
+  FillAndGoToEnd();
+  const QString summary = Find<QLabel>(wizard_.get(), QStringLiteral("Summary"))->text();
+  for (const char* part : {"/data/*.*", "*.tmp", "/backup/docs_", "Ежедневно", "15:00", "15.03.2024"})
+    EXPECT_TRUE(summary.contains(QString::fromUtf8(part))) << part << " in " << summary.toStdString();
+}
+
 }  // namespace
 }  // namespace zem

@@ -43,6 +43,7 @@ TEST_F(TMainWindowRun, KeysStartPauseResumeStopAndFinishARun) {
   QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
   EXPECT_TRUE(task->PauseTask);
   EXPECT_EQ(picture(), kPicPaused);
+  EXPECT_EQ(window_->GridModel()->index(0, kColProgress).data().toString(), QStringLiteral("пауза"));
   EXPECT_FALSE(Act("PauseTask")->isEnabled());
   EXPECT_TRUE(Act("ExecuteTask")->isEnabled()) << "the run-now action resumes";
 
@@ -56,6 +57,11 @@ TEST_F(TMainWindowRun, KeysStartPauseResumeStopAndFinishARun) {
   ASSERT_TRUE(Until([&] { return !task->IsStarted; }));
   FlushLog();
   EXPECT_NE(Log().find("[1001][W] Задание прервано"), std::string::npos) << Log();
+  const size_t paused = Log().find("[1001][I] Выполнение задания приостановлено");
+  const size_t resumed = Log().find("[1001][I] Выполнение задания продолжено");
+  EXPECT_NE(paused, std::string::npos) << Log();
+  EXPECT_NE(resumed, std::string::npos) << Log();
+  EXPECT_LT(paused, resumed);
 
   task->StopOnAfterFile = 0;
   QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);

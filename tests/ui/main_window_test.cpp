@@ -10,11 +10,12 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "core/options_io.h"
 #include "appcore/grid_text.h"
+#include "core/options_io.h"
 #include "main_fixture.h"
 #include "ui/main/desktop.h"
 #include "ui/main/pictures.h"
@@ -313,4 +314,69 @@ TEST_F(TMainWindow, StandardButtonsAreRussian) {
 }
 
 }  // namespace
+TEST_F(TMainWindow, TextColumnsShareTheWidthAndTheGridKeepsThreeRows) {
+  Start(ManualTaskSection(1001, {}));
+  ShowActive();
+  QTableView* grid = window_->Grid();
+  auto widths = [&] {
+    std::vector<int> w;
+    for (int c = 0; c <= kColFill; ++c) w.push_back(grid->columnWidth(c));
+    return w;
+  };
+  window_->resize(1000, 600);
+  QApplication::processEvents();
+  const std::vector<int> narrow = widths();
+  window_->resize(1600, 600);
+  QApplication::processEvents();
+  const std::vector<int> wide = widths();
+  for (int c : {kColDescription, kColSource, kColArchive}) EXPECT_GT(wide[c], narrow[c] + 100) << c;
+  for (int c : {kColStatus, kColProgress, kColNumber, kColLastRun, kColNextRun, kColDepth, kColTargets})
+    EXPECT_EQ(wide[c], narrow[c]) << c;
+  EXPECT_LT(wide[kColFill], 40) << "no wide empty last column";
+
+  // A column the user sizes keeps that width, and the file gets the user's
+  // widths, not what the window added.
+  grid->horizontalHeader()->resizeSection(kColSource, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->columnWidth(kColSource), 150);
+  window_->CaptureWindowState();
+  EXPECT_EQ(app_->Options().WindowState.G5, 150);
+  EXPECT_LT(app_->Options().WindowState.G4, wide[kColDescription]);
+
+  // Shrinking keeps the log's share while the grid has three rows; below
+  // that the log gives way.
+  auto* splitter = window_->findChild<QSplitter*>(QStringLiteral("Splitter1"));
+  splitter->setSizes({300, 150});
+  QApplication::processEvents();
+  const double share = 150.0 / (splitter->sizes()[0] + splitter->sizes()[1]);
+  window_->resize(1600, 500);
+  QApplication::processEvents();
+  QList<int> sizes = splitter->sizes();
+  EXPECT_NEAR(static_cast<double>(sizes[1]) / (sizes[0] + sizes[1]), share, 0.02);
+  window_->resize(1600, window_->minimumHeight());
+  QApplication::processEvents();
+  sizes = splitter->sizes();
+  const int three_rows =
+      grid->horizontalHeader()->height() + 3 * grid->verticalHeader()->defaultSectionSize();
+  EXPECT_GE(sizes[0], three_rows) << sizes[0] << " / " << sizes[1];
+  EXPECT_GT(sizes[1], 0);
+}
+
+TEST_F(TMainWindow, ShownFromAnywhereTheGridHasTheFocusAndEnterOpensTheTask) {
+  Start(ManualTaskSection(1001, {}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first show" : "shown again, as from the tray or a second start");
+    ShowActive();
+    EXPECT_EQ(QApplication::focusWidget(), window_->Grid());
+    bool opened = false;
+    WhenModal([&](QWidget* dialog) {
+      opened = dialog->objectName() == QStringLiteral("FormTask");
+      Reject(dialog);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(Until([&] { return opened; }));
+    window_->HideToTray();
+  }
+}
+
 }  // namespace zem::test

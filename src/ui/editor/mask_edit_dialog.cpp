@@ -134,6 +134,12 @@ TMaskEditDialog::TMaskEditDialog(QWidget* parent) : QDialog(parent) {
   add_->setDefault(true);
   upper_layout->addLayout(column);
   upper->setMinimumHeight(kUpperMinimum);
+  // What "Добавить" will take, so nothing is added from a folder the user
+  // did not see chosen.
+  add_folder_ = new QLabel(this);
+  add_folder_->setObjectName(QStringLiteral("AddFolder"));
+  add_folder_->setTextFormat(Qt::PlainText);
+  add_folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* lower = new QWidget(this);
   auto* lower_layout = new QVBoxLayout(lower);
@@ -159,6 +165,7 @@ TMaskEditDialog::TMaskEditDialog(QWidget* parent) : QDialog(parent) {
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(add_folder_);
   layout->addWidget(splitter_);
   resize(640, 480);
 
@@ -171,6 +178,8 @@ TMaskEditDialog::TMaskEditDialog(QWidget* parent) : QDialog(parent) {
   connect(remove_, &QPushButton::clicked, this, &TMaskEditDialog::Remove);
   connect(list_, &QListWidget::itemDoubleClicked, this, &TMaskEditDialog::Change);
   connect(list_, &QListWidget::currentRowChanged, this, &TMaskEditDialog::UpdateButtons);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TMaskEditDialog::UpdateButtons);
   setTabOrder(tree_, list_);
 }
 
@@ -205,6 +214,7 @@ void TMaskEditDialog::showEvent(QShowEvent* event) {
     const QString first = list_->count() > 0 ? MaskEntryFolder(list_->item(0)->text()) : QString();
     SelectFolder(QFileInfo(first).isDir() ? first : QDir::homePath());
   }
+  UpdateButtons();
 }
 
 void TMaskEditDialog::Add() {
@@ -253,6 +263,10 @@ void TMaskEditDialog::UpdateButtons() {
   const bool selected = list_->currentRow() >= 0;
   change_->setEnabled(selected);
   remove_->setEnabled(selected);
+  const QString folder = SelectedFolder();
+  add_->setEnabled(!folder.isEmpty());
+  add_folder_->setText(folder.isEmpty() ? tr("Выберите папку в дереве, затем нажмите \"Добавить\"")
+                                        : tr("Добавить из: %1").arg(folder));
 }
 
 bool EditMaskField(QWidget* parent, const QString& caption, QString* field) {

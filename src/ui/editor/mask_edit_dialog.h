@@ -8,6 +8,7 @@
 
 class QFileSystemModel;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -61,6 +62,7 @@ class TMaskEditDialog : public QDialog {
   QTreeView* tree_;
   QListWidget* list_;
   QSplitter* splitter_;
+  QLabel* add_folder_;
   QPushButton* add_;
   QPushButton* change_;
   QPushButton* remove_;

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "appcore/mask_entries.h"
 #include "ui/editor/editor_widgets.h"
 #include "ui/editor/form_binder.h"
 #include "ui/editor/mask_edit_dialog.h"
@@ -116,6 +118,11 @@ TNewTaskWizard::TNewTaskWizard(const TTaskFormContext& context, QWidget* parent)
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(finish_, &QPushButton::clicked, this, &TNewTaskWizard::Finish);
   connect(source_mask_->edit(), &QLineEdit::textChanged, this, &TNewTaskWizard::UpdateNext);
+  connect(source_mask_->edit(), &QLineEdit::textChanged, this, &TNewTaskWizard::SourceWarningRule);
+  connect(archive_or_copy_, &QButtonGroup::idToggled, this, [this] {
+    ModeTexts();
+    Preview();
+  });
   connect(target_dir_->edit(), &QLineEdit::textChanged, this, &TNewTaskWizard::UpdateNext);
   connect(kind_, &QComboBox::currentIndexChanged, this, &TNewTaskWizard::KindRule);
   connect(target_prefix_, &QLineEdit::textChanged, this, &TNewTaskWizard::PrefixRule);
@@ -215,6 +222,19 @@ void TNewTaskWizard::BuildPanels() {
     row2->addWidget(source_exclude_mask_, 1);
     v->addLayout(row2);
     v->addWidget(Text(tr("Для архивации вложенных директорий установите флажок..."), p));
+    // A folder that is not there yet (a disk not plugged in) is allowed; the
+    // user is told, not stopped.
+    source_warning_ = Text(QString(), p);
+    source_warning_->setObjectName(QStringLiteral("SourceWarning"));
+    source_warning_->setWordWrap(true);
+    source_warning_->setForegroundRole(QPalette::Link);
+    {
+      QFont bold_warning = source_warning_->font();
+      bold_warning.setBold(true);
+      source_warning_->setFont(bold_warning);
+    }
+    source_warning_->hide();
+    v->addWidget(source_warning_);
     include_sub_folders_ = new QCheckBox(tr("Включая &субдиректории"), p);
     include_sub_folders_->setObjectName(QStringLiteral("IncludeSubFolders"));
     v->addWidget(include_sub_folders_);
@@ -224,11 +244,9 @@ void TNewTaskWizard::BuildPanels() {
   {
     QWidget* p = NewPanel(3);
     auto* v = new QVBoxLayout(p);
-    v->addWidget(
-        Text(tr("Задайте директорию куда будут сохраняться файлы архивов *.zip\r\nЕсли путь сетевой то имя "
-                "пользователя и пароль (если он отличен \r\nот текущего) вы сможете ввести в окне "
-                "дополнительных параметров."),
-             p));
+    target_text_ = Text(QString(), p);
+    target_text_->setObjectName(QStringLiteral("TargetText"));
+    v->addWidget(target_text_);
     target_dir_ = new TPathEdit(QStringLiteral("targetDir"), TPathEdit::TKind::kFolder, p);
     target_dir_->edit()->setMaxLength(255);
     auto* row = new QHBoxLayout;
@@ -237,9 +255,9 @@ void TNewTaskWizard::BuildPanels() {
     row->addWidget(dir);
     row->addWidget(target_dir_, 1);
     v->addLayout(row);
-    v->addWidget(Text(tr("Теперь задайте префикс архива и формат даты в имени файла.\r\nФайлы архива будут "
-                         "сохранятся в виде \"[Префикс][Дата].zip\""),
-                      p));
+    name_text_ = Text(QString(), p);
+    name_text_->setObjectName(QStringLiteral("NameText"));
+    v->addWidget(name_text_);
     auto* g = new QGridLayout;
     target_prefix_ = new QLineEdit(p);
     target_prefix_->setObjectName(QStringLiteral("TargetPrefix"));
@@ -276,11 +294,9 @@ void TNewTaskWizard::BuildPanels() {
     example->addWidget(lexample_, 1);
     g->addLayout(example, 2, 0, 1, 3);
     v->addLayout(g);
-    v->addWidget(
-        Text(tr("Теперь задайте глубину архива, число сохраняемых файлов архива. Все старые \r\nфайлы "
-                "архивов будут удаляться (если 0 то все файлы архивов будут сохранены ) \r\nДля активности "
-                "этой опции обязательно задание префикса..."),
-             p));
+    depth_text_ = Text(QString(), p);
+    depth_text_->setObjectName(QStringLiteral("DepthText"));
+    v->addWidget(depth_text_);
     arhiv_deep_ = NewSpin(QStringLiteral("ArhivDeep"), 0, 3200, p);
     arhiv_deep_->setToolTip(tr("Глубина архива\r\nобязательно задание префикса"));
     auto* deep = new QHBoxLayout;
@@ -340,6 +356,12 @@ void TNewTaskWizard::BuildPanels() {
                 "вы сможете\r\nнастроить дополнительные параметры задания...\r\n\r\n\r\nДля добавления "
                 "задания нажмите  \"Готово\"..."),
              p));
+    summary_ = Text(QString(), p);
+    summary_->setObjectName(QStringLiteral("Summary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setFrameShape(QFrame::StyledPanel);
+    v->addWidget(summary_);
     v->addStretch(1);
   }
 }
@@ -355,6 +377,8 @@ void TNewTaskWizard::SetRecord(const TArhRecord& record) {
   groups_->SetValues(v.groups);
   groups_->SetOwnNumber(record.Number);
   KindRule();
+  ModeTexts();
+  SourceWarningRule();
   Preview();
 }
 
@@ -393,6 +417,7 @@ void TNewTaskWizard::GoTo(int panel) {
   next_->setDefault(!last);
   finish_->setDefault(last);
   UpdateNext();
+  if (last) UpdateSummary();
   if (QWidget* first = panels_->currentWidget()->nextInFocusChain();
       first && panels_->currentWidget()->isAncestorOf(first))
     first->setFocus(Qt::TabFocusReason);
@@ -439,7 +464,64 @@ void TNewTaskWizard::PrefixRule() {
 }
 
 void TNewTaskWizard::Preview() {
-  lexample_->setText(ArchiveNamePreview(target_prefix_->text(), file_msk_->currentText(), NowMoment()));
+  const QString name = ArchiveNamePreview(target_prefix_->text(), file_msk_->currentText(), NowMoment());
+  // A copy goes into a folder of that name, without the extension.
+  lexample_->setText(Copying() ? name.chopped(4) : name);
+}
+
+bool TNewTaskWizard::Copying() const { return archive_or_copy_->checkedId() == 1; }
+
+void TNewTaskWizard::SourceWarningRule() {
+  const QStringList missing = MissingSourceFolders(source_mask_->text());
+  source_warning_->setVisible(!missing.isEmpty());
+  source_warning_->setText(
+      missing.isEmpty()
+          ? QString()
+          : tr("Папка не найдена: %1. Задание можно создать, но пока её нет, архивировать будет нечего.")
+                .arg(missing.join(QStringLiteral(", "))));
+}
+
+void TNewTaskWizard::ModeTexts() {
+  const auto lines = [](QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+  if (Copying()) {
+    target_text_->setText(
+        lines(tr("Задайте директорию, в которой будут создаваться папки копий\r\nЕсли путь сетевой то имя "
+                 "пользователя и пароль (если он отличен \r\nот текущего) вы сможете ввести в окне "
+                 "дополнительных параметров.")));
+    name_text_->setText(
+        lines(tr("Теперь задайте префикс и формат даты в имени папки копии.\r\nФайлы будут "
+                 "копироваться в папку \"[Префикс][Дата]\"")));
+    depth_text_->setText(
+        lines(tr("Теперь задайте глубину, число сохраняемых папок копий. Все старые \r\nпапки копий будут "
+                 "удаляться (если 0 то все папки копий будут сохранены ) \r\nДля активности этой опции "
+                 "обязательно задание префикса...")));
+  } else {
+    target_text_->setText(
+        lines(tr("Задайте директорию куда будут сохраняться файлы архивов *.zip\r\nЕсли путь сетевой то имя "
+                 "пользователя и пароль (если он отличен \r\nот текущего) вы сможете ввести в окне "
+                 "дополнительных параметров.")));
+    name_text_->setText(
+        lines(tr("Теперь задайте префикс архива и формат даты в имени файла.\r\nФайлы архива "
+                 "будут сохранятся в виде \"[Префикс][Дата].zip\"")));
+    depth_text_->setText(
+        lines(tr("Теперь задайте глубину архива, число сохраняемых файлов архива. Все старые \r\nфайлы "
+                 "архивов будут удаляться (если 0 то все файлы архивов будут сохранены ) \r\nДля активности "
+                 "этой опции обязательно задание префикса...")));
+  }
+}
+
+void TNewTaskWizard::UpdateSummary() {
+  const TWizardValues v = Values();
+  QStringList when;
+  when << kind_->currentText();
+  const TKindLayout layout = KindLayoutFor(v.ComboBox1);
+  if (layout.begin_time) when << tr("в %1").arg(MomentTime(v.BeginTime).toString(QStringLiteral("HH:mm")));
+  if (layout.start_date) when << tr("начиная с %1").arg(DateToStr(v.StartDate));
+  QString what = v.SourceMask;
+  if (!v.SourceExcludeMask.isEmpty()) what += QLatin1Char('\n') + tr("кроме: %1").arg(v.SourceExcludeMask);
+  summary_->setText(tr("Что: %1").arg(what) + QLatin1Char('\n') +
+                    tr("Куда: %1").arg(QDir(v.targetDir).filePath(lexample_->text())) + QLatin1Char('\n') +
+                    tr("Когда: %1").arg(when.join(QStringLiteral(", "))));
 }
 
 void TNewTaskWizard::Finish() {

@@ -54,6 +54,11 @@ class TNewTaskWizard : public QDialog {
   void KindRule();
   void PrefixRule();
   void Preview();
+  void SourceWarningRule();
+  // The target panel speaks of archives or of copy folders.
+  void ModeTexts();
+  void UpdateSummary();
+  bool Copying() const;
   void Finish();
 
   TTaskFormContext context_;
@@ -78,6 +83,11 @@ class TNewTaskWizard : public QDialog {
   QTimeEdit* begin_time_;
   QDateEdit* start_date_;
   TScheduleGroups* groups_;
+  QLabel* source_warning_;
+  QLabel* target_text_;
+  QLabel* name_text_;
+  QLabel* depth_text_;
+  QLabel* summary_;
 };
 
 }  // namespace zem

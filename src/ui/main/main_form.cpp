@@ -22,16 +22,17 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "appcore/grid_text.h"
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/log_pane_model.h"
 #include "core/log_writer.h"
 #include "core/program_flags.h"
-#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "ui/dialogs.h"
 #include "ui/main/about_box.h"
 #include "ui/main/dir_list.h"
+#include "ui/main/grid_columns.h"
 #include "ui/main/message_box.h"
 #include "ui/main/openers.h"
 #include "ui/main/pictures.h"
@@ -355,6 +356,7 @@ void TZembrel_MainForm::CreateCentre() {
   // The last column takes what is left of the width.
   header->setStretchLastSection(true);
   default_columns_width_ = SetDefaultColumnWidths(header);
+  columns_ = new TGridColumns(grid_);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   grid_->setCurrentIndex(model_->index(0, 0));
@@ -399,6 +401,12 @@ void TZembrel_MainForm::CreateCentre() {
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 0);
   splitter_->setSizes({kFirstHeight, log_pane_height_});
+  splitter_->installEventFilter(this);
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.size() == 2 && total > 0) log_share_ = static_cast<double>(sizes[1]) / total;
+  });
   setCentralWidget(splitter_);
 
   status_panel_ = new QLabel(this);
@@ -534,6 +542,24 @@ void TZembrel_MainForm::ApplyLogPaneHeight() {
   if (total <= 0) return;
   const int pane = std::clamp(log_pane_height_, 1, std::max(1, total - 1));
   splitter_->setSizes({total - pane, pane});
+  log_share_ = static_cast<double>(pane) / total;
+  KeepLogShare();
+}
+
+void TZembrel_MainForm::KeepLogShare() {
+  const int total = splitter_->height() - splitter_->handleWidth();
+  if (total <= 0 || log_share_ < 0) return;
+  int pane = static_cast<int>(log_share_ * total + 0.5);
+  // The grid keeps its title and three rows while the window has room for
+  // them and a line of the log.
+  const int rows = grid_->horizontalHeader()->height() + 3 * grid_->verticalHeader()->defaultSectionSize() +
+                   2 * grid_->frameWidth();
+  const int one_line = log_pane_->fontMetrics().lineSpacing() + 2 * log_pane_->frameWidth();
+  if (total - pane < rows) pane = std::max(one_line, total - rows);
+  pane = std::clamp(pane, 1, std::max(1, total - 1));
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.size() == 2 && sizes[1] == pane) return;
+  splitter_->setSizes({total - pane, pane});
 }
 
 void TZembrel_MainForm::showEvent(QShowEvent* event) {
@@ -542,6 +568,12 @@ void TZembrel_MainForm::showEvent(QShowEvent* event) {
     if (layout()) layout()->activate();
     laid_out_ = true;
     ApplyLogPaneHeight();
+  }
+  // However the window comes up (a start, a second start, the tray), Enter
+  // opens the current task at once.
+  if (app_.Tasks().Count() > 0) {
+    if (!grid_->currentIndex().isValid()) grid_->setCurrentIndex(model_->index(0, 0));
+    grid_->setFocus(Qt::ActiveWindowFocusReason);
   }
   UpdateActions();
   emit VisibilityChanged(true);
@@ -554,6 +586,7 @@ void TZembrel_MainForm::hideEvent(QHideEvent* event) {
 }
 
 bool TZembrel_MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splitter_ && event->type() == QEvent::Resize && laid_out_) KeepLogShare();
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
@@ -584,7 +617,7 @@ void TZembrel_MainForm::ApplyWindowState() {
   if (w.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
   const int widths[] = {w.G1, w.G2, w.G3, w.G4, w.G5, w.G6, w.G7, w.G8, w.G9, w.G10};
   for (int c = 0; c < 10; ++c)
-    if (widths[c] >= 0) grid_->setColumnWidth(c, widths[c]);
+    if (widths[c] >= 0) columns_->SetBase(c, widths[c]);
 }
 
 void TZembrel_MainForm::CaptureWindowState() {
@@ -602,7 +635,8 @@ void TZembrel_MainForm::CaptureWindowState() {
   }
   w.SPos = log_pane_height_;
   int* widths[] = {&w.G1, &w.G2, &w.G3, &w.G4, &w.G5, &w.G6, &w.G7, &w.G8, &w.G9, &w.G10};
-  for (int c = 0; c < 10; ++c) *widths[c] = grid_->columnWidth(c);
+  // The user's widths, not what a wide window added to them.
+  for (int c = 0; c < 10; ++c) *widths[c] = columns_->Base(c);
 }
 
 // ---- Flows ------------------------------------------------------------

@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace zem {
 
+class TGridColumns;
 class TZembrelApp;
 class TTaskGridModel;
 class TTaskGridHeader;
@@ -107,6 +108,9 @@ class TZembrel_MainForm : public QMainWindow {
                       int picture, void (TZembrel_MainForm::*flow)());
   void OfferWizardWhenEmpty();
   void ApplyLogPaneHeight();
+  // The log pane's share of the height, as the user left it, while the
+  // window changes size.
+  void KeepLogShare();
   QString HelpFilePath() const;
 
   TZembrelApp& app_;
@@ -115,6 +119,7 @@ class TZembrel_MainForm : public QMainWindow {
   TTaskGridModel* model_ = nullptr;
   TLogPaneModel* log_model_ = nullptr;
   QTableView* grid_ = nullptr;
+  TGridColumns* columns_ = nullptr;
   QListView* log_pane_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QLabel* status_panel_ = nullptr;
@@ -123,6 +128,7 @@ class TZembrel_MainForm : public QMainWindow {
   bool extracting_ = false;
   // The log pane's height, applied once the window has a layout.
   int log_pane_height_ = 109;
+  double log_share_ = -1;  // the pane's part of the splitter's height; -1 until laid out
   bool laid_out_ = false;
   int default_columns_width_ = 0;
   bool wizard_queued_ = false;

@@ -909,6 +909,18 @@
         <translation>The task failed</translation>
     </message>
     <message>
+        <source>пауза</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>Выполнение задания приостановлено</source>
+        <translation>The task&apos;s run is paused</translation>
+    </message>
+    <message>
+        <source>Выполнение задания продолжено</source>
+        <translation>The task&apos;s run goes on</translation>
+    </message>
+    <message>
         <source>Задание %1</source>
         <translation>Task %1</translation>
     </message>
@@ -2841,6 +2853,14 @@ its priority can be set here</translation>
         <source>&amp;Список выбранных масок</source>
         <translation>&amp;List of the chosen masks</translation>
     </message>
+    <message>
+        <source>Выберите папку в дереве, затем нажмите &quot;Добавить&quot;</source>
+        <translation>Choose a folder in the tree, then press &quot;Add&quot;</translation>
+    </message>
+    <message>
+        <source>Добавить из: %1</source>
+        <translation>Add from: %1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TMsk</name>
@@ -3102,6 +3122,56 @@ set its further settings...<byte value="xd"/>
 <byte value="xd"/>
 <byte value="xd"/>
 To add the task press  &quot;Finish&quot;...</translation>
+    </message>
+    <message>
+        <source>Папка не найдена: %1. Задание можно создать, но пока её нет, архивировать будет нечего.</source>
+        <translation>Folder not found: %1. The task can be created, but while the folder is missing there is nothing to back up.</translation>
+    </message>
+    <message>
+        <source>Задайте директорию, в которой будут создаваться папки копий<byte value="xd"/>
+Если путь сетевой то имя пользователя и пароль (если он отличен <byte value="xd"/>
+от текущего) вы сможете ввести в окне дополнительных параметров.</source>
+        <translation>Choose the folder in which the copy folders will be created<byte value="xd"/>
+If the path is on the network, the user name and password (if they differ <byte value="xd"/>
+from the current ones) can be entered in the window of further settings.</translation>
+    </message>
+    <message>
+        <source>Теперь задайте префикс и формат даты в имени папки копии.<byte value="xd"/>
+Файлы будут копироваться в папку &quot;[Префикс][Дата]&quot;</source>
+        <translation>Now set the prefix and the date format of the copy folder&apos;s name.<byte value="xd"/>
+The files will be copied into the folder &quot;[Prefix][Date]&quot;</translation>
+    </message>
+    <message>
+        <source>Теперь задайте глубину, число сохраняемых папок копий. Все старые <byte value="xd"/>
+папки копий будут удаляться (если 0 то все папки копий будут сохранены ) <byte value="xd"/>
+Для активности этой опции обязательно задание префикса...</source>
+        <translation>Now set the depth, the number of copy folders to keep. All older <byte value="xd"/>
+copy folders will be deleted (if 0, all copy folders are kept) <byte value="xd"/>
+This option needs a prefix...</translation>
+    </message>
+    <message>
+        <source>в %1</source>
+        <translation>at %1</translation>
+    </message>
+    <message>
+        <source>начиная с %1</source>
+        <translation>starting %1</translation>
+    </message>
+    <message>
+        <source>кроме: %1</source>
+        <translation>except: %1</translation>
+    </message>
+    <message>
+        <source>Что: %1</source>
+        <translation>What: %1</translation>
+    </message>
+    <message>
+        <source>Куда: %1</source>
+        <translation>Where: %1</translation>
+    </message>
+    <message>
+        <source>Когда: %1</source>
+        <translation>When: %1</translation>
     </message>
 </context>
 <context>
