@@ -18,7 +18,7 @@ packages=(
   dpkg-dev
   desktop-file-utils
   groff-base
-  openssl ca-certificates exim4-daemon-light
+  openssl ca-certificates exim4-daemon-light libssh2-1-dev vsftpd openssh-server openssh-client passwd
   prometheus-node-exporter curl dbus dbus-bin
 )
 missing=()

@@ -28,6 +28,8 @@ struct TDeliverySettings {
   // charset"; receivers of Cyrillic text expect CP1251). Empty: whatever
   // smbclient's own smb.conf says, whose default CP850 has no Cyrillic.
   QString smbclient_dos_charset = QStringLiteral("CP1251");
+  // SFTP host keys: the known_hosts file; empty: ~/.ssh/known_hosts.
+  QString known_hosts_file;
   // Test hook: upload speed limit in bytes per second, 0 = none.
   long long max_send_speed = 0;
 };

@@ -1,8 +1,11 @@
 #include "delivery/ftp_client.h"
 
 #include <curl/curl.h>
+#include <libssh2.h>
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -26,6 +29,7 @@ struct TZembrelNMFTP::Request {
   bool names_only = false;       // NLST
   const char* custom = nullptr;  // e.g. "MLSD"
   std::vector<std::string> post_commands;
+  std::vector<std::string> pre_commands;  // SFTP single commands
   std::string* body = nullptr;  // listing data
   FILE* upload = nullptr;
   int64_t upload_size = 0;
@@ -63,6 +67,50 @@ size_t ReplyCallback(char* buffer, size_t size, size_t nitems, void* userdata) {
 
 int ProgressCallback(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
   return static_cast<TZembrelNMFTP*>(clientp)->OnProgress(ulnow);
+}
+
+int HostKeyCallback(void* clientp, int, const char* key, size_t keylen) {
+  return static_cast<TZembrelNMFTP*>(clientp)->OnHostKey(key, keylen);
+}
+
+// The known_hosts key kind of an SSH key blob (its leading type name).
+int KnownHostKeyKind(const QByteArray& blob) {
+  if (blob.size() < 4) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(blob.constData());
+  const uint32_t n = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  if (n > static_cast<uint32_t>(blob.size() - 4)) return 0;
+  const QByteArray type = blob.mid(4, static_cast<qsizetype>(n));
+  if (type == "ssh-rsa") return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+  if (type == "ssh-dss") return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+  if (type == "ecdsa-sha2-nistp256") return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+  if (type == "ecdsa-sha2-nistp384") return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+  if (type == "ecdsa-sha2-nistp521") return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+  if (type == "ssh-ed25519") return LIBSSH2_KNOWNHOST_KEY_ED25519;
+  return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
+}
+
+// "SHA256:..." and "..." with or without the base64 padding name the same key.
+QString BareSshFingerprint(QString f) {
+  f = f.trimmed();
+  if (f.startsWith(QLatin1String("SHA256:"), Qt::CaseInsensitive)) f = f.mid(7);
+  while (f.endsWith(QLatin1Char('='))) f.chop(1);
+  return f;
+}
+
+QString KnownHostsPath(const QString& configured) {
+  if (!configured.isEmpty()) return configured;
+  const QByteArray home = qgetenv("HOME");
+  return (home.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(home)) + QStringLiteral("/.ssh/known_hosts");
+}
+
+// Quoted for libcurl's SFTP commands, which read "..." with \ and \" escapes.
+std::string QuoteSftp(const QString& path) {
+  std::string out = "\"";
+  for (const char c : path.toUtf8()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
 // Errors in which the server had no say: its last reply would mislead.
@@ -177,7 +225,10 @@ std::string TZembrelNMFTP::FolderUrl(const QStringList& path) const {
   QString host = Host.trimmed();
   if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
     host = QLatin1Char('[') + host + QLatin1Char(']');
-  std::string url = "ftp://" + host.toStdString() + ":" + std::to_string(Port) + "/";
+  const char* scheme = Sftp() ? "sftp://" : Security == 2 ? "ftps://" : "ftp://";
+  std::string url = scheme + host.toStdString() + ":" + std::to_string(Port) + "/";
+  // "~/" is the account's home folder in libcurl's SFTP paths.
+  if (Sftp() && !at_root_) url += "~/";
   for (const QString& c : path) {
     const QByteArray utf8 = c.toUtf8();
     char* e = curl_easy_escape(H(curl_), utf8.constData(), static_cast<int>(utf8.size()));
@@ -217,7 +268,27 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout_s));
   }
-  if (!Passive) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+  const QByteArray key_file = KeyFile.toUtf8(), key_pass = KeyPassphrase.toUtf8();
+  if (Sftp()) {
+    if (KeyFile.isEmpty()) {
+      curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+    } else {
+      curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+      curl_easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, key_file.constData());
+      // Empty: the public half is derived from the private key.
+      curl_easy_setopt(h, CURLOPT_SSH_PUBLIC_KEYFILE, "");
+      curl_easy_setopt(h, CURLOPT_KEYPASSWD, key_pass.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, HostKeyCallback);
+    curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, this);
+  } else {
+    if (!Passive) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    if (Security == 1) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (Security == 1 || Security == 2) {
+      if (!verifier_) verifier_ = std::make_unique<TTlsVerifier>(Tls);
+      verifier_->Apply(h);
+    }
+  }
   const QByteArray proxy = ProxyHost.toUtf8();
   if (!ProxyHost.isEmpty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
@@ -243,6 +314,9 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
   curl_slist* post = nullptr;
   for (const std::string& c : r.post_commands) post = curl_slist_append(post, c.c_str());
   if (post) curl_easy_setopt(h, CURLOPT_POSTQUOTE, post);
+  curl_slist* pre = nullptr;
+  for (const std::string& c : r.pre_commands) pre = curl_slist_append(pre, c.c_str());
+  if (pre) curl_easy_setopt(h, CURLOPT_QUOTE, pre);
   if (r.upload) {
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadFromFile);
@@ -250,10 +324,16 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(r.upload_size));
     if (settings.max_send_speed > 0)
       curl_easy_setopt(h, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(settings.max_send_speed));
+    // After an upload over TLS libcurl keeps the data connection's TLS 1.3
+    // session in place of the control connection's, and servers that demand
+    // the control's session on every data connection (vsftpd's default)
+    // refuse the next one: the next command gets a connection of its own.
+    if (!Sftp() && Security != 0) curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }
   last_reply_.clear();
   const CURLcode code = curl_easy_perform(h);
   curl_slist_free_all(post);
+  curl_slist_free_all(pre);
   if (response_code) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, response_code);
   if (code == CURLE_OK) {
     if (r.filetime) {
@@ -269,7 +349,13 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
     return;
   }
   QString message;
-  if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
+  if (Sftp() && code == CURLE_PEER_FAILED_VERIFICATION && host_key_ != THostKey::kMatch &&
+      host_key_ != THostKey::kUnchecked)
+    message = HostKeyRefusal();
+  else if (!Sftp() && verifier_ && TTlsVerifier::IsPeerRefusal(code))
+    message = verifier_->RefusalText(error[0] ? QString::fromUtf8(error).trimmed()
+                                              : QString::fromUtf8(curl_easy_strerror(code)));
+  else if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
     message = QString::fromUtf8(last_reply_.substr(4)).trimmed();
   else if (error[0])
     message = QString::fromUtf8(error).trimmed();
@@ -311,14 +397,14 @@ QStringList TZembrelNMFTP::ListNames() {
     // Some servers answer NLST with paths.
     const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) line = line.mid(slash + 1);
-    if (!line.isEmpty()) names << line;
+    if (!line.isEmpty() && line != QLatin1String(".") && line != QLatin1String("..")) names << line;
   }
   return names;
 }
 
 std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
   std::vector<TFtpItem> items;
-  if (mlsd_ != 0) {
+  if (mlsd_ != 0 && !Sftp()) {
     std::string body;
     Request r;
     r.url = FolderUrl(cwd_);
@@ -350,10 +436,24 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       }
       return items;
     } catch (const EFtpError&) {
-      // 500/502/504: the server does not know MLSD; anything else is real.
-      if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5' || last_reply_.compare(0, 3, "550") == 0)
-        throw;
+      // 500/502/504: the server does not know MLSD; a 550 may be an account
+      // that may not use it. LIST decides (and fails itself for a folder
+      // that is not there). Once MLSD worked, a refusal is real.
+      if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5') throw;
+      std::string body;
+      Request list;
+      list.url = FolderUrl(cwd_);
+      list.body = &body;
+      Perform(list);
       mlsd_ = 0;
+      items = ParseList(body);
+      for (TFtpItem& item : items) {
+        if (item.is_folder) continue;
+        bool ok = false;
+        const TMoment t = FileTime(item.name, &ok);
+        if (ok) item.modified = t;
+      }
+      return items;
     }
   }
   std::string body;
@@ -442,18 +542,82 @@ std::vector<TFtpItem> TZembrelNMFTP::ParseList(const std::string& text) {
   return items;
 }
 
-void TZembrelNMFTP::Command(const QString& command) {
+std::string TZembrelNMFTP::SftpPath(const QString& name) const {
+  QStringList parts = cwd_;
+  parts << name;
+  return QuoteSftp((at_root_ ? QStringLiteral("/") : QString()) + parts.join(QLatin1Char('/')));
+}
+
+void TZembrelNMFTP::ItemCommand(const char* ftp_verb, const char* sftp_verb, const QStringList& names) {
+  for (const QString& n : names) CheckName(n);
   Request r;
   r.url = FolderUrl(cwd_);
   r.nobody = true;
-  r.post_commands.push_back(command.toStdString());
+  if (Sftp()) {
+    std::string c = sftp_verb;
+    for (const QString& n : names) c += " " + SftpPath(n);
+    r.pre_commands.push_back(c);
+  } else if (names.size() == 2) {  // rename
+    r.post_commands = {("RNFR " + names[0]).toStdString(), ("RNTO " + names[1]).toStdString()};
+  } else {
+    r.post_commands.push_back(std::string(ftp_verb) + " " + names[0].toStdString());
+  }
   Perform(r);
 }
 
-void TZembrelNMFTP::MakeDir(const QString& name) {
-  CheckName(name);
-  Command(QStringLiteral("MKD ") + name);
+QString TZembrelNMFTP::PeerFingerprint() const {
+  if (Sftp()) return host_key_fingerprint_;
+  return verifier_ ? verifier_->seen_fingerprint() : QString();
 }
+
+int TZembrelNMFTP::OnHostKey(const char* key, size_t size) {
+  const QByteArray blob(key, static_cast<qsizetype>(size));
+  host_key_fingerprint_ =
+      QStringLiteral("SHA256:") +
+      QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256)
+                              .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+  if (!HostKeySha256.trimmed().isEmpty()) {
+    host_key_ = BareSshFingerprint(HostKeySha256) == BareSshFingerprint(host_key_fingerprint_) ? THostKey::kMatch
+                                                                                               : THostKey::kNotPinned;
+    return host_key_ == THostKey::kMatch ? CURLKHMATCH_OK : CURLKHMATCH_MISMATCH;
+  }
+  host_key_ = THostKey::kNoKnownHosts;
+  LIBSSH2_SESSION* session = libssh2_session_init();
+  if (!session) return CURLKHMATCH_MISMATCH;
+  LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(session);
+  const QByteArray file = KnownHostsPath(KnownHostsFile).toLocal8Bit();
+  if (hosts && libssh2_knownhost_readfile(hosts, file.constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) >= 0) {
+    libssh2_knownhost* found = nullptr;
+    const QByteArray host = Host.trimmed().toUtf8();
+    const int r = libssh2_knownhost_checkp(
+        hosts, host.constData(), Port, key, size,
+        LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | KnownHostKeyKind(blob), &found);
+    host_key_ = r == LIBSSH2_KNOWNHOST_CHECK_MATCH      ? THostKey::kMatch
+                : r == LIBSSH2_KNOWNHOST_CHECK_MISMATCH ? THostKey::kChanged
+                                                        : THostKey::kUnknown;
+  }
+  if (hosts) libssh2_knownhost_free(hosts);
+  libssh2_session_free(session);
+  return host_key_ == THostKey::kMatch ? CURLKHMATCH_OK : CURLKHMATCH_MISMATCH;
+}
+
+QString TZembrelNMFTP::HostKeyRefusal() const {
+  const QString file = KnownHostsPath(KnownHostsFile);
+  switch (host_key_) {
+    case THostKey::kChanged:
+      return QStringLiteral(
+                 "The server's host key has changed since it was recorded in %1: it is now %2. Unless the "
+                 "server was set up anew, someone may be in between")
+          .arg(file, host_key_fingerprint_);
+    case THostKey::kNotPinned:
+      return QStringLiteral("The server's host key is not the pinned one: it is %1").arg(host_key_fingerprint_);
+    default:
+      return QStringLiteral("The server's host key is unknown (not in %1): it is %2")
+          .arg(file, host_key_fingerprint_);
+  }
+}
+
+void TZembrelNMFTP::MakeDir(const QString& name) { ItemCommand("MKD", "mkdir", {name}); }
 
 void TZembrelNMFTP::ChangeDir(const QString& name) {
   if (name == QLatin1String("..")) {
@@ -465,7 +629,14 @@ void TZembrelNMFTP::ChangeDir(const QString& name) {
   next << name;
   Request r;
   r.url = FolderUrl(next);
-  r.nobody = true;
+  // SFTP has no CWD: listing the folder is what shows it is there.
+  std::string body;
+  if (Sftp()) {
+    r.names_only = true;
+    r.body = &body;
+  } else {
+    r.nobody = true;
+  }
   Perform(r);
   cwd_ = next;
 }
@@ -484,63 +655,74 @@ void TZembrelNMFTP::ChangeDirUp() {
   cwd_ = next;
 }
 
-void TZembrelNMFTP::RemoveDir(const QString& name) {
-  CheckName(name);
-  Command(QStringLiteral("RMD ") + name);
-}
+void TZembrelNMFTP::RemoveDir(const QString& name) { ItemCommand("RMD", "rmdir", {name}); }
 
-void TZembrelNMFTP::Delete(const QString& name) {
-  CheckName(name);
-  Command(QStringLiteral("DELE ") + name);
+void TZembrelNMFTP::Delete(const QString& name) { ItemCommand("DELE", "rm", {name}); }
+
+bool TZembrelNMFTP::Exists(const QString& name) {
+  try {
+    return ListNames().contains(name);
+  } catch (const EFtpError&) {
+    return true;  // not known: treated as there, which keeps the safe path
+  }
 }
 
 void TZembrelNMFTP::Put(const QString& local_path, const QString& name) {
   CheckName(name);
   const int64_t base = bytes_sent;
+  const QString temp = name + QStringLiteral(".~tm");
+  // A complete copy stays on the server at every moment: an old copy under
+  // the final name is replaced only while the new one is complete under
+  // the temporary name.
+  auto replace_directly = [&] {
+    bytes_sent = base;
+    try {
+      Store(local_path, name);
+    } catch (const EFtpError& e) {
+      throw EFtpError(e.Message() + QStringLiteral("; the complete copy stays on the server as \"%1\"").arg(temp));
+    }
+    try {
+      Delete(temp);
+    } catch (const EFtpError&) {
+    }
+  };
   if (rename_refused_) {
-    Store(local_path, name);
+    if (!Exists(name)) {
+      Store(local_path, name);
+      return;
+    }
+    Store(local_path, temp);
+    replace_directly();
     return;
   }
-  const QString temp = name + QStringLiteral(".~tm");
   Store(local_path, temp);
   try {
     Rename(temp, name);
     return;
   } catch (const EFtpError& refused) {
-    // Servers that refuse to rename over an existing file.
-    try {
-      Delete(name);
-    } catch (const EFtpError&) {
-    }
-    try {
-      Rename(temp, name);
-      return;
-    } catch (const EFtpError&) {
+    // Servers that refuse to rename over an existing file (SFTP's rename
+    // among them): the old copy goes now that the new one is complete.
+    if (Exists(name)) {
+      try {
+        Delete(name);
+        Rename(temp, name);
+        return;
+      } catch (const EFtpError&) {
+      }
     }
     // An account that may store but not rename (common on hosting): the
     // data goes again under its final name, for this and every later file
-    // of the session, and the temporary copy goes.
+    // of the session.
     rename_refused_ = true;
-    try {
-      Delete(temp);
-    } catch (const EFtpError&) {
-    }
     AddToLog(kLogWarning, task_ ? task_->Number : 0,
              TTr::tr("Сервер FTP не разрешает переименование (%1): файлы записываются сразу под "
                      "окончательными именами")
                  .arg(refused.Message()));
   }
-  bytes_sent = base;
-  Store(local_path, name);
+  replace_directly();
 }
 
-void TZembrelNMFTP::Rename(const QString& from, const QString& to) {
-  Request mv;
-  mv.url = FolderUrl(cwd_);
-  mv.nobody = true;
-  mv.post_commands = {("RNFR " + from).toStdString(), ("RNTO " + to).toStdString()};
-  Perform(mv);
-}
+void TZembrelNMFTP::Rename(const QString& from, const QString& to) { ItemCommand("RNFR", "rename", {from, to}); }
 
 void TZembrelNMFTP::Store(const QString& local_path, const QString& remote) {
   FILE* f = std::fopen(local_path.toUtf8().constData(), "rb");

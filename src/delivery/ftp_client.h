@@ -6,16 +6,22 @@
 // libcurl as URL paths, so libcurl does the CWDs. Single commands (MKD, RMD,
 // DELE, RNFR/RNTO) go after the CWD into the current folder. User name and
 // password go through libcurl's own options, never into a URL.
+//
+// The same client speaks FTP over TLS (explicit or implicit) and SFTP. Over
+// SFTP the paths start at the account's home folder (or at "/" after
+// StartAtRoot), and the single commands take whole paths.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/moment.h"
+#include "delivery/tls_check.h"
 
 namespace zem {
 
@@ -51,6 +57,21 @@ class TZembrelNMFTP {
   bool Passive = false;
   QString ProxyHost;  // empty = no proxy
   int ProxyPort = 0;
+  int Protocol = 0;  // 0 FTP, 1 SFTP
+  int Security = 0;  // FTP: 0 none, 1 explicit TLS, 2 implicit TLS
+  TTlsPeerCheck Tls;  // FTP over TLS: who the server must be
+  QString KeyFile;    // SFTP: private key file; empty: the password
+  QString KeyPassphrase;
+  QString HostKeySha256;  // SFTP: pinned host key; empty: known_hosts
+  // SFTP: the known_hosts file; empty: ~/.ssh/known_hosts of $HOME.
+  QString KnownHostsFile;
+
+  // The fingerprint of the server's certificate (FTP over TLS) or host key
+  // (SFTP) from the last connection, "" before one.
+  QString PeerFingerprint() const;
+  // SFTP: the paths begin at "/" instead of the home folder. Call before
+  // Connect.
+  void StartAtRoot() { at_root_ = true; }
 
   // Connects and logs in; the current folder is the login folder.
   void Connect();
@@ -86,14 +107,23 @@ class TZembrelNMFTP {
   // Internal: called by libcurl's callbacks.
   int OnProgress(int64_t ulnow);
   void OnReply(const char* data, size_t size);
+  int OnHostKey(const char* key, size_t size);
 
  private:
   struct Request;
   void Perform(const Request& r, long* response_code = nullptr);
   std::string FolderUrl(const QStringList& path) const;
   std::string ItemUrl(const QString& name) const;
-  void Command(const QString& command);
+  bool Sftp() const { return Protocol == 1; }
+  // SFTP: the path of an item of the current folder as the server takes it
+  // in a command, quoted.
+  std::string SftpPath(const QString& name) const;
+  // FTP: a command into the current folder; SFTP: verb with the whole
+  // paths of names.
+  void ItemCommand(const char* ftp_verb, const char* sftp_verb, const QStringList& names);
   void Rename(const QString& from, const QString& to);
+  bool Exists(const QString& name);
+  QString HostKeyRefusal() const;
   // One STOR of local_path as remote, checked against the local size; a
   // failed or short copy is deleted again.
   void Store(const QString& local_path, const QString& remote);
@@ -117,6 +147,11 @@ class TZembrelNMFTP {
   bool stalled_ = false;
   bool stopped_ = false;
   bool rename_refused_ = false;  // the server refused RNFR/RNTO in this session
+  bool at_root_ = false;
+  std::unique_ptr<TTlsVerifier> verifier_;
+  QString host_key_fingerprint_;
+  enum class THostKey { kUnchecked, kMatch, kUnknown, kChanged, kNotPinned, kNoKnownHosts } host_key_ =
+      THostKey::kUnchecked;
 };
 
 }  // namespace zem

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/moment.h"
 #include "core/translate.h"
+#include "delivery/delivery_settings.h"
 #include "delivery/ftp_client.h"
 #include "tasks/arh_record.h"
 #include "tasks/protected_text.h"
@@ -266,8 +267,22 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
       if (!ParsePort(task.ProxyPort, &ftp.ProxyPort, &error)) throw EFtpError(error);
     }
     ftp.Host = task.HostTxt;
+    ftp.Protocol = task.FTPProtocol == 1 ? 1 : 0;
+    ftp.Security = ftp.Protocol == 0 ? task.FTPSecurity : 0;
+    ftp.Tls.pinned_sha256 = task.FTPCertSHA256;
+    ftp.KeyFile = task.FTPKeyFile.str().trimmed();
+    ftp.KeyPassphrase = task.FTPKeyPassphrase;
+    ftp.HostKeySha256 = task.FTPHostKeySHA256;
+    ftp.KnownHostsFile = DeliverySettings().known_hosts_file;
     QString error;
-    if (!ParsePort(task.PortTxt, &ftp.Port, &error)) throw EFtpError(error);
+    // SFTP and FTP over implicit TLS have ports of their own.
+    if (task.PortTxt.str().trimmed().isEmpty() && (ftp.Protocol == 1 || ftp.Security == 2))
+      ftp.Port = ftp.Protocol == 1 ? 22 : 990;
+    else if (!ParsePort(task.PortTxt, &ftp.Port, &error))
+      throw EFtpError(error);
+    if (!ftp.KeyFile.isEmpty() && task.FTPKeyPassphrase.isEmpty() && !task.FTPKeyPassphraseKept.isEmpty())
+      throw EFtpError(TTr::tr("Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой")
+                          .arg(ProtectedTextKeyPath()));
     ftp.Username = task.UserTxt;
     // A password that did not decrypt is no empty password: logging in
     // without it would only earn a refusal, or an anonymous session.
@@ -276,9 +291,12 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
                           .arg(ProtectedTextKeyPath()));
     ftp.Password = task.PassTxt;
     ftp.Passive = task.FTPPassive;
+    const QString dir = task.DirTxt;
+    // Over SFTP a folder is below the account's home unless it says "/".
+    if (ftp.Protocol == 1 && (dir.startsWith(QLatin1Char('/')) || dir.startsWith(QLatin1Char('\\'))))
+      ftp.StartAtRoot();
     ftp.Connect();
     AddToLog(kLogInfo, task.Number, TTr::tr("Успешное подключение"));
-    const QString dir = task.DirTxt;
     if (!dir.isEmpty()) {
       WalkFolders(ftp, SplitRemote(dir));
       AddToLog(kLogInfo, task.Number, TTr::tr("Успешная смена директории") + QStringLiteral(": ") + dir);
@@ -288,6 +306,13 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
     const QString remote_name = prefix + date_text + extension;
     QString send_error;
     result = Transfer(ftp, task, archive_path, remote_name, &send_error);
+    // Only the rotation needs the listing: without one, an account that may
+    // not list cannot fail a complete upload.
+    if (task.DeepFTP <= 0) {
+      if (!result) *error_text = send_error.remove(QLatin1String("\r\n"));
+      if (ftp.Connected()) ftp.Disconnect();
+      return result;
+    }
     const std::vector<TFtpItem> listing = ftp.ListDetails();
     const QStringList parts = SplitRemote(remote_name);
     const QString uploaded_name = parts.isEmpty() ? QString() : parts.last();

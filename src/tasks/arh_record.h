@@ -180,6 +180,13 @@ struct TArhRecord {
   TSharedText NextFileToProcess{};  // source file the writer starts on; never stored
   TSharedText LastProcessedFile{};  // last source file finished; never stored
   bool FTPPassive{false};  // passive FTP
+  int FTPProtocol{0};  // 0 FTP, 1 SFTP (port 22 unless PortTxt says otherwise; DirTxt below the account's home unless it starts with "/")
+  int FTPSecurity{0};  // FTP only: 0 none, 1 explicit TLS (AUTH TLS, protected data), 2 implicit TLS (usually port 990)
+  TText<255> FTPCertSHA256{};  // pinned SHA-256 fingerprint of the FTP server's certificate (hex); empty: the system's CA store
+  TText<255> FTPKeyFile{};  // SFTP: private key file; empty: the password
+  TText<255> FTPKeyPassphrase{};  // SFTP: the key file's passphrase; stored protected like PassTxt
+  QString FTPKeyPassphraseKept{};  // as PassTxtKept, for FTPKeyPassphrase; never stored itself
+  TText<255> FTPHostKeySHA256{};  // SFTP: pinned host key fingerprint ("SHA256:..." as ssh-keygen -l prints); empty: ~/.ssh/known_hosts
   bool ContinueAfterLongFile{false};  // skip files with too long a name instead of failing
   bool OemConvert{true};  // store names in the DOS code page
   // The outcome of the last booked run, kept so that a failure stays visible

@@ -48,11 +48,19 @@ QString FlagText(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0");
 // Visits every stored key with its value as the file holds it; Put gets
 // each key and its text. The FTP password goes as it stands (plain or its
 // protected form), the three scrambled ones in their stored letters.
+// The protected values as they go into the file.
+struct TProtectedForms {
+  QString ftp_password;
+  QString key_passphrase;
+  const QString& Of(TText<255> R::*pm) const { return pm == &R::PassTxt ? ftp_password : key_passphrase; }
+  QString& Of(TText<255> R::*pm) { return pm == &R::PassTxt ? ftp_password : key_passphrase; }
+};
+
 template <typename TPut>
 struct TSectionEncoder {
   const R& r;
   const TStoredPasswords& stored;
-  const QString& pass;
+  const TProtectedForms& pass;
   TPut put;
 
   template <typename M>
@@ -82,11 +90,11 @@ struct TSectionEncoder {
     put(key, s);
   }
   void Scrambled(const char* key, TScrambledField which) { put(key, stored.Get(which)); }
-  void Protected(const char* key, TText<255> R::*) { put(key, pass); }
+  void Protected(const char* key, TText<255> R::*pm) { put(key, pass.Of(pm)); }
 };
 
 template <typename TPut>
-void EncodeSection(const R& r, const TStoredPasswords& stored, const QString& pass, TPut put) {
+void EncodeSection(const R& r, const TStoredPasswords& stored, const TProtectedForms& pass, TPut put) {
   TSectionEncoder<TPut> e{r, stored, pass, std::move(put)};
   ForEachTaskKey(e);
 }
@@ -109,6 +117,8 @@ constexpr TKeyRange kKeyRanges[] = {
     {"WhatDeep3", 0, 2},
     {"WhatDeep4", 0, 2},
     {"WhatDeepFTP", 0, 2},
+    {"FTPProtocol", 0, 1},
+    {"FTPSecurity", 0, 2},
     {"IfArhiveExistAction", 0, 2},
     {"Action", 0, 2},
     {"ExecuteAfterKind", 0, 2},
@@ -139,7 +149,7 @@ struct TSectionReader {
   R& r;
   const R& missing;
   TStoredPasswords stored;
-  QString pass_stored;
+  TProtectedForms pass_stored;
   // Values that could not be read or lie outside their range, in key
   // order; nullptr when nobody asks.
   QStringList* problems = nullptr;
@@ -238,7 +248,7 @@ struct TSectionReader {
   // Scrambled and protected values are kept whole until decoded: the stored
   // form is longer than the field.
   void Scrambled(const char* key, TScrambledField which) { stored.Get(which) = Raw(key); }
-  void Protected(const char* key, TText<255> R::*pm) { pass_stored = Raw(key, missing.*pm); }
+  void Protected(const char* key, TText<255> R::*pm) { pass_stored.Of(pm) = Raw(key, missing.*pm); }
 };
 
 // Reads a section's keys without decoding the passwords and without telling
@@ -268,8 +278,10 @@ bool ParseSectionNumber(const QString& name, int* number) {
 }  // namespace
 
 platform::Status WriteTaskSection(const TArhRecord& record, TIniFile& ini) {
-  QString pass_stored;
-  platform::Status s = StoredFormOf(record.PassTxt, record.PassTxtKept, &pass_stored);
+  TProtectedForms pass_stored;
+  platform::Status s = StoredFormOf(record.PassTxt, record.PassTxtKept, &pass_stored.ftp_password);
+  if (!s.ok()) return s;
+  s = StoredFormOf(record.FTPKeyPassphrase, record.FTPKeyPassphraseKept, &pass_stored.key_passphrase);
   if (!s.ok()) return s;
   const QString section = QString::number(record.Number);
   EncodeSection(record, ScramblePasswords(record), pass_stored, [&](const char* key, const QString& value) {
@@ -287,32 +299,52 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
   for (const QString& p : problems) AddToLog(kLogWarning, number, p);
   UnscramblePasswords(reader.stored, record);
   bool failed = false;
-  record.PassTxt = UnprotectText(reader.pass_stored, &failed);
+  record.PassTxt = UnprotectText(reader.pass_stored.ftp_password, &failed);
   if (failed) {
     // Kept as stored: the right key may come back (a home folder restored
     // without ~/.local/share), and a save must not erase a password it
     // could not read.
-    record.PassTxtKept = reader.pass_stored;
+    record.PassTxtKept = reader.pass_stored.ftp_password;
     AddToLog(kLogWarning, number,
              TTr::tr("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
                      "без изменений: верните ключ или введите пароль снова")
                  .arg(ProtectedTextKeyPath()));
   }
+  failed = false;
+  record.FTPKeyPassphrase = UnprotectText(reader.pass_stored.key_passphrase, &failed);
+  if (failed) {
+    record.FTPKeyPassphraseKept = reader.pass_stored.key_passphrase;
+    AddToLog(kLogWarning, number,
+             TTr::tr("Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он "
+                     "сохранён без изменений: верните ключ или введите пароль снова")
+                 .arg(ProtectedTextKeyPath()));
+  }
   return record;
 }
+
+namespace {
+
+// A protected value as compared: its plain text, or the stored form of one
+// that does not decrypt (as the record keeps it).
+QString ComparableSecret(const QString& stored) {
+  bool failed = false;
+  const QString plain = UnprotectText(stored, &failed);
+  return failed ? QStringLiteral("kept:") + stored : plain;
+}
+QString ComparableSecret(const QString& plain, const QString& kept) {
+  return plain.isEmpty() && !kept.isEmpty() ? QStringLiteral("kept:") + kept : plain;
+}
+
+}  // namespace
 
 QStringList KeysThatDiffer(const TIniFile& ini, const TArhRecord& record, const TOptions& options) {
   const QString section = QString::number(record.Number);
   TArhRecord read = NewTaskRecord(options);
   const TSectionReader reader = ReadKeys(ini, section, read, MissingValues(options), nullptr);
-  bool failed = false;
-  QString file_pass = UnprotectText(reader.pass_stored, &failed);
-  // A password that does not decrypt is compared in its stored form, as the
-  // record keeps it.
-  if (failed) file_pass = QStringLiteral("kept:") + reader.pass_stored;
-  const QString record_pass = record.PassTxt.isEmpty() && !record.PassTxtKept.isEmpty()
-                                  ? QStringLiteral("kept:") + record.PassTxtKept
-                                  : record.PassTxt.str();
+  const TProtectedForms file_pass{ComparableSecret(reader.pass_stored.ftp_password),
+                                  ComparableSecret(reader.pass_stored.key_passphrase)};
+  const TProtectedForms record_pass{ComparableSecret(record.PassTxt, record.PassTxtKept),
+                                    ComparableSecret(record.FTPKeyPassphrase, record.FTPKeyPassphraseKept)};
   std::vector<std::pair<const char*, QString>> in_file;
   EncodeSection(read, reader.stored, file_pass,
                 [&](const char* key, const QString& value) { in_file.emplace_back(key, value); });

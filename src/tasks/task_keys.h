@@ -136,6 +136,12 @@ void ForEachTaskKey(V& v) {
   v.Flag("ContinueAfterLongFile", &R::ContinueAfterLongFile);
   v.Flag("OemConvert", &R::OemConvert);
   v.Flag("FTPPassive", &R::FTPPassive);
+  v.Int("FTPProtocol", &R::FTPProtocol);
+  v.Int("FTPSecurity", &R::FTPSecurity);
+  v.Text("FTPCertSHA256", &R::FTPCertSHA256);
+  v.Text("FTPKeyFile", &R::FTPKeyFile);
+  v.Protected("FTPKeyPassphrase", &R::FTPKeyPassphrase);
+  v.Text("FTPHostKeySHA256", &R::FTPHostKeySHA256);
   v.Flag("PromtShare", &R::PromtShare);
   v.Int("PSDefaultAction", &R::PSDefaultAction);
   v.Int("StopOnPercent", &R::StopOnPercent);

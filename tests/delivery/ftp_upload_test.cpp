@@ -410,6 +410,59 @@ TEST_F(FtpUploadTest, RenameRefusedStoresUnderTheFinalName) {
   EXPECT_EQ(Names(root_), (std::vector<std::string>{"Docs_f.zip", "Docs_t"}));
 }
 
+// An account that may not rename, whose send under the final name fails:
+// the complete new copy stays on the server under its temporary name, and
+// the error says where.
+TEST_F(FtpUploadTest, RenameRefusedAndFinalSendFailedKeepsACompleteCopy) {
+  TFtpServerOptions options;
+  options.perm = "elradmwMT";
+  options.refuse_final_stor = true;
+  StartServer(options);
+  tmp_.Write("server/Docs_f.zip", "older copy");
+  TArhRecord task = Task();
+  QString error;
+  EXPECT_FALSE(UploadFile(QString::fromStdString(Archive("f.zip", "newer copy")), task, QStringLiteral(".zip"),
+                          QStringLiteral("f"), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("Docs_f.zip.~tm"))) << error.toStdString();
+  EXPECT_EQ(tmp_.Read("server/Docs_f.zip.~tm"), "newer copy");
+}
+
+// Listings the account may not make: MLSD refused with 550 falls back to
+// LIST for the rotation; with no rotation no listing is needed at all.
+TEST_F(FtpUploadTest, RefusedListingsAfterACompleteUpload) {
+  TFtpServerOptions no_mlsd;
+  no_mlsd.refuse_mlsd = true;
+  StartServer(no_mlsd);
+  TArhRecord task = Task();
+  task.DeepFTP = 1;
+  for (const char* day : {"1", "2"}) {
+    QString error;
+    EXPECT_TRUE(UploadFile(QString::fromStdString(Archive("a.zip", day)), task, QStringLiteral(".zip"),
+                           QString::fromLatin1(day), &error))
+        << day << ": " << error.toStdString();
+  }
+  EXPECT_EQ(Names(root_), std::vector<std::string>{"Docs_2.zip"});
+
+  server_.Stop();
+  TFtpServerOptions no_list;
+  no_list.refuse_list = true;
+  StartServer(no_list);
+  const struct {
+    int depth;
+    bool ok;
+  } cases[] = {{0, true}, {2, false}};
+  for (const auto& c : cases) {
+    TArhRecord t = Task();
+    t.DeepFTP = c.depth;
+    QString error;
+    EXPECT_EQ(UploadFile(QString::fromStdString(Archive("b.zip", "b")), t, QStringLiteral(".zip"),
+                         QStringLiteral("b"), &error),
+              c.ok)
+        << c.depth << ": " << error.toStdString();
+    EXPECT_EQ(tmp_.Read("server/Docs_b.zip"), "b") << c.depth;
+  }
+}
+
 // A password whose key is missing is not sent as an empty one: the upload
 // fails before any connection, naming the key file.
 TEST_F(FtpUploadTest, PasswordThatDidNotDecryptFailsNamingTheKeyFile) {

@@ -84,6 +84,9 @@ void TLoopbackServer::Stop() {
 bool TFtpServer::Start(const std::string& root, const TFtpServerOptions& o, std::string* error) {
   std::vector<std::string> args = {"--root", root, "--user", o.user, "--password", o.password};
   if (!o.mlsd) args.push_back("--no-mlsd");
+  if (o.refuse_mlsd) args.push_back("--refuse-mlsd");
+  if (o.refuse_list) args.push_back("--refuse-list");
+  if (o.refuse_final_stor) args.push_back("--refuse-final-stor");
   if (o.silent) args.push_back("--silent");
   if (!o.perm.empty()) {
     args.push_back("--perm");

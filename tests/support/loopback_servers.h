@@ -48,6 +48,9 @@ struct TFtpServerOptions {
   // pyftpdlib's permission letters of the user ("elradfmwMT" when empty):
   // without "f" it may store but not rename, without "w" not store.
   std::string perm;
+  bool refuse_mlsd = false;        // MLSD answered with 550
+  bool refuse_list = false;        // MLSD and LIST answered with 550
+  bool refuse_final_stor = false;  // STOR refused unless the name ends in ".~tm"
 };
 
 // An FTP server (pyftpdlib) serving root to one user.

@@ -1,6 +1,7 @@
 #include "support/secure_servers.h"
 
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,7 +51,9 @@ bool WaitReady(platform::TProcess& process, const std::function<bool()>& ready) 
 }
 
 bool Run(const std::vector<std::string>& argv, std::string* out, std::string* error) {
-  const platform::TRunOutcome r = platform::RunToEnd(argv, {}, 60000);
+  platform::TProcessOptions o;
+  o.output = platform::TChildOutput::kCapture;
+  const platform::TRunOutcome r = platform::RunToEnd(argv, o, 60000);
   if (r.exit_code != 0) {
     *error = argv[0] + " failed: " + r.err + r.out;
     return false;
@@ -164,6 +167,151 @@ std::vector<std::string> TEximServer::Messages() const {
   }
   return out;
 }
+
+TTestUser::~TTestUser() {
+  if (!name_.empty()) (void)platform::RunToEnd({"userdel", name_}, {}, 60000);
+}
+
+bool TTestUser::Make(const std::string& home, std::string* error) {
+  static int counter = 0;
+  const std::string name = "zemt" + std::to_string(getpid()) + "x" + std::to_string(++counter);
+  home_ = home;
+  (void)platform::CreateFolders(home);
+  if (!Run({"useradd", "-M", "-d", home, "-s", "/bin/sh", name}, nullptr, error)) return false;
+  name_ = name;
+  platform::TProcessOptions o;
+  o.output = platform::TChildOutput::kCapture;
+  o.input = name + ":" + password() + "\n";
+  const platform::TRunOutcome r = platform::RunToEnd({"chpasswd"}, o, 60000);
+  if (r.exit_code != 0) {
+    *error = "chpasswd failed: " + r.err;
+    return false;
+  }
+  return Run({"chown", name + ":", home}, nullptr, error);
+}
+
+TVsftpdServer::TVsftpdServer() = default;
+TVsftpdServer::~TVsftpdServer() { Stop(); }
+
+bool TVsftpdServer::Start(bool implicit_tls, std::string* error) {
+  Stop();
+  dir_ = std::make_unique<TTempDir>();
+  const std::string d = dir_->path();
+  chmod(d.c_str(), 0755);  // the account reaches its home below it
+  if (!cert_.Make(d, "ftp", error) || !user_.Make(d + "/home", error)) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port_ = ClosedPort();
+    const std::string conf = d + "/vsftpd.conf";
+    std::ofstream(conf) << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
+                        << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\n"
+                           "local_umask=022\npam_service_name=vsftpd\n"
+                           "ssl_enable=YES\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\n"
+                        << (implicit_tls ? "implicit_ssl=YES\n" : "")
+                        << "rsa_cert_file=" << cert_.cert_path << "\nrsa_private_key_file=" << cert_.key_path
+                        << "\nseccomp_sandbox=NO\nisolate_network=NO\nisolate=NO\n"
+                           "pasv_enable=YES\npasv_address=127.0.0.1\n"
+                           "vsftpd_log_file=" << d << "/vsftpd.log\nlog_ftp_protocol=YES\n";
+    process_ = std::make_unique<platform::TProcess>();
+    platform::TProcessOptions options;
+    options.output = platform::TChildOutput::kCapture;
+    const platform::Status s = process_->Start({"/usr/sbin/vsftpd", conf}, options);
+    if (!s.ok()) {
+      *error = s.message();
+      process_.reset();
+      return false;
+    }
+    if (WaitReady(*process_, [&] { return Accepting(port_); })) return true;
+    *error = "vsftpd did not start: " + process_->error_output() + process_->output();
+    process_->Stop(2000);
+    process_.reset();
+  }
+  return false;
+}
+
+void TVsftpdServer::Stop() {
+  if (process_) {
+    if (!process_->Finished()) process_->Stop(2000);
+    process_.reset();
+  }
+}
+
+std::string TVsftpdServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/vsftpd.log") : std::string(); }
+
+TSshServer::TSshServer() = default;
+TSshServer::~TSshServer() { Stop(); }
+
+bool TSshServer::Start(std::string* error) {
+  Stop();
+  dir_ = std::make_unique<TTempDir>();
+  const std::string d = dir_->path();
+  chmod(d.c_str(), 0755);
+  if (!user_.Make(d + "/home", error)) return false;
+  // sshd's privilege separation folder, which its service unit makes.
+  (void)platform::CreateFolders("/run/sshd");
+  chmod("/run/sshd", 0755);
+  key_path_ = d + "/userkey";
+  if (!Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/hostkey"}, nullptr, error) ||
+      !Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", key_passphrase(), "-C", "zembrel-test", "-f", key_path_},
+           nullptr, error))
+    return false;
+  std::string out;
+  if (!Run({"ssh-keygen", "-l", "-E", "sha256", "-f", d + "/hostkey.pub"}, &out, error)) return false;
+  std::istringstream fields(out);
+  std::string bits;
+  fields >> bits >> host_fingerprint_;
+  std::istringstream pub(ReadAll(d + "/hostkey.pub"));
+  std::string type, key;
+  pub >> type >> key;
+  host_public_ = type + " " + key;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port_ = ClosedPort();
+    const std::string conf = d + "/sshd.conf";
+    std::ofstream(conf) << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d << "/hostkey\n"
+                        << "PidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << key_path_ << ".pub\n"
+                        << "StrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
+                           "KbdInteractiveAuthentication no\nPermitRootLogin no\n"
+                           "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n";
+    process_ = std::make_unique<platform::TProcess>();
+    platform::TProcessOptions options;
+    options.output = platform::TChildOutput::kCapture;
+    const platform::Status s =
+        process_->Start({"/usr/sbin/sshd", "-f", conf, "-D", "-E", d + "/sshd.log"}, options);
+    if (!s.ok()) {
+      *error = s.message();
+      process_.reset();
+      return false;
+    }
+    if (WaitReady(*process_, [&] { return Accepting(port_); })) return true;
+    *error = "sshd did not start: " + process_->error_output() + Log();
+    process_->Stop(2000);
+    process_.reset();
+  }
+  return false;
+}
+
+void TSshServer::Stop() {
+  if (process_) {
+    if (!process_->Finished()) process_->Stop(2000);
+    process_.reset();
+  }
+}
+
+std::string TSshServer::KnownHostsLine() const {
+  return "[127.0.0.1]:" + std::to_string(port_) + " " + host_public_ + "\n";
+}
+
+std::string TSshServer::OtherKnownHostsLine(std::string* error) const {
+  const std::string other = dir_->path() + "/otherkey";
+  if (!platform::PathExists(other) &&
+      !Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", other}, nullptr, error))
+    return std::string();
+  std::istringstream pub(ReadAll(other + ".pub"));
+  std::string type, key;
+  pub >> type >> key;
+  return "[127.0.0.1]:" + std::to_string(port_) + " " + type + " " + key + "\n";
+}
+
+std::string TSshServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/sshd.log") : std::string(); }
 
 std::string TEximServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/log/mainlog") : std::string(); }
 

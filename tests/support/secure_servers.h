@@ -56,4 +56,82 @@ class TEximServer {
   int ports_[3] = {0, 0, 0};
 };
 
+// A local account for the FTP and SSH servers, which log in real users
+// only: made with useradd (home folder home, shell /bin/sh, password
+// "zpass") and removed with userdel at the end.
+class TTestUser {
+ public:
+  TTestUser() = default;
+  ~TTestUser();
+  TTestUser(const TTestUser&) = delete;
+  TTestUser& operator=(const TTestUser&) = delete;
+  bool Make(const std::string& home, std::string* error);
+  const std::string& name() const { return name_; }
+  const std::string& home() const { return home_; }
+  static const char* password() { return "zpass"; }
+
+ private:
+  std::string name_;
+  std::string home_;
+};
+
+// vsftpd with TLS required for logins and data (explicit, AUTH TLS), or
+// TLS from the start (implicit), serving the test user's home folder.
+class TVsftpdServer {
+ public:
+  TVsftpdServer();
+  ~TVsftpdServer();
+  TVsftpdServer(const TVsftpdServer&) = delete;
+  TVsftpdServer& operator=(const TVsftpdServer&) = delete;
+
+  bool Start(bool implicit_tls, std::string* error);
+  void Stop();
+  int port() const { return port_; }
+  const TTestUser& user() const { return user_; }
+  const TTestCertificate& certificate() const { return cert_; }
+  std::string Log() const;
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<platform::TProcess> process_;
+  TTestUser user_;
+  TTestCertificate cert_;
+  int port_ = 0;
+};
+
+// OpenSSH's sshd (sshd -f CONFIG -D) with its own ed25519 host key and the
+// internal SFTP server; the test user logs in with the password or with
+// key_path(), an ed25519 key protected by key_passphrase().
+class TSshServer {
+ public:
+  TSshServer();
+  ~TSshServer();
+  TSshServer(const TSshServer&) = delete;
+  TSshServer& operator=(const TSshServer&) = delete;
+
+  bool Start(std::string* error);
+  void Stop();
+  int port() const { return port_; }
+  const TTestUser& user() const { return user_; }
+  const std::string& key_path() const { return key_path_; }
+  static const char* key_passphrase() { return "kpass"; }
+  // "SHA256:..." as ssh-keygen -l prints it.
+  const std::string& host_fingerprint() const { return host_fingerprint_; }
+  // The known_hosts line for this server ("[127.0.0.1]:port type key").
+  std::string KnownHostsLine() const;
+  // The same for another key of the same type: what a changed host key
+  // looks like to a client that knew the old one.
+  std::string OtherKnownHostsLine(std::string* error) const;
+  std::string Log() const;
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<platform::TProcess> process_;
+  TTestUser user_;
+  std::string key_path_;
+  std::string host_public_;  // "type base64"
+  std::string host_fingerprint_;
+  int port_ = 0;
+};
+
 }  // namespace zem::test

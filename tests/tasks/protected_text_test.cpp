@@ -63,17 +63,21 @@ TEST_F(ProtectedTextTest, UnmarkedValuesArePlainAndBadOnesEmpty) {
 }
 
 TEST_F(ProtectedTextTest, TaskFileHoldsNoPlainPasswordAndReadsOldPlainOnes) {
-  WriteTaskFile("[1001]\nPassTxt=hunter2\n");
+  WriteTaskFile("[1001]\nPassTxt=hunter2\nFTPKeyPassphrase=key phrase\n");
   auto list = Load();
   ASSERT_EQ(list->Count(), 1);
   EXPECT_EQ(list->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  EXPECT_EQ(list->Item(0)->FTPKeyPassphrase.str(), QStringLiteral("key phrase"));
   ASSERT_TRUE(list->SaveTask(*list->Item(0)).ok());
   const std::string file = ReadTaskFile();
   EXPECT_EQ(file.find("hunter2"), std::string::npos);
+  EXPECT_EQ(file.find("key phrase"), std::string::npos);
   EXPECT_NE(file.find("PassTxt=ZEMPW1:"), std::string::npos);
+  EXPECT_NE(file.find("FTPKeyPassphrase=ZEMPW1:"), std::string::npos);
   EXPECT_EQ(list->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));  // the list keeps the plain value
   auto again = Load();
   EXPECT_EQ(again->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  EXPECT_EQ(again->Item(0)->FTPKeyPassphrase.str(), QStringLiteral("key phrase"));
   EXPECT_TRUE(warnings_.empty());
 }
 
@@ -94,12 +98,15 @@ TEST_F(ProtectedTextTest, FileFromAnotherMachineReadsEmptyWithOneWarning) {
 }
 
 TEST_F(ProtectedTextTest, ValueThatDoesNotDecryptIsSavedBackUnchanged) {
-  WriteTaskFile("[1001]\nPassTxt=hunter2\n");
+  WriteTaskFile("[1001]\nPassTxt=hunter2\nFTPKeyPassphrase=phrase\n");
   ASSERT_TRUE(Load()->SaveTasks());
   const std::string first = ReadTaskFile();
   const size_t at = first.find("PassTxt=ZEMPW1:");
   ASSERT_NE(at, std::string::npos);
   const std::string line = first.substr(at, first.find('\n', at) - at);
+  const size_t key_at = first.find("FTPKeyPassphrase=ZEMPW1:");
+  ASSERT_NE(key_at, std::string::npos);
+  const std::string key_line = first.substr(key_at, first.find('\n', key_at) - key_at);
   const std::string home_data = data_.path();
 
   // The key is missing (a home folder restored without ~/.local/share),
@@ -114,11 +121,12 @@ TEST_F(ProtectedTextTest, ValueThatDoesNotDecryptIsSavedBackUnchanged) {
     EXPECT_TRUE(moved->Item(0)->PassTxt.isEmpty());
     ASSERT_TRUE(moved->SaveTask(*moved->Item(0)).ok());
     EXPECT_NE(ReadTaskFile().find(line + "\n"), std::string::npos) << ReadTaskFile();
+    EXPECT_NE(ReadTaskFile().find(key_line + "\n"), std::string::npos) << ReadTaskFile();
     if (!another_key) {
       EXPECT_FALSE(platform::PathExists(other.File("zembrel/key")));  // no key made in passing
     }
   }
-  EXPECT_EQ(warnings_.size(), 2u);
+  EXPECT_EQ(warnings_.size(), 4u);  // the password and the passphrase, at each load
   EXPECT_TRUE(Contains(warnings_, ProtectedTextKeyPath()));
 
   // Once the right key is back the password is there again; a new password
@@ -126,6 +134,7 @@ TEST_F(ProtectedTextTest, ValueThatDoesNotDecryptIsSavedBackUnchanged) {
   setenv("XDG_DATA_HOME", home_data.c_str(), 1);
   auto back = Load();
   EXPECT_EQ(back->Item(0)->PassTxt.str(), QStringLiteral("hunter2"));
+  EXPECT_EQ(back->Item(0)->FTPKeyPassphrase.str(), QStringLiteral("phrase"));
   setenv("XDG_DATA_HOME", other.path().c_str(), 1);
   auto retyped = Load();
   retyped->Item(0)->PassTxt = QStringLiteral("new-secret");

@@ -138,6 +138,12 @@ const char* const kExpectedKeys[] = {"SourceOld",
                                      "ContinueAfterLongFile",
                                      "OemConvert",
                                      "FTPPassive",
+                                     "FTPProtocol",
+                                     "FTPSecurity",
+                                     "FTPCertSHA256",
+                                     "FTPKeyFile",
+                                     "FTPKeyPassphrase",
+                                     "FTPHostKeySHA256",
                                      "PromtShare",
                                      "PSDefaultAction",
                                      "StopOnPercent",
@@ -597,7 +603,7 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   const std::string file = ReadTaskFile();
   QStringList expected;
   for (const char* k : kExpectedKeys) expected << QLatin1String(k);
-  EXPECT_EQ(expected.size(), 151);
+  EXPECT_EQ(expected.size(), 157);
   EXPECT_EQ(SectionKeys(file, QStringLiteral("1001")), expected);
   // The runtime fields never reach the file.
   for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged",

@@ -909,6 +909,14 @@
         <translation>The task failed</translation>
     </message>
     <message>
+        <source>Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой</source>
+        <translation>The SFTP key passphrase could not be decrypted: key %1 is missing or another one</translation>
+    </message>
+    <message>
+        <source>Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён без изменений: верните ключ или введите пароль снова</source>
+        <translation>The SFTP key passphrase could not be decrypted (key %1 is missing or another one); it is kept unchanged: bring the key back or enter the passphrase again</translation>
+    </message>
+    <message>
         <source>пауза</source>
         <translation>paused</translation>
     </message>

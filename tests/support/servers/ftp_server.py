@@ -7,7 +7,11 @@
 
 --no-mlsd removes MLSD/MLST so clients must fall back to LIST and MDTM.
 --silent accepts connections and never answers (a hung server).
---perm gives the user pyftpdlib's permission letters (default elradfmwMT)."""
+--perm gives the user pyftpdlib's permission letters (default elradfmwMT).
+--refuse-mlsd answers MLSD with 550 (an account that may not use it);
+--refuse-list answers MLSD and LIST with 550; --refuse-final-stor answers
+STOR with 553 unless the name ends in ".~tm" (a send that fails after the
+temporary copy)."""
 import argparse
 import socket
 import sys
@@ -35,6 +39,9 @@ def main():
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--perm", default="elradfmwMT")
+    ap.add_argument("--refuse-mlsd", action="store_true")
+    ap.add_argument("--refuse-list", action="store_true")
+    ap.add_argument("--refuse-final-stor", action="store_true")
     args = ap.parse_args()
     if args.silent:
         run_silent(args.port)
@@ -50,7 +57,23 @@ def main():
     authorizer.add_user(args.user, args.password, args.root, perm=args.perm)
 
     class Handler(FTPHandler):
-        pass
+        def ftp_MLSD(self, path):
+            if args.refuse_mlsd or args.refuse_list:
+                self.respond("550 Not allowed.")
+                return
+            return FTPHandler.ftp_MLSD(self, path)
+
+        def ftp_LIST(self, path):
+            if args.refuse_list:
+                self.respond("550 Not allowed.")
+                return
+            return FTPHandler.ftp_LIST(self, path)
+
+        def ftp_STOR(self, file, mode="w"):
+            if args.refuse_final_stor and not file.endswith(".~tm"):
+                self.respond("553 Not allowed.")
+                return
+            return FTPHandler.ftp_STOR(self, file, mode)
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0.1  # tests need no brute-force delay

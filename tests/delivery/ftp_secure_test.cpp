@@ -1,0 +1,212 @@
+// The upload over FTP with TLS (vsftpd, explicit and implicit) and over
+// SFTP (OpenSSH's sshd), each a real server on 127.0.0.1 with an account of
+// its own: the archive arrives, old copies are thinned out, and a server
+// that cannot be shown to be the right one gets no password.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "delivery/delivery_settings.h"
+#include "delivery/ftp_upload.h"
+#include "delivery_test_util.h"
+#include "support/secure_servers.h"
+#include "support/temp_dir.h"
+#include "tasks/arh_record.h"
+
+namespace zem {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SecureUploadTest : public ::testing::Test {
+ protected:
+  TArhRecord Task(int port, const test::TTestUser& user) {
+    TArhRecord task;
+    task.Number = 1001;
+    task.HostTxt = QStringLiteral("127.0.0.1");
+    task.PortTxt = QString::number(port);
+    task.UserTxt = QString::fromStdString(user.name());
+    task.PassTxt = QString::fromLatin1(test::TTestUser::password());
+    task.FTPPassive = true;
+    task.CopyToFtp = true;
+    task.FileMsk5_Prefix = QStringLiteral("Docs_");
+    return task;
+  }
+  QString Archive(const std::string& name, const std::string& contents) {
+    tmp_.Write("local/" + name, contents);
+    return QString::fromStdString(tmp_.File("local/" + name));
+  }
+  // Three uploads with depth 2 in files: the first copy goes.
+  void UploadThreeKeepTwo(TArhRecord task, const std::string& folder) {
+    task.DeepFTP = 2;
+    task.WhatDeepFTP = 0;
+    for (const char* day : {"1", "2", "3"}) {
+      QString error;
+      ASSERT_TRUE(UploadFile(Archive(std::string("a") + day + ".zip", std::string("archive ") + day), task,
+                             QStringLiteral(".zip"), QString::fromLatin1(day), &error))
+          << day << ": " << error.toStdString() << "\n"
+          << log_.All().toStdString();
+    }
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"Docs_2.zip", "Docs_3.zip"}));
+    EXPECT_EQ(ReadAll(folder + "/Docs_3.zip"), "archive 3");
+  }
+
+  test::TTempDir tmp_;
+  test::TLogCapture log_;
+};
+
+TEST_F(SecureUploadTest, FtpOverTlsExplicitAndImplicit) {
+  for (const bool implicit : {false, true}) {
+    SCOPED_TRACE(implicit ? "implicit" : "explicit");
+    test::TVsftpdServer server;
+    std::string start_error;
+    ASSERT_TRUE(server.Start(implicit, &start_error)) << start_error;
+    const QString fingerprint = QString::fromStdString(server.certificate().sha256);
+    TArhRecord task = Task(server.port(), server.user());
+    task.FTPSecurity = implicit ? 2 : 1;
+
+    // The test's certificate is in no store: refused before the login,
+    // with the fingerprint to compare.
+    QString error;
+    EXPECT_FALSE(UploadFile(Archive("x.zip", "x"), task, QStringLiteral(".zip"), QStringLiteral("x"), &error));
+    EXPECT_TRUE(error.contains(fingerprint)) << error.toStdString();
+    EXPECT_EQ(server.Log().find("USER "), std::string::npos) << server.Log();
+
+    task.FTPCertSHA256 = fingerprint;
+    UploadThreeKeepTwo(task, server.user().home());
+  }
+}
+
+// Without TLS this server refuses the login; the reply says why.
+TEST_F(SecureUploadTest, PlainFtpToAServerThatWantsTlsNamesItsReply) {
+  test::TVsftpdServer server;
+  std::string start_error;
+  ASSERT_TRUE(server.Start(false, &start_error)) << start_error;
+  TArhRecord task = Task(server.port(), server.user());
+  QString error;
+  EXPECT_FALSE(UploadFile(Archive("x.zip", "x"), task, QStringLiteral(".zip"), QStringLiteral("x"), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("encryption"))) << error.toStdString();
+}
+
+class SftpUploadTest : public SecureUploadTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    saved_ = DeliverySettings();
+    TDeliverySettings s = saved_;
+    s.known_hosts_file = QString::fromStdString(tmp_.File("known_hosts"));
+    SetDeliverySettings(s);
+    tmp_.Write("known_hosts", "# hosts of this test\n");
+  }
+  void TearDown() override { SetDeliverySettings(saved_); }
+  TArhRecord SftpTask() {
+    TArhRecord task = Task(server_.port(), server_.user());
+    task.FTPProtocol = 1;
+    return task;
+  }
+  void KnowHost() { tmp_.Write("known_hosts", server_.KnownHostsLine()); }
+
+  test::TSshServer server_;
+  TDeliverySettings saved_;
+};
+
+TEST_F(SftpUploadTest, PasswordKnownHostIntoHomeFolderWithRotation) {
+  KnowHost();
+  TArhRecord task = SftpTask();
+  task.DirTxt = QStringLiteral("backups/docs");
+  UploadThreeKeepTwo(task, server_.user().home() + "/backups/docs");
+}
+
+TEST_F(SftpUploadTest, KeyFileWithPassphraseAndAbsoluteFolder) {
+  KnowHost();
+  TArhRecord task = SftpTask();
+  task.PassTxt = QStringLiteral("not the password");
+  task.FTPKeyFile = QString::fromStdString(server_.key_path());
+  task.FTPKeyPassphrase = QString::fromLatin1(test::TSshServer::key_passphrase());
+  task.DirTxt = QString::fromStdString(server_.user().home() + "/abs");
+  QString error;
+  ASSERT_TRUE(UploadFile(Archive("k.zip", "by key"), task, QStringLiteral(".zip"), QStringLiteral("k"), &error))
+      << error.toStdString() << log_.All().toStdString();
+  EXPECT_EQ(ReadAll(server_.user().home() + "/abs/Docs_k.zip"),
+            "by key");
+
+  task.FTPKeyPassphrase = QStringLiteral("wrong");
+  EXPECT_FALSE(UploadFile(Archive("k.zip", "by key"), task, QStringLiteral(".zip"), QStringLiteral("w"), &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(log_.All().contains(QLatin1String("wrong"))) << "the passphrase is never logged";
+}
+
+// An unknown host, a changed host key and a pin of another key all fail
+// before the login, naming the key the server showed; its own pin passes.
+TEST_F(SftpUploadTest, HostKeyMustBeKnownOrPinned) {
+  const QString fingerprint = QString::fromStdString(server_.host_fingerprint());
+  std::string error_text;
+  const std::string other = server_.OtherKnownHostsLine(&error_text);
+  ASSERT_FALSE(other.empty()) << error_text;
+  const struct {
+    const char* name;
+    std::string known_hosts;
+    QString pin;
+    const char* says;
+  } cases[] = {
+      {"unknown", "", QString(), "unknown"},
+      {"changed", other, QString(), "changed"},
+      {"other pin", server_.KnownHostsLine(), QStringLiteral("SHA256:AAAAC3NzaC1lZDI1NTE5AAAAIHBhc3N3b3Jk"),
+       "pinned"},
+  };
+  for (const auto& c : cases) {
+    tmp_.Write("known_hosts", c.known_hosts);
+    TArhRecord task = SftpTask();
+    task.FTPHostKeySHA256 = c.pin;
+    QString error;
+    EXPECT_FALSE(UploadFile(Archive("h.zip", "h"), task, QStringLiteral(".zip"), QStringLiteral("h"), &error))
+        << c.name;
+    EXPECT_TRUE(error.contains(fingerprint)) << c.name << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
+  }
+  EXPECT_EQ(server_.Log().find("Accepted password"), std::string::npos) << server_.Log();
+  EXPECT_TRUE(Names(server_.user().home()).empty());
+
+  tmp_.Write("known_hosts", "");
+  TArhRecord task = SftpTask();
+  task.FTPHostKeySHA256 = fingerprint.mid(7);  // as pasted without its label
+  QString error;
+  EXPECT_TRUE(UploadFile(Archive("h.zip", "h"), task, QStringLiteral(".zip"), QStringLiteral("h"), &error))
+      << error.toStdString();
+}
+
+// SFTP cannot rename over a file: a second upload under the same name
+// replaces the first through the fallback, and no temporary copy remains.
+TEST_F(SftpUploadTest, SameNameAgainReplacesTheOldCopy) {
+  KnowHost();
+  TArhRecord task = SftpTask();
+  for (const char* contents : {"first", "second"}) {
+    QString error;
+    ASSERT_TRUE(UploadFile(Archive("s.zip", contents), task, QStringLiteral(".zip"), QStringLiteral("s"), &error))
+        << error.toStdString();
+  }
+  EXPECT_EQ(Names(server_.user().home()), std::vector<std::string>{"Docs_s.zip"});
+  EXPECT_EQ(ReadAll(server_.user().home() + "/Docs_s.zip"),
+            "second");
+}
+
+}  // namespace
+}  // namespace zem
