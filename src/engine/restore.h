@@ -67,7 +67,7 @@ using TProgress = std::function<void(int64_t done, int64_t total)>;
 
 struct TReadSettings {
   std::string password;
-  zip::TDecryptorFactory aes_decryptor;
+  zip::TDecryptorFactory aes_decryptor = zip::MakeAesDecryptor;
   int threads = 0;  // 0: every usable processor
   const std::atomic<bool>* cancel = nullptr;
   TProgress progress;  // called from the worker threads, serialised

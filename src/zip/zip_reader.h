@@ -19,10 +19,6 @@
 
 namespace zem::zip {
 
-inline constexpr uint16_t kMethodStored = 0;
-inline constexpr uint16_t kMethodDeflated = 8;
-inline constexpr uint16_t kMethodAes = 99;
-inline constexpr uint16_t kAesExtraId = 0x9901;
 
 // One entry as its central header describes it, decoded.
 struct TReadEntry {
@@ -74,6 +70,10 @@ using TDecryptorFactory = std::function<std::unique_ptr<TEntryDecryptor>(
 // APPNOTE's traditional PKWARE decryption; the header's last byte is checked
 // against the CRC (or, with a data descriptor, the DOS time).
 std::unique_ptr<TEntryDecryptor> MakePkDecryptor(const TReadEntry& entry, const std::string& password);
+// WinZip AES of 128, 192 or 256 bits (AE-1 and AE-2; zip_aes.h): Begin
+// checks the password verifier, End the authentication code.
+std::unique_ptr<TEntryDecryptor> MakeAesDecryptor(const TReadEntry& entry, const std::string& password,
+                                                  std::string* error);
 
 enum class TEntryError {
   kNone,
@@ -116,7 +116,7 @@ class TZipReader {
   // The password of encrypted entries, and the decryption of AES entries
   // (PKWARE's traditional one is built in); set before reading.
   std::string password;
-  TDecryptorFactory aes_decryptor;
+  TDecryptorFactory aes_decryptor = MakeAesDecryptor;
 
   // Reads the data of one entry, giving the plain bytes to sink (which may
   // be empty: then the data are only checked), and checks the size and the

@@ -167,6 +167,42 @@ TEST_F(RestoreCommandTest, FullPathsGoBackWhereTheyCameFromWithThePassword) {
   EXPECT_FALSE(fs::exists(to + "/" + src_.substr(1) + "/secret"));
 }
 
+TEST_F(RestoreCommandTest, AesArchiveOfATaskVerifiesRestoresAndShowsAlteredData) {
+  WriteTasks({{"Password", LetterHex(MaskScramble(ToSingleByte(QStringLiteral("пароль")))).toStdString()},
+              {"ArhEncryption", "1"}});
+  const std::string archive = RunAndList();
+  const auto seven = Tool({"7z", "t", "-pпароль", archive});
+  EXPECT_EQ(seven.exit_code, 0) << seven.out;
+  auto v = home_.Run({"verify", "1001"});
+  EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  EXPECT_EQ(v.out, archive + "\tOK\n");
+  const std::string to = home_.dir().File("back");
+  const auto r = home_.Run({"restore", "1001", "--to", to});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(home_.dir().Read("back/Отчёт.txt"), Noise(200000));
+
+  // A wrong password is told before any data is read.
+  std::string line;
+  for (const auto& a : home_.Command({"restore", "1001", "--to", home_.dir().File("pw"), "--password-stdin"}))
+    line += Quote(a) + " ";
+  const auto wrong = Tool({"sh", "-c", "echo nope | " + line});
+  EXPECT_EQ(wrong.exit_code, 1);
+  EXPECT_TRUE(Contains(wrong.out, "wrong password")) << wrong.out;
+
+  // One flipped byte of cipher text: the authentication code names it.
+  {
+    std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(fs::file_size(archive) / 2));
+    char c = 0;
+    file.get(c);
+    file.seekp(static_cast<std::streamoff>(fs::file_size(archive) / 2));
+    file.put(static_cast<char>(c ^ 0x01));
+  }
+  v = home_.Run({"verify", "1001"});
+  EXPECT_EQ(v.exit_code, 1);
+  EXPECT_TRUE(Contains(v.out, archive + "\tОтчёт.txt: ")) << v.out;
+}
+
 TEST(RestoreCommandLine, BadArgumentsAndUnknownTasks) {
   TProgramHome home;
   home.dir().Write("home/ArhTasks.bpd", ManualTaskSection(1001, {{"Target", "/nonexistent/"}}));
