@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <cstdio>
 
 #include "app/task_file_watch.h"
+#include "appcore/grid_text.h"
 #include "appcore/command_line.h"
 #include "appcore/restore_commands.h"
 #include "appcore/task_health.h"
@@ -19,9 +18,9 @@
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
-#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
+#include "platform/session_signals.h"
 #include "schedule/cpu_usage.h"
 #include "tasks/task_file.h"
 #include "ui/main/desktop.h"
@@ -117,7 +116,7 @@ int ArchiveCommand(const TCommandLine& cl) {
   TCommandIo io;
   io.out = [](const QString& s) { PrintTo(stdout, s); };
   io.err = [](const QString& s) { PrintTo(stderr, s); };
-  io.terminal = isatty(STDERR_FILENO) != 0;
+  io.terminal = platform::StderrIsTerminal();
   io.home = Home();
   io.read_password = [] {
     std::string line;

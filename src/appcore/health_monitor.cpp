@@ -96,7 +96,9 @@ void THealthMonitor::SendAlarmMail(const TArhRecord& t, const QString& subject, 
     AddToLog(kLogError, t.Number, TTr::tr("Ошибка отсылки E-mail на: ") + address);
     return;
   }
-  TSmtpServerAddress server{options_.SMTPHost, port, options_.SMTPUser, options_.SMTPPassword};
+  // The overdue report travels as protected as the run's own report.
+  TSmtpServerAddress server{options_.SMTPHost, port, options_.SMTPUser, options_.SMTPPassword,
+                            options_.SMTPSecurity, {options_.SMTPCAFile, options_.SMTPCertSHA256}};
   TMailMessage mail;
   mail.from_address = options_.SMTPUserAddress;
   mail.from_name = options_.SMTPUserName;

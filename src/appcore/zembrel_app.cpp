@@ -1,6 +1,5 @@
 #include "appcore/zembrel_app.h"
 
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "appcore/grid_text.h"
 #include "appcore/health_monitor.h"
 #include "appcore/language.h"
 #include "appcore/run_dispatcher.h"
@@ -22,10 +22,10 @@
 #include "delivery/mail_report.h"
 #include "delivery/net_message.h"
 #include "engine/archive_naming.h"
-#include "appcore/grid_text.h"
 #include "engine/zip_thread.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
+#include "platform/session_signals.h"
 #include "schedule/cpu_usage.h"
 #include "schedule/folder_waiting_box.h"
 #include "schedule/next_run.h"
@@ -180,7 +180,7 @@ void TZembrelApp::WireRuns() {
     services.Beep = hooks_.beep;
   else
     services.Beep = [] {
-      if (isatty(STDERR_FILENO)) {
+      if (platform::StderrIsTerminal()) {
         std::fputc('\a', stderr);
         std::fflush(stderr);
       }
