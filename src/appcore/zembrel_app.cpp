@@ -61,6 +61,7 @@ TZembrelApp::TZembrelApp(QString home, bool service, bool write_files, QObject* 
   // connect to them before the start-up work runs; they are filled by it.
   tasks_ = std::make_unique<TArhList>(home_);
   engine_ = std::make_unique<TRunEngine>(*tasks_, options_);
+  connect(engine_.get(), &TRunEngine::WorkersChanged, this, &TZembrelApp::WorkersChanged);
   dispatcher_ = std::make_unique<TRunDispatcher>(*tasks_, options_);
   health_ = std::make_unique<THealthMonitor>(*tasks_, options_, write_files_);
 }

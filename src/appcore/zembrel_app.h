@@ -83,6 +83,8 @@ class TZembrelApp : public QObject {
  signals:
   // The program should end now with this exit code.
   void Quit(int code);
+  // A run's worker started or ended; running is how many are left.
+  void WorkersChanged(int running);
 
  private:
   void WireRuns();

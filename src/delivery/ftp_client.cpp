@@ -440,13 +440,13 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       // that may not use it. LIST decides (and fails itself for a folder
       // that is not there). Once MLSD worked, a refusal is real.
       if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5') throw;
-      std::string body;
+      std::string listing;
       Request list;
       list.url = FolderUrl(cwd_);
-      list.body = &body;
+      list.body = &listing;
       Perform(list);
       mlsd_ = 0;
-      items = ParseList(body);
+      items = ParseList(listing);
       for (TFtpItem& item : items) {
         if (item.is_folder) continue;
         bool ok = false;

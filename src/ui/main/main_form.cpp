@@ -28,7 +28,6 @@
 #include "core/log_pane_model.h"
 #include "core/log_writer.h"
 #include "core/program_flags.h"
-#include "engine/zip_thread.h"
 #include "ui/dialogs.h"
 #include "ui/main/about_box.h"
 #include "ui/main/dir_list.h"
@@ -441,7 +440,7 @@ void TZembrel_MainForm::WireApp() {
   status_panel_->setText(d.StatusText());
   connect(&d, &TRunDispatcher::RunningChanged, this, [this] { UpdateActions(); });
   connect(&d, &TRunDispatcher::RunFinished, this, [this] { UpdateActions(); });
-  connect(&app_.Engine(), &TRunEngine::WorkersChanged, this, [this] { UpdateActions(); });
+  connect(&app_, &TZembrelApp::WorkersChanged, this, [this] { UpdateActions(); });
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateActions(); });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActions(); });
   connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });

@@ -4,8 +4,8 @@
 #include <QShowEvent>
 #include <atomic>
 
+#include "appcore/desktop_hooks.h"
 #include "core/log.h"
-#include "engine/source_busy_file.h"
 
 namespace zem {
 namespace {
