@@ -50,6 +50,7 @@ home=$work/config/zembrel
 mkdir -p "$home"
 printf 'alpha\n' >"$work/src/a.txt"
 printf 'beta\n' >"$work/src/sub/b.txt"
+printf 'no dot\n' >"$work/src/NOTES"
 cat >"$home/ArhTasks.bpd" <<EOF
 [1001]
 Description=from the package
@@ -75,7 +76,11 @@ zembrel run 1001 1002 >"$work/run.log" 2>&1 || fail "the tasks failed: $(cat "$w
 for a in Pkg Ext; do
   unzip -tqq "$work/out/${a}_2026_01_05.zip" || fail "the archive $a does not test"
 done
-[ "$(unzip -Z1 "$work/out/Pkg_2026_01_05.zip" | sort | tr '\n' ' ')" = "a.txt sub/b.txt " ] ||
+[ "$(unzip -Z1 "$work/out/Pkg_2026_01_05.zip" | LC_ALL=C sort | tr '\n' ' ')" = "NOTES a.txt sub/b.txt " ] ||
   fail "the archive holds: $(unzip -Z1 "$work/out/Pkg_2026_01_05.zip")"
+# The shipped definition finds what the program's own packer finds: a test
+# of the archive alone would pass an archive that lost files.
+[ "$(unzip -Z1 "$work/out/Ext_2026_01_05.zip" | sed 's|.*/src/||' | LC_ALL=C sort | tr '\n' ' ')" = \
+  "NOTES a.txt sub/b.txt " ] || fail "the shipped zip definition packed: $(unzip -Z1 "$work/out/Ext_2026_01_05.zip")"
 [ ! -e "$root/usr/bin/ArhTasks.bpd" ] || fail "the program wrote into its own folder"
 echo "check_package: the installed tree and $(basename "$deb") are complete and run"

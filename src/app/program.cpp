@@ -18,6 +18,7 @@
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
 #include "core/program_flags.h"
+#include "core/translate.h"
 #include "engine/zip_thread.h"
 #include "platform/platform.h"
 #include "platform/session_signals.h"
@@ -195,32 +196,53 @@ int RunTasks(const TCommandLine& cl) {
 }
 
 // What a start in a terminal says once, on standard error: where the files
-// are, how it runs and how to end it.
-void TellHowItRuns(const QString& home, bool desktop, bool service) {
+// are, how it runs and how to end it, and when nobody can reach it.
+void TellHowItRuns(const QString& home, bool desktop, bool service, const QString& listen_error) {
   const QString how = desktop ? QStringLiteral("with its window in the tray")
                       : service
                           ? QStringLiteral("headless as a service (no display); logging off does not end it")
                           : QStringLiteral("headless (no display)");
   PrintTo(stderr, QStringLiteral("zembrel: the scheduler runs %1\n"
-                                 "zembrel: home folder %2, log %3\n"
-                                 "zembrel: end it with Ctrl+C or kill %4%5\n")
-                      .arg(how, home, QDir(home).filePath(QString::fromLatin1(kLogFileName)))
+                                 "zembrel: home folder %2, log %3\n")
+                      .arg(how, home, QDir(home).filePath(QString::fromLatin1(kLogFileName))));
+  if (!listen_error.isEmpty())
+    PrintTo(stderr, QStringLiteral("zembrel: a second start and 'zembrel reload' cannot reach it: %1\n")
+                        .arg(listen_error));
+  PrintTo(stderr, QStringLiteral("zembrel: end it with Ctrl+C or kill %1%2\n")
                       .arg(QCoreApplication::applicationPid())
                       .arg(desktop ? QStringLiteral(", or Exit in its tray menu") : QString()));
 }
 
+// How long a second start waits for a first one that is still starting
+// (its splash alone takes three seconds).
+constexpr int kWaitForFirstMs = 15000;
+
 // A second start: the first instance is woken (it shows its window) and this
-// one ends, saying so.
+// one ends, saying so; a first one still starting is waited for. Returns the
+// exit code, or -1 when the first one ended meanwhile and this one runs.
 int WakeTheRunningOne(TSingleInstance& instance, const QString& home) {
-  if (instance.WakeFirstInstance())
+  auto woken = [&home] {
     PrintTo(stderr, QStringLiteral("zembrel: Zembrel already runs on the home folder %1; it was woken up "
                                    "(its window shows where there is one) and this start ends\n")
                         .arg(home));
-  else
-    PrintTo(stderr, QStringLiteral("zembrel: Zembrel is still starting on the home folder %1; this start "
-                                   "ends\n")
-                        .arg(home));
-  return 0;
+    return 0;
+  };
+  if (instance.WakeFirstInstance()) return woken();
+  PrintTo(stderr,
+          QStringLiteral("zembrel: Zembrel is still starting on the home folder %1; waiting for it\n").arg(home));
+  switch (instance.WakeFirstInstanceWhenReady(kWaitForFirstMs)) {
+    case TSingleInstance::TWake::kWoken:
+      return woken();
+    case TSingleInstance::TWake::kFree:
+      return -1;
+    case TSingleInstance::TWake::kNoAnswer:
+      break;
+  }
+  PrintTo(stderr, QStringLiteral("zembrel: Zembrel on the home folder %1 did not answer within %2 seconds; "
+                                 "this start ends\n")
+                      .arg(home)
+                      .arg(kWaitForFirstMs / 1000));
+  return 1;
 }
 
 // `zembrel reload`: the running scheduler reads its task file again and
@@ -258,9 +280,9 @@ std::unique_ptr<TTaskFileWatch> FollowTaskFile(TZembrelApp& app, TSingleInstance
 int StartScheduler(const TCommandLine& cl, bool desktop) {
   const QString home = Home();
   TSingleInstance instance(home);
-  // Another instance runs: wake it when it is ready to listen; while it is
-  // still starting nobody answers and this start just ends.
-  if (!instance.TryLock()) return WakeTheRunningOne(instance, home);
+  // Another instance runs: wake it once it is ready to listen.
+  if (!instance.TryLock())
+    if (const int code = WakeTheRunningOne(instance, home); code >= 0) return code;
   WarnIfHomeReadOnly(home);
   ProgramFlags().headless = !desktop;
   // A service's standard error goes to the journal: every log line with its
@@ -293,8 +315,11 @@ int StartScheduler(const TCommandLine& cl, bool desktop) {
       [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   if (gui) gui->Start(instance);
   const std::unique_ptr<TTaskFileWatch> watch = FollowTaskFile(app, instance);
-  instance.Listen();
-  TellHowItRuns(home, desktop, cl.service);
+  QString listen_error;
+  if (!instance.Listen(&listen_error))
+    AddToLog(kLogWarning, 0,
+             TTr::tr("Второй запуск и команда reload не смогут связаться с программой: %1").arg(listen_error));
+  TellHowItRuns(home, desktop, cl.service, listen_error);
   const int code = QCoreApplication::exec();
   // Runs still active are stopped and waited for, so no worker outlives the
   // task records it uses.

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
-#include <QStandardPaths>
+#include <QPointer>
+#include <QThread>
 #include <memory>
 
 namespace zem {
@@ -15,31 +17,52 @@ namespace {
 constexpr const char kShowMessage[] = "Zembrel_ShowMainWindow";
 constexpr const char kReloadMessage[] = "Zembrel_ReloadTasks";
 constexpr const char kLockFileName[] = "Zembrel.lock";
+constexpr const char kSocketFileName[] = "Zembrel.socket";
+// How often a second start looks again for a first one that is starting.
+constexpr int kWakePollMs = 50;
 
-QString RuntimeFolder() {
+// $XDG_RUNTIME_DIR when it is this user's own folder that nobody else may
+// enter; empty otherwise (unset, missing, someone else's, open to others).
+QString PrivateRuntimeFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
-  return QDir::tempPath();
+  if (runtime.isEmpty()) return {};
+  struct stat st {};
+  if (stat(QFile::encodeName(runtime).constData(), &st) != 0) return {};
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return {};
+  return QDir(runtime).absolutePath();
 }
 
 int OpenLockFile(const QString& path, int flags) {
   // O_NOFOLLOW: a link planted in place of the lock must not be followed.
   return open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
+
+// A socket file of this user's own; lstat, so a link to another one is not.
+bool OwnSocket(const QString& path) {
+  struct stat st {};
+  if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+}
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& home_folder, QObject* parent)
     : QObject(parent), home_(QDir(home_folder).absolutePath()) {
-  const QByteArray hash = QCryptographicHash::hash(home_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  const QString id = QStringLiteral("Zembrel_CHECKEXIST_%1_%2").arg(getuid()).arg(QString::fromLatin1(hash));
-  server_name_ = id;
   // The lock sits with the tasks it guards: a service and a desktop session
   // on the same home folder have different runtime folders, but must never
   // both run the tasks.
   lock_path_ = QDir(home_).filePath(QString::fromLatin1(kLockFileName));
-  // A home folder that cannot hold the lock still gets one instance per user
-  // and home folder through the runtime folder.
-  fallback_lock_path_ = RuntimeFolder() + QLatin1Char('/') + id + QStringLiteral(".lock");
+  const QString runtime = PrivateRuntimeFolder();
+  if (runtime.isEmpty()) {
+    server_name_ = QDir(home_).filePath(QString::fromLatin1(kSocketFileName));
+    return;
+  }
+  // One runtime folder serves every home folder of the user.
+  const QByteArray hash = QCryptographicHash::hash(home_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+  const QString id = QStringLiteral("Zembrel_CHECKEXIST_%1").arg(QString::fromLatin1(hash));
+  server_name_ = runtime + QLatin1Char('/') + id;
+  // A home folder that cannot hold the lock still gets one instance per
+  // home folder through the runtime folder.
+  fallback_lock_path_ = server_name_ + QStringLiteral(".lock");
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -51,7 +74,7 @@ bool TSingleInstance::TryLock() {
   if (lock_fd_ >= 0) return true;
   int fd = OpenLockFile(lock_path_, O_RDWR | O_CREAT);
   if (fd < 0) fd = OpenLockFile(lock_path_, O_RDONLY);  // flock needs no write access
-  if (fd < 0) fd = OpenLockFile(fallback_lock_path_, O_RDWR | O_CREAT);
+  if (fd < 0 && !fallback_lock_path_.isEmpty()) fd = OpenLockFile(fallback_lock_path_, O_RDWR | O_CREAT);
   if (fd < 0) return true;  // no lock possible: behave as the only instance
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -64,6 +87,7 @@ bool TSingleInstance::TryLock() {
 bool TSingleInstance::OtherInstanceRunning() const {
   if (lock_fd_ >= 0) return false;
   for (const QString& path : {lock_path_, fallback_lock_path_}) {
+    if (path.isEmpty()) continue;
     const int fd = OpenLockFile(path, O_RDONLY);
     if (fd < 0) continue;
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
@@ -73,10 +97,15 @@ bool TSingleInstance::OtherInstanceRunning() const {
   return false;
 }
 
+bool TSingleInstance::Connect(QLocalSocket* socket) const {
+  if (!OwnSocket(server_name_)) return false;
+  socket->connectToServer(server_name_);
+  return socket->waitForConnected(1000);
+}
+
 bool TSingleInstance::WakeFirstInstance() const {
   QLocalSocket socket;
-  socket.connectToServer(server_name_);
-  if (!socket.waitForConnected(1000)) return false;
+  if (!Connect(&socket)) return false;
   socket.write(kShowMessage);
   socket.flush();
   socket.waitForBytesWritten(1000);
@@ -84,10 +113,20 @@ bool TSingleInstance::WakeFirstInstance() const {
   return true;
 }
 
+TSingleInstance::TWake TSingleInstance::WakeFirstInstanceWhenReady(int timeout_ms) {
+  const QDeadlineTimer deadline(timeout_ms);
+  for (;;) {
+    if (WakeFirstInstance()) return TWake::kWoken;
+    // The first one may have ended (or failed) instead of getting ready.
+    if (TryLock()) return TWake::kFree;
+    if (deadline.hasExpired()) return TWake::kNoAnswer;
+    QThread::msleep(kWakePollMs);
+  }
+}
+
 bool TSingleInstance::AskFirstInstanceToReload(QString* reply, int timeout_ms) const {
   QLocalSocket socket;
-  socket.connectToServer(server_name_);
-  if (!socket.waitForConnected(1000)) return false;
+  if (!Connect(&socket)) return false;
   socket.write(kReloadMessage);
   socket.write("\n");
   socket.flush();
@@ -99,14 +138,18 @@ bool TSingleInstance::AskFirstInstanceToReload(QString* reply, int timeout_ms) c
   return true;
 }
 
-bool TSingleInstance::Listen() {
-  server_ = std::make_unique<QLocalServer>();
+bool TSingleInstance::Listen(QString* error) {
+  delete server_;
+  server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // A socket left by a killed instance would block the name; we hold the lock,
-  // so whatever is there is stale.
+  // A socket left by a killed instance would block the path; we hold the
+  // lock, so whatever is there is stale.
   QLocalServer::removeServer(server_name_);
-  if (!server_->listen(server_name_)) return false;
-  connect(server_.get(), &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
+  if (!server_->listen(server_name_)) {
+    if (error) *error = server_name_ + QStringLiteral(": ") + server_->errorString();
+    return false;
+  }
+  connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
   return true;
 }
 
@@ -114,17 +157,27 @@ void TSingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     // A message may come in pieces: what has come so far is kept.
     auto received = std::make_shared<QByteArray>();
+    // The requests are served from the event loop, never inside the read
+    // handler: showing the window may ask the tray password, whose loop
+    // outlives the caller's connection and with it this handler.
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
       *received += socket->readAll();
       if (received->contains(kShowMessage)) {
         received->clear();
-        emit ShowMainWindowRequested();
+        QMetaObject::invokeMethod(
+            this, [this] { emit ShowMainWindowRequested(); }, Qt::QueuedConnection);
       }
       if (received->contains(kReloadMessage)) {
         received->clear();
-        const QString answer = reload_handler_ ? reload_handler_() : QStringLiteral("no reload here");
-        socket->write(answer.toUtf8() + '\n');
-        socket->flush();
+        QMetaObject::invokeMethod(
+            this,
+            [this, peer = QPointer<QLocalSocket>(socket)] {
+              const QString answer = reload_handler_ ? reload_handler_() : QStringLiteral("no reload here");
+              if (!peer) return;  // the asker gave up waiting
+              peer->write(answer.toUtf8() + '\n');
+              peer->flush();
+            },
+            Qt::QueuedConnection);
       }
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -1,21 +1,23 @@
 // One running instance per user and home folder.
 //
 // A first start takes an exclusive lock on Zembrel.lock in the home folder
-// (in the runtime folder only when the home folder cannot hold it) at once (before anything else is
-// built) and, once its start-up is complete, listens on a local socket named
-// after "Zembrel_CHECKEXIST", the user id and the home folder. A second start
-// finds the lock taken: when the socket answers it sends
-// "Zembrel_ShowMainWindow" and ends; while the first instance is still
-// starting nobody answers, and it ends without waking anyone. `zembrel
-// reload` sends "Zembrel_ReloadTasks" on the same socket and waits for the
-// one line the first instance answers with.
+// (in the private runtime folder only when the home folder cannot hold it)
+// at once, before anything else is built: the lock alone decides who runs
+// the tasks. Once its start-up is complete it listens on a local socket at a
+// full path: in $XDG_RUNTIME_DIR when that is the user's own folder with no
+// access for others, else beside the lock as Zembrel.socket; never a bare
+// name, which Qt would put in /tmp where another user can create it first.
+// A socket that is not the user's own is never connected to. A second start
+// finds the lock taken and sends "Zembrel_ShowMainWindow"; `zembrel reload`
+// sends "Zembrel_ReloadTasks" and waits for the one line the first instance
+// answers with.
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 
 namespace zem {
 
@@ -31,15 +33,21 @@ class TSingleInstance : public QObject {
   bool OtherInstanceRunning() const;
   // Second start: wakes the first instance; false when it does not answer.
   bool WakeFirstInstance() const;
+  // The same, waiting up to timeout_ms for a first instance that is still
+  // starting. kFree: the lock came free meanwhile and is now ours.
+  enum class TWake { kWoken, kNoAnswer, kFree };
+  TWake WakeFirstInstanceWhenReady(int timeout_ms);
   // Asks the first instance to read the task file again and waits for its
   // answer (at most timeout_ms); false when nobody answers.
   bool AskFirstInstanceToReload(QString* reply, int timeout_ms = 60000) const;
-  // First start, once ready: accepts wake-up messages.
-  bool Listen();
+  // First start, once ready: accepts wake-up messages. False when nobody
+  // can reach it; *error then says why.
+  bool Listen(QString* error = nullptr);
   // What the first instance does for a reload request; its result is the
   // answer. Without a handler the answer says there is none.
   void SetReloadHandler(std::function<QString()> handler) { reload_handler_ = std::move(handler); }
 
+  // The socket's full path.
   QString ServerName() const { return server_name_; }
   QString LockPath() const { return lock_path_; }
 
@@ -48,13 +56,15 @@ class TSingleInstance : public QObject {
 
  private:
   void OnNewConnection();
+  // Connects only to a socket of this user's own.
+  bool Connect(QLocalSocket* socket) const;
 
   QString home_;
   QString lock_path_;
   QString fallback_lock_path_;
   QString server_name_;
   int lock_fd_ = -1;
-  std::unique_ptr<QLocalServer> server_;
+  QLocalServer* server_ = nullptr;  // a child: its connections are children of it
   std::function<QString()> reload_handler_;
 };
 

@@ -111,18 +111,23 @@ void TIniFile::Parse(const QString& text) {
     for (const Entry& e : s.entries)
       if (!e.key.isEmpty()) seen.set(e.hash % seen.size());
   };
+  const QChar* const chars = text.constData();
   for (qsizetype start = 0; start <= text.size();) {
-    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-    if (end < 0) end = text.size();
+    qsizetype end = start;
+    while (end < text.size() && chars[end] != QLatin1Char('\n') && chars[end] != QLatin1Char('\r')) ++end;
     QStringView line = QStringView(text).mid(start, end - start);
     start = end + 1;
+    if (end + 1 < text.size() && chars[end] == QLatin1Char('\r') && chars[end + 1] == QLatin1Char('\n'))
+      ++start;
     ++number;
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QStringView t = line.trimmed();
     if (t.isEmpty()) continue;  // blank lines are not kept
     const qsizetype close = t.indexOf(QLatin1Char(']'));
     if (t.startsWith(QLatin1Char('[')) && close > 0) {
       const QString name = t.mid(1, close - 1).trimmed().toString();
+      // "[1001]Target=..." is no section line a reader may shorten quietly.
+      if (!t.mid(close + 1).trimmed().isEmpty())
+        issues_.push_back({TIniIssue::TKind::kSectionTrailer, number, name, {}, 0, line.toString()});
       current = FindSection(name);
       if (current)
         issues_.push_back(
@@ -195,6 +200,19 @@ const TIniFile::Entry* TIniFile::FindEntry(const Section& s, const QString& key)
   if (n == 0) return nullptr;
   const size_t hash = TFoldHash()(key);
   const TFoldEqual equal;
+  constexpr size_t kScanLimit = 256;
+  if (n > kScanLimit) {
+    for (; s.indexed < n; ++s.indexed)
+      if (!s.entries[s.indexed].key.isEmpty()) s.by_hash.emplace(s.entries[s.indexed].hash, s.indexed);
+    // The first of equal keys holds, as in the scan.
+    const Entry* found = nullptr;
+    const auto [from, to] = s.by_hash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+      const Entry& e = s.entries[it->second];
+      if (equal(e.key, key) && (!found || &e < found)) found = &e;
+    }
+    return found;
+  }
   for (size_t k = 0, i = s.next % n; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
     const Entry& e = s.entries[i];
     if (e.hash != hash || e.key.isEmpty() || !equal(e.key, key)) continue;
@@ -290,6 +308,8 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
   const TFoldEqual equal;
   std::erase_if(s->entries,
                 [&](const Entry& e) { return e.hash == hash && !e.key.isEmpty() && equal(e.key, key); });
+  s->by_hash.clear();
+  s->indexed = 0;
 }
 
 void TIniFile::EraseSection(const QString& section) {

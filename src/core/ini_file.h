@@ -5,7 +5,9 @@
 // valid UTF-8 (files written by the Windows program), or as UTF-16 after its
 // byte-order mark (Notepad's "Unicode"); written as UTF-8 with a durable
 // replace of the whole file. Sections and keys are indexed once, so reading
-// every key of a large file takes time in proportion to its size.
+// or writing every key of a large file takes time in proportion to its size.
+// A line ends with a line feed, a carriage return and line feed, or a lone
+// carriage return (old Mac editors).
 #pragma once
 
 #include <QString>
@@ -33,6 +35,7 @@ struct TIniIssue {
     kDuplicateSection,  // a section opened again: its keys join the first one
     kStrayLine,         // neither a section, a key=value, a comment nor blank
     kBadSectionLine,    // "[" without its closing "]"
+    kSectionTrailer,    // text after a section's closing "]"
   };
   TKind kind;
   int line = 0;
@@ -118,11 +121,15 @@ class TIniFile {
   // A section's keys are few (a task has 150): a scan over their hashes is
   // faster than a map, and the file's own order makes the next key read
   // the one after the last.
+  // A section of many keys (a hand-made or generated file) is looked up
+  // through an index by key hash instead, built as lookups need it.
   struct Section {
     QString name;
     std::vector<Entry> entries;
     int line = 0;
     mutable size_t next = 0;  // where the next lookup starts
+    mutable std::unordered_multimap<size_t, size_t> by_hash;  // key hash -> entry
+    mutable size_t indexed = 0;  // entries [0, indexed) are in by_hash
   };
   Section* FindSection(const QString& name);
   const Section* FindSection(const QString& name) const;

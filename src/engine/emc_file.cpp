@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ini_file.h"
+#include "core/translate.h"
 
 namespace zem {
 
@@ -94,9 +95,15 @@ bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error
 platform::Status WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
   for (int i = 0; i < kEmcKeyCount; ++i) {
     const QString& v = definition.values[i];
-    if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
-      return platform::Status::Error(
-          EINVAL, path.toStdString() + ": the value of " + kEmcKeys[i] + " holds a line break");
+    // A line break would end the value, a NUL makes the file unreadable.
+    for (const QChar c : v)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return platform::Status::Error(
+            EINVAL, TTr::tr("%1: значение %2 содержит управляющий символ (код %3); такие символы в "
+                            "определении архиватора недопустимы")
+                        .arg(path, QLatin1String(kEmcKeys[i]))
+                        .arg(c.unicode())
+                        .toStdString());
   }
   TIniFile ini;
   // Keys of the file we do not know must survive: never write over a file

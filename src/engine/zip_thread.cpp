@@ -289,6 +289,11 @@ void TZipThread::PackingStep(TRunResult& r) {
     if (task_.Target.str().trimmed().isEmpty())
       throw std::runtime_error(
           TTr::tr("Не указана папка для архивов (Target): архив не создан").toStdString());
+    // Packing without the password the task asks for would leave the
+    // files open to anyone.
+    if (task_.Password.isEmpty() && !task_.PasswordKept.isEmpty())
+      throw std::runtime_error(
+          TTr::tr("Пароль на архив не удалось прочитать из файла заданий: введите его снова").toStdString());
     if (!AnyFileToArchive(task_)) {
       AddToLog(kLogError, task_.Number,
                TTr::tr("Архивация не будет производиться - нет файлов для архивации"));

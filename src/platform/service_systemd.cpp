@@ -28,7 +28,13 @@ std::string QuoteUnitValue(const std::string& value) {
   return out + "\"";
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+// A control character (a tab, a line break, NUL) that systemd would refuse
+// or that would split the unit's line.
+bool HasControl(const std::string& s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
 
 // "systemctl ARGS: reason" from a finished run, or "" when it succeeded.
 std::string RunSystemctl(const std::vector<std::string>& args) {
@@ -93,13 +99,14 @@ Status ServiceUnitText(const TServiceUnit& unit, std::string* text) {
   if (unit.executable.empty() || unit.executable[0] != '/')
     return Status::Error(EINVAL, "the program's path is not absolute: " + unit.executable);
   // systemd refuses these in an executable name whatever the quoting.
-  if (HasLineBreak(unit.executable) || unit.executable.find_first_of("\"'\\") != std::string::npos)
+  if (HasControl(unit.executable) || unit.executable.find_first_of("\"'\\") != std::string::npos)
     return Status::Error(EINVAL,
                          "a systemd unit cannot start a program whose path holds a quote, a backslash or a "
-                         "line break: " +
+                         "control character (a tab, a line break): " +
                              unit.executable);
-  if (HasLineBreak(unit.home))
-    return Status::Error(EINVAL, "the home folder's name holds a line break: " + unit.home);
+  if (HasControl(unit.home))
+    return Status::Error(EINVAL,
+                         "the home folder's name holds a control character (a tab, a line break): " + unit.home);
   if (unit.user.empty() || unit.user.find_first_of(" \t\r\n\"'\\%") != std::string::npos)
     return Status::Error(EINVAL, "not a user name a unit can hold: " + unit.user);
   *text =

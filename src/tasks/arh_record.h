@@ -107,6 +107,7 @@ struct TArhRecord {
   TText<255> RunIfExists{};  // run only if this path exists
   TText<255> RunIfNotExists{};  // run only if this path does not exist
   TText<100> Password{};  // archive password; stored scrambled
+  QString PasswordKept{};  // the stored Password that could not be read, written back unchanged while Password stays empty; a run then fails rather than pack unencrypted; never stored itself (loading sets; saving and the run read)
   int ArhEncryption{kArhEncryptionPkware};  // how Password encrypts: 0 PKWARE's traditional cipher, 1 AES-256 (new tasks)
   TText<255> BeforePromt{};  // carried along and stored; nothing acts on it
   TText<255> RunIfExistsErrorPromt{};  // carried along and stored; nothing acts on it

@@ -1,8 +1,10 @@
 #include "tasks/password_scramble.h"
 
+#include "core/log.h"
 #include "core/messages.h"
 #include "core/scramble.h"
 #include "core/translate.h"
+#include "tasks/protected_text.h"
 
 namespace zem {
 namespace {
@@ -19,13 +21,15 @@ TStoredPasswords ScramblePasswords(const TArhRecord& record) {
   TStoredPasswords out;
   out.UserName = LetterHex(ChainScramble(ToSingleByte(record.UserName)));
   out.UserPassword = LetterHex(ChainScramble(ToSingleByte(record.UserPassword)));
-  out.Password = LetterHex(MaskScramble(ToSingleByte(record.Password)));
+  out.Password = record.Password.isEmpty() && !record.PasswordKept.isEmpty()
+                     ? record.PasswordKept
+                     : LetterHex(MaskScramble(ToSingleByte(record.Password)));
   return out;
 }
 
 bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record) {
-  if (!IsLetterForm(stored.UserName) || !IsLetterForm(stored.UserPassword) ||
-      !IsLetterForm(stored.Password)) {
+  record.PasswordKept.clear();
+  if (!IsLetterForm(stored.UserName) || !IsLetterForm(stored.UserPassword)) {
     record.UserName = QString();
     record.UserPassword = QString();
     record.Password = QString();
@@ -44,8 +48,27 @@ bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record) {
       FromSingleByte(ChainUnscramble(FromLetterHex(stored.UserName).left(decltype(record.UserName)::kWidth)));
   record.UserPassword = FromSingleByte(
       ChainUnscramble(FromLetterHex(stored.UserPassword).left(decltype(record.UserPassword)::kWidth)));
-  record.Password =
-      FromSingleByte(MaskScramble(FromLetterHex(stored.Password).left(decltype(record.Password)::kWidth)));
+  if (IsLetterForm(stored.Password)) {
+    record.Password =
+        FromSingleByte(MaskScramble(FromLetterHex(stored.Password).left(decltype(record.Password)::kWidth)));
+  } else if (IsProtectedText(stored.Password)) {
+    bool failed = false;
+    record.Password = UnprotectText(stored.Password, &failed);
+    if (failed) {
+      record.PasswordKept = stored.Password;
+      AddToLog(kLogError, record.Number,
+               TTr::tr("Пароль на архив не удалось расшифровать (ключ %1 отсутствует или другой): задание "
+                       "не будет выполняться, пока пароль не введен снова")
+                   .arg(ProtectedTextKeyPath()));
+    }
+  } else {
+    // Written by hand in the clear: taken as it stands, and stored in the
+    // program's own form at the next save.
+    record.Password = stored.Password;
+    AddToLog(kLogWarning, record.Number,
+             TTr::tr("Пароль на архив записан в файле заданий открытым текстом; он принят и будет сохранен "
+                     "в закодированном виде"));
+  }
   return true;
 }
 

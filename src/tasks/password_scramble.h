@@ -30,10 +30,13 @@ struct TStoredPasswords {
 
 TStoredPasswords ScramblePasswords(const TArhRecord& record);
 
-// Decodes the stored forms into the record. A stored value with a character
-// outside "A".."Z" is an older form nobody can decode: all three passwords
-// are emptied, the user is told with a message box naming the task, and the
-// result is false.
+// Decodes the stored forms into the record. A stored user name or share
+// password with a character outside "A".."Z" is an older form nobody can
+// decode: all three passwords are emptied, the user is told with a message
+// box naming the task, and the result is false. The archive password may
+// also be written by hand: in the clear (taken as it stands, with a warning)
+// or in the protected form of protected_text.h; one that does not decrypt
+// stays empty, is kept in PasswordKept and is logged as an error.
 bool UnscramblePasswords(const TStoredPasswords& stored, TArhRecord& record);
 
 }  // namespace zem

@@ -155,14 +155,24 @@ struct TSectionReader {
   QStringList* problems = nullptr;
 
   bool Has(const char* key) const { return ini.ValueExists(section, QLatin1String(key)); }
-  // Every value, numbers and dates too, goes through the one long read.
-  QString Raw(const char* key, const QString& def = QString()) const {
-    return ini.ReadString(section, QLatin1String(key), def, kMaxTaskValueLength);
-  }
   QString Where(const char* key) const {
     return TTr::tr("Ключ %1 (строка %2)")
         .arg(QLatin1String(key))
         .arg(ini.KeyLine(section, QLatin1String(key)));
+  }
+  // Every value, numbers and dates too, goes through the one long read.
+  QString Raw(const char* key, const QString& def = QString()) {
+    QString v = ini.ReadString(section, QLatin1String(key), def);
+    if (v.length() > kMaxTaskValueLength) {
+      Cut(key, kMaxTaskValueLength);
+      v.truncate(kMaxTaskValueLength);
+    }
+    return v;
+  }
+  // A value longer than its key takes loses its end: said, never quietly.
+  void Cut(const char* key, int length) {
+    if (problems)
+      problems->append(Where(key) + TTr::tr(": значение длиннее %1 знаков, конец отброшен").arg(length));
   }
   // An empty value is no mistake: it means "the default", as for a key
   // that is missing.
@@ -182,11 +192,19 @@ struct TSectionReader {
 
   template <typename M>
   void Text(const char* key, M R::*pm) {
-    r.*pm = Raw(key, Str(missing.*pm));
+    const QString v = Raw(key, Str(missing.*pm));
+    if constexpr (requires { M::kWidth; }) {
+      if (v.length() > M::kWidth && v.length() <= kMaxTaskValueLength) Cut(key, M::kWidth);
+    }
+    r.*pm = v;
   }
   template <typename M>
   void TextOr(const char* key, M R::*pm, M R::*source) {
-    r.*pm = Raw(key, Str(r.*source));
+    const QString v = Raw(key, Str(r.*source));
+    if constexpr (requires { M::kWidth; }) {
+      if (v.length() > M::kWidth && v.length() <= kMaxTaskValueLength) Cut(key, M::kWidth);
+    }
+    r.*pm = v;
   }
   template <typename M>
   void Flag(const char* key, M R::*pm) {
@@ -387,6 +405,7 @@ void LogTaskFileIssues(const TIniFile& ini, const QString& only_section) {
                  where + TTr::tr(": «%1» не является строкой ключ=значение и пропущена").arg(issue.text));
         break;
       case TIniIssue::TKind::kBadSectionLine:
+      case TIniIssue::TKind::kSectionTrailer:
         break;  // fails the load, see below
     }
   }
@@ -396,6 +415,11 @@ QString TaskFileDamage(const TIniFile& ini) {
   for (const TIniIssue& issue : ini.Issues())
     if (issue.kind == TIniIssue::TKind::kBadSectionLine)
       return TTr::tr("Строка %1 файла заданий: «%2» открывает раздел без закрывающей скобки \"]\"")
+          .arg(issue.line)
+          .arg(issue.text.trimmed());
+  for (const TIniIssue& issue : ini.Issues())
+    if (issue.kind == TIniIssue::TKind::kSectionTrailer)
+      return TTr::tr("Строка %1 файла заданий: «%2» содержит после \"]\" еще текст")
           .arg(issue.line)
           .arg(issue.text.trimmed());
   for (const QString& name : ini.Sections()) {

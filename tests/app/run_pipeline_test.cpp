@@ -332,5 +332,19 @@ TEST(RunPipeline, ARunThatPacksNoFileKeepsTheOldArchive) {
   EXPECT_EQ(rig.dir.Read("out/" + rig.Archives()[0]), before) << "the old archive must stay as it was";
 }
 
+// An archive password the task file held but that could not be read fails
+// the run: nothing is packed without the encryption the task asks for.
+TEST(RunPipeline, AnArchivePasswordThatCannotBeReadFailsTheRun) {
+  TRig rig;
+  TArhRecord& task = rig.AddTask([](TArhRecord& t) { t.PasswordKept = QStringLiteral("ZEMPW1:AAAA"); });
+  ASSERT_TRUE(rig.RunBooked(task)) << rig.Log();
+  EXPECT_FALSE(rig.success);
+  EXPECT_TRUE(rig.Archives().empty());
+  EXPECT_TRUE(rig.Logged(kJudgedFailed +
+                         "Пароль на архив не удалось прочитать из файла заданий: введите его снова "
+                         "(Last processed file: \"\" Next file to process: \"\")]"))
+      << rig.Log();
+}
+
 }  // namespace
 }  // namespace zem::test

@@ -256,6 +256,35 @@ TEST(Startup, SecondStartEndsAndSignalEndsTheSession) {
   EXPECT_FALSE(Contains(log, "Программа запущена как сервис"));
 }
 
+// A channel that cannot be made (the runtime folder open to others, and a
+// home folder whose path is too long for a socket) is logged and said at
+// start; the scheduler still runs and still holds the lock.
+TEST(Startup, AFailedListenIsLoggedAndTheLockStillDecides) {
+  TProgramHome home;
+  const std::string long_home = home.dir().File(std::string(120, 'h'));
+  home.dir().Write(std::string(120, 'h') + "/Zembrel.ini", "[Options]\nLanguage=1049\nShowLogo=0\n");
+  std::filesystem::create_directories(home.dir().File("open-runtime"));
+  std::filesystem::permissions(home.dir().File("open-runtime"), std::filesystem::perms::all);
+  home.AddEnvironment("ZEMBREL_HOME=" + long_home);
+  home.AddEnvironment("XDG_RUNTIME_DIR=" + home.dir().File("open-runtime"));
+  auto first = home.Start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitForError(*first, "zembrel: end it with Ctrl+C")) << first->error_output();
+  EXPECT_TRUE(Contains(first->error_output(), "zembrel: a second start and 'zembrel reload' cannot reach it: " +
+                                                  long_home + "/Zembrel.socket"))
+      << first->error_output();
+  const std::string log = home.dir().Read(std::string(120, 'h') + "/Zembrel.log");
+  EXPECT_TRUE(Contains(log, ": Второй запуск и команда reload не смогут связаться с программой: " + long_home +
+                                "/Zembrel.socket"))
+      << log;
+  const auto run = home.Run({"run", "1001"}, 20000);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Contains(run.err, "another instance is running")) << run.err;
+  kill(first->pid(), SIGTERM);
+  ASSERT_TRUE(first->Wait(10000));
+  EXPECT_EQ(first->exit_code(), 0);
+}
+
 TEST(Startup, ServiceModeOutlivesHangUp) {
   TProgramHome home;
   auto p = home.Start({"SeRvIcE"});

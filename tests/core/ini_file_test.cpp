@@ -90,5 +90,70 @@ TEST(IniFile, BinaryDataIsNoIniAndNamesItsLine) {
   EXPECT_TRUE(ini.Open(QString::fromStdString(dir.File("b.ini"))));
 }
 
+// Lone carriage returns (old Mac editors) end lines as line feeds do; a
+// section line never hides text after its "]".
+TEST(IniFile, EveryKindOfLineEndEndsALine) {
+  struct TCase {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"line feeds", "[1001]\nA=1\n\n[1002]\nB=2\n"},
+      {"carriage return and line feed", "[1001]\r\nA=1\r\n\r\n[1002]\r\nB=2\r\n"},
+      {"carriage returns alone", "[1001]\rA=1\r\r[1002]\rB=2\r"},
+      {"mixed", "[1001]\rA=1\r\n\n[1002]\nB=2"},
+  };
+  test::TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("a.ini", c.text);
+    TIniFile ini;
+    ASSERT_TRUE(ini.Open(QString::fromStdString(dir.File("a.ini"))));
+    EXPECT_EQ(ini.Sections(), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(ini.ReadString("1001", "A", QString()), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString("1002", "B", QString()), QStringLiteral("2"));
+    EXPECT_EQ(ini.SectionLine("1002"), 4);
+    EXPECT_EQ(ini.KeyLine("1002", "B"), 5);
+    EXPECT_TRUE(ini.Issues().empty());
+  }
+  dir.Write("a.ini", "[1001]Target=/x\nA=1\n[1002] \n");
+  TIniFile ini;
+  ASSERT_TRUE(ini.Open(QString::fromStdString(dir.File("a.ini"))));
+  ASSERT_EQ(ini.Issues().size(), 1u);
+  EXPECT_EQ(ini.Issues()[0].kind, TIniIssue::TKind::kSectionTrailer);
+  EXPECT_EQ(ini.Issues()[0].line, 1);
+  EXPECT_EQ(ini.Issues()[0].text, QStringLiteral("[1001]Target=/x"));
+}
+
+// A section of many thousands of keys (a generated file): every key is
+// found, the first of two equal keys holds, and writes and deletes keep the
+// lookups right.
+TEST(IniFile, ASectionOfManyKeysKeepsItsLookups) {
+  constexpr int kKeys = 200000;
+  std::string text = "[S]\n";
+  for (int i = 0; i < kKeys; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "key17=again\n";
+  test::TTempDir dir;
+  dir.Write("a.ini", text);
+  TIniFile ini;
+  ASSERT_TRUE(ini.Open(QString::fromStdString(dir.File("a.ini"))));
+  ASSERT_EQ(ini.Issues().size(), 1u);
+  EXPECT_EQ(ini.Issues()[0].kind, TIniIssue::TKind::kDuplicateKey);
+  EXPECT_EQ(ini.Issues()[0].first_line, 19);
+  int wrong = 0;
+  for (int i = kKeys - 1; i >= 0; i -= 7)
+    if (ini.ReadInteger("S", "KEY" + QString::number(i), -1) != i) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(ini.ReadString("S", "Key17", QString()), QStringLiteral("17"));
+  for (int i = 0; i < kKeys; i += 2) ini.WriteInteger("S", "Key" + QString::number(i), -i);
+  ini.WriteString("S", "Fresh", "new");
+  ini.DeleteKey("S", "Key5");
+  EXPECT_EQ(ini.ReadInteger("S", "Key4", 0), -4);
+  EXPECT_EQ(ini.ReadInteger("S", "Key7", 0), 7);
+  EXPECT_EQ(ini.ReadString("S", "Fresh", QString()), QStringLiteral("new"));
+  EXPECT_FALSE(ini.ValueExists("S", "Key5"));
+  EXPECT_EQ(ini.ReadInteger("S", "Key6", 0), -6);
+  EXPECT_EQ(ini.SectionKeys("S").size(), kKeys);
+}
+
 }  // namespace
 }  // namespace zem

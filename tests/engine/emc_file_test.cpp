@@ -88,12 +88,26 @@ TEST(EmcFile, FailuresLeaveDefinitionAndFileAlone) {
   EXPECT_FALSE(WriteEmcFile(Q(dir.File("folder.emc")), d).ok());
   EXPECT_FALSE(WriteEmcFile(Q(dir.File("no/such/folder/x.emc")), d).ok());
 
+  // A control character is refused with the key named, and the file stays.
   dir.Write("kept.emc", "[Options]\nExt=\"zip\"\n");
-  d.SetValue(QStringLiteral("Comment"), QStringLiteral("two\nlines"));
-  const platform::Status s = WriteEmcFile(Q(dir.File("kept.emc")), d);
-  EXPECT_FALSE(s.ok());
-  EXPECT_NE(s.message().find("Comment"), std::string::npos) << s.message();
-  EXPECT_EQ(dir.Read("kept.emc"), "[Options]\nExt=\"zip\"\n");
+  struct TCase {
+    const char* key;
+    QString value;
+  } bad[] = {{"Comment", QStringLiteral("two\nlines")},
+             {"Command", QStringLiteral("zip") + QChar(0) + QStringLiteral("x")},
+             {"ParamStr", QStringLiteral("-r\t[ArchiveName]")},
+             {"Ext", QStringLiteral("z") + QChar(0x7f)}};
+  for (const TCase& c : bad) {
+    SCOPED_TRACE(c.key);
+    TEmcDefinition with = EmcTemplate();
+    with.SetValue(QLatin1String(c.key), c.value);
+    const platform::Status s = WriteEmcFile(Q(dir.File("kept.emc")), with);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(std::string("значение ") + c.key + " содержит управляющий символ"),
+              std::string::npos)
+        << s.message();
+    EXPECT_EQ(dir.Read("kept.emc"), "[Options]\nExt=\"zip\"\n");
+  }
 }
 
 TEST(EmcFile, TemplateFillsTheSlots) {

@@ -172,23 +172,34 @@ TEST_F(ExtArchiverTest, ShippedDefinitionsMakeArchivesTheReadersAccept) {
     const char* name;
     const char* archive;
     const char* check;
+    const char* entries;  // below src/, sorted
   } cases[] = {
-      {"7z", "out/S.7z", "7z t "},
-      {"zip", "out/S.zip", "unzip -t "},
+      {"7z", "out/S.7z", "7z t ", ".hidden\nNOTES\na.txt\nsub\nsub/b.txt\nsub/deeper\nsub/deeper/c\n"},
+      {"zip", "out/S.zip", "unzip -t ", ".hidden\nNOTES\na.txt\nsub/b.txt\nsub/deeper/c\n"},
   };
+  // The usual mask "*.*" means every file, also one without a dot, and
+  // with subfolders every file below.
+  dir_.Write("src/NOTES", "no dot");
+  dir_.Write("src/sub/deeper/c", "deep");
+  dir_.Write("src/.hidden", "hidden");
   for (const auto& c : cases) {
     const TExtArhInfo info = LoadExtArhInfo(c.name, 1001, shipped);
     ASSERT_FALSE(info.Command.isEmpty()) << c.name;
     int code = -1;
-    EXPECT_EQ(RunExternalArchiver(task_, options_, info, Job(c.archive), &code), 1)
-        << c.name << Log().toStdString();
+    TExtArchiverJob job = Job(c.archive);
+    job.files = QStringList{Q(dir_.File("src/*.*"))};
+    job.recurse = true;
+    EXPECT_EQ(RunExternalArchiver(task_, options_, info, job, &code), 1) << c.name << Log().toStdString();
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(Sh(c.check + dir_.File(c.archive)), 0) << c.name;
-    std::system(("7z l " + dir_.File(c.archive) + " > " + dir_.File("l.txt")).c_str());
-    const std::string list = dir_.Read("l.txt");
-    EXPECT_NE(list.find("b.txt"), std::string::npos) << c.name << list;
-    EXPECT_EQ(list.find("skip.tmp"), std::string::npos) << c.name << list;
+    std::system(("7z l -slt " + dir_.File(c.archive) + " | sed -n '1,/^----/d; s|^Path = ||p' | sed 's|.*src/||' | sort > " +
+                 dir_.File("l.txt"))
+                    .c_str());
+    EXPECT_EQ(dir_.Read("l.txt"), c.entries) << c.name;
   }
+  fs::remove(dir_.File("src/NOTES"));
+  fs::remove(dir_.File("src/.hidden"));
+  fs::remove_all(dir_.File("src/sub/deeper"));
   // An update of the zip archive with a password.
   task_.Password = "pw";
   dir_.Write("src/new.txt", "new");

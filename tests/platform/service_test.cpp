@@ -70,6 +70,9 @@ TEST(ServiceUnit, ValuesAreEscapedOrRefused) {
       {"quote_in_program", {"/opt/a\"b/zembrel", "anna", "/h"}, nullptr},
       {"backslash_in_program", {"/opt/a\\b/zembrel", "anna", "/h"}, nullptr},
       {"line_break_in_home", {"/z", "anna", "/h\nExecStartPre=/bin/evil"}, nullptr},
+      {"tab_in_program", {"/opt/a\tb/zembrel", "anna", "/h"}, nullptr},
+      {"escape_in_program", {"/opt/a\x1b[0m/zembrel", "anna", "/h"}, nullptr},
+      {"tab_in_home", {"/z", "anna", "/h\tx"}, nullptr},
       {"blank_in_user", {"/z", "an na", "/h"}, nullptr},
   };
   for (const TCase& c : cases) {

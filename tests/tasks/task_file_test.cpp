@@ -7,6 +7,9 @@
 
 #include "core/moment.h"
 #include "core/program_flags.h"
+#include "core/scramble.h"
+#include "tasks/protected_text.h"
+#include "tasks/task_file.h"
 #include "tasks/task_keys.h"
 #include "tasks_fixture.h"
 
@@ -459,6 +462,8 @@ TEST_F(TaskFileTest, DamagedFileNamesTheLineAndIsNotOverwritten) {
        "ArhTasks.bpd: строка 1 содержит двоичные данные (байт 0x00): это не текстовый файл"},
       {"a section without its bracket", "[1001]\nDescription=a\n\n[1002\nDescription=b\n",
        "Строка 4 файла заданий: «[1002» открывает раздел без закрывающей скобки \"]\""},
+      {"text after a section's bracket", "[1001]\nDescription=a\n[1002]Description=b\n",
+       "Строка 3 файла заданий: «[1002]Description=b» содержит после \"]\" еще текст"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -798,7 +803,6 @@ TEST_F(TaskFileTest, OldFormPasswordsAreClearedWithOneNotice) {
   } cases[] = {
       {"digit", "UserName=ABCD\nUserPassword=AB1C\nPassword=ABAB\n", true},
       {"lower-case letter", "UserPassword=ABcd\n", true},
-      {"in the archive password", "Password=AB AB\n", true},
       {"letters beyond P still pass the check", "UserName=ZZ\n", false},
       {"all empty", "UserName=\nUserPassword=\nPassword=\n", false},
   };
@@ -825,6 +829,89 @@ TEST_F(TaskFileTest, OldFormPasswordsAreClearedWithOneNotice) {
     }
     // The next task is not touched by its neighbour's old form.
     EXPECT_FALSE(list->Item(1)->UserName.isEmpty());
+  }
+}
+
+// A file saved with carriage returns alone (an old Mac editor) holds all its
+// tasks, and a save keeps them all.
+TEST_F(TaskFileTest, CarriageReturnsAloneEndLines) {
+  WriteTaskFile("[1001]\rDescription=a\rTarget=/x/\r\r[1002]\rDescription=b\r");
+  TLoadResult result;
+  auto list = Load(&result);
+  ASSERT_EQ(result, TLoadResult::kLoaded);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->Item(0)->Target.str(), QStringLiteral("/x/"));
+  EXPECT_EQ(list->Item(1)->Description.str(), QStringLiteral("b"));
+  list->Item(1)->Description = QStringLiteral("changed");
+  ASSERT_TRUE(list->SaveTask(*list->Item(1)).ok());
+  auto again = Load(&result);
+  ASSERT_EQ(again->Count(), 2);
+  EXPECT_EQ(again->Item(0)->Description.str(), QStringLiteral("a"));
+  EXPECT_EQ(again->Item(0)->Target.str(), QStringLiteral("/x/"));
+  EXPECT_EQ(again->Item(1)->Description.str(), QStringLiteral("changed"));
+}
+
+// A value longer than its key takes is cut with a warning naming the key.
+TEST_F(TaskFileTest, AValueCutAtItsLimitIsSaid) {
+  WriteTaskFile("[1001]\nTarget=/" + std::string(300, 'a') + "\nFileSourceMask=/" +
+                std::string(kMaxTaskValueLength + 5, 'm') + "\nDescription=short\n");
+  TLoadResult result;
+  auto list = Load(&result);
+  ASSERT_EQ(result, TLoadResult::kLoaded);
+  EXPECT_EQ(list->Item(0)->Target.length(), 255);
+  EXPECT_EQ(list->Item(0)->FileSourceMask.length(), kMaxTaskValueLength);
+  EXPECT_TRUE(Contains(warnings_, "[1001][W] Ключ Target (строка 2): значение длиннее 255 знаков, конец отброшен"));
+  EXPECT_TRUE(Contains(warnings_, "[1001][W] Ключ FileSourceMask (строка 3): значение длиннее 20470 знаков, "
+                                  "конец отброшен"));
+  EXPECT_FALSE(Contains(warnings_, "Description"));
+}
+
+// An archive password written into the file by hand: in the clear it is
+// taken and saved in the stored form; in the protected form it is
+// decrypted; one that does not decrypt is kept as it stands, never
+// replaced by "no password".
+TEST_F(TaskFileTest, HandWrittenArchivePasswords) {
+  QString protected_form;
+  ASSERT_TRUE(ProtectText(QStringLiteral("из ключа"), &protected_form).ok());
+  struct TCase {
+    const char* name;
+    QString stored;
+    QString password;  // what the task packs with
+    bool kept;         // could not be read
+    const char* line;  // logged
+  } cases[] = {
+      {"in the clear", QStringLiteral("s3cret word"), QStringLiteral("s3cret word"), false,
+       "[1001][W] Пароль на архив записан в файле заданий открытым текстом"},
+      {"in the clear, lower-case letters", QStringLiteral("abcd"), QStringLiteral("abcd"), false,
+       "открытым текстом"},
+      {"protected", protected_form, QStringLiteral("из ключа"), false, nullptr},
+      {"protected under another key", QStringLiteral("ZEMPW1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), QString(),
+       true, "[1001][E] Пароль на архив не удалось расшифровать"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    boxes_.clear();
+    WriteTaskFile("[1001]\nUserName=ECEF\nPassword=" + c.stored.toStdString() + "\n");
+    TLoadResult result;
+    auto list = Load(&result);
+    ASSERT_EQ(result, TLoadResult::kLoaded);
+    TArhRecord& task = *list->Item(0);
+    EXPECT_EQ(task.Password.str(), c.password);
+    EXPECT_EQ(task.PasswordKept.isEmpty(), !c.kept);
+    EXPECT_FALSE(task.UserName.isEmpty());
+    EXPECT_TRUE(boxes_.empty());
+    if (c.line) {
+      EXPECT_TRUE(Contains(log_, QString::fromUtf8(c.line)));
+    }
+    ASSERT_TRUE(list->SaveTask(task).ok());
+    const std::string saved = ReadTaskFile();
+    const std::string expected =
+        c.kept ? c.stored.toStdString()
+               : LetterHex(MaskScramble(ToSingleByte(c.password))).toStdString();
+    EXPECT_NE(saved.find("\nPassword=" + expected + "\n"), std::string::npos) << saved;
+    auto again = Load(&result);
+    EXPECT_EQ(again->Item(0)->Password.str(), c.password);
   }
 }
 

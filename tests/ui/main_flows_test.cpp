@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
 #include <filesystem>
@@ -143,6 +144,79 @@ TEST_F(TMainWindowFlows, AnEmptyWindowOffersTheWizardAndTheFirstTaskTakesTheBlan
   EXPECT_NE(Log().find("[1001][I] Задание изменено"), std::string::npos) << "the editor follows the wizard";
 }
 
+// The wizard comes once per showing: after Cancel the window stays, says how
+// to add a task and can be closed and left; deleting the last task opens
+// nothing; the next showing offers it again.
+TEST_F(TMainWindowFlows, ACancelledWizardLeavesTheEmptyWindowWithItsLine) {
+  Start();
+  int offered = 0;
+  auto cancel = [&](QWidget* wizard) {
+    ++offered;
+    Reject(wizard);
+  };
+  WhenModal(cancel);
+  ShowActive();
+  ASSERT_TRUE(Until([&] { return offered == 1 && !app_->Editing(); }));
+  auto* line = window_->findChild<QWidget*>(QStringLiteral("EmptyListLine"));
+  auto* add = window_->findChild<QPushButton*>(QStringLiteral("EmptyListAddTask"));
+  ASSERT_TRUE(line && add);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(add->text(), QStringLiteral("Добавить задание..."));
+  EXPECT_GT(line->geometry().top(), window_->Grid()->rowViewportPosition(0)) << "below the blank row";
+  EXPECT_GE(add->width(), add->fontMetrics().horizontalAdvance(add->text())) << "the button's text is cut";
+  QDir().mkpath(QStringLiteral(ZEMBREL_BINARY_DIR "/screenshots"));
+  EXPECT_TRUE(window_->grab().save(QStringLiteral(ZEMBREL_BINARY_DIR "/screenshots/main_empty_list.png")));
+
+  // Focus back on the window, as after the wizard: no second wizard.
+  window_->activateWindow();
+  QTest::qWaitForWindowActive(window_.get());
+  QApplication::processEvents();
+  EXPECT_FALSE(QApplication::activeModalWidget()) << "the wizard came back";
+  EXPECT_EQ(offered, 1);
+
+  // The line's button opens it on demand; a task made there hides the line.
+  WhenModal([&](QWidget* wizard) {
+    Accept(wizard);
+    WhenModal(Reject);
+  });
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(app_->Tasks().Count(), 1);
+  EXPECT_FALSE(line->isVisible());
+
+  // Deleting the last task: the line again, no wizard.
+  app_->Options().PromtDelete = false;
+  window_->SelectRow(0);
+  Act("DeleteTask")->trigger();
+  ASSERT_EQ(app_->Tasks().Count(), 0);
+  QApplication::processEvents();
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  EXPECT_TRUE(line->isVisible());
+
+  // Exit works from the empty window.
+  answer_ = kMsgNo;
+  boxes_.clear();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_->Grid(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(boxes_, QStringList{"Вы уверены что хотите выгрузить Zembrel?"});
+
+  EXPECT_EQ(offered, 1);
+
+  // Shown again after hiding: offered once more.
+  window_->HideToTray();
+  {
+    // Something else had the focus meanwhile (offscreen, a hidden window
+    // keeps it).
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  }
+  WhenModal(cancel);
+  ShowActive();
+  EXPECT_TRUE(Until([&] { return offered == 2 && !app_->Editing(); }));
+}
+
 TEST_F(TMainWindowFlows, CopyMakesANewTaskAndOpensItInTheEditor) {
   Start(ManualTaskSection(1001, {{"Target", "/backup/"}}));
   window_->SelectRow(0);
@@ -221,6 +295,32 @@ TEST_F(TMainWindowFlows, OpenersGetTheFoldersAndFilesOfTheTask) {
 
   Act("OnlineSupport")->trigger();
   EXPECT_EQ(urls_.size(), 1);
+
+  // No file manager or browser answers: a box and a log line with the path,
+  // for each way in.
+  Openers().explore = [](const QString&) { return false; };
+  Openers().open_url = [](const QUrl&) { return false; };
+  dir_.Write("home/ZembrelRus.html", "<html></html>");
+  app_->Options().Language = 1049;
+  boxes_.clear();
+  Act("OpenDirect")->trigger();
+  WhenModal([&](QWidget* list) {
+    list->findChild<QListWidget*>(QStringLiteral("ListBox"))->setCurrentRow(0);
+    list->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    list->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+  });
+  Act("OpenSourceDir")->trigger();
+  Act("ZemHelp")->trigger();
+  const QStringList expected = {
+      "Не удалось открыть директорию /backup/daily: файловый менеджер не отвечает",
+      "Не удалось открыть директорию " + QString::fromStdString(dir_.File("src/docs")) +
+          ": файловый менеджер не отвечает",
+      "Не удалось открыть " + QString::fromStdString(dir_.File("home/ZembrelRus.html")) + ": браузер не отвечает",
+  };
+  EXPECT_EQ(boxes_, expected);
+  FlushLog();
+  for (const QString& text : expected)
+    EXPECT_TRUE(Contains(Log(), ": " + text.toStdString() + "\r\n")) << text.toStdString() << "\n" << Log();
 }
 
 TEST_F(TMainWindowFlows, TheAboutBoxShowsTheVersionAndTheSupportPage) {
@@ -246,6 +346,13 @@ TEST_F(TMainWindowFlows, ExitAsksThenSavesTheWindowStateAndEnds) {
   answer_ = kMsgNo;
   Act("ExitAction")->trigger();
   EXPECT_EQ(boxes_, QStringList{"Вы уверены что хотите выгрузить Zembrel?"});
+  EXPECT_EQ(quit.count(), 0);
+  // With runs active the question says they will be stopped.
+  app_->Tasks().Item(0)->IsStarted = true;
+  Act("ExitAction")->trigger();
+  app_->Tasks().Item(0)->IsStarted = false;
+  EXPECT_EQ(boxes_.back(), QStringLiteral("Вы уверены что хотите выгрузить Zembrel?\n\n"
+                                          "Сейчас выполняются задания № 1001: они будут прерваны."));
   EXPECT_EQ(quit.count(), 0);
   answer_ = kMsgYes;
   Act("ExitAction")->trigger();

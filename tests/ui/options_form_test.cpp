@@ -368,13 +368,23 @@ TEST_F(OptionsFormTest, OpensOnItsPageAndHidesTheInterfacePageOfAnEnglishBuild) 
   EXPECT_EQ(pages->currentIndex(), 5);
 }
 
-TEST_F(OptionsFormTest, ClearLogLeavesExactlyItsLine) {
+TEST_F(OptionsFormTest, ClearLogAsksThenLeavesExactlyItsLine) {
   TZembrelApp& app = home_.App();
   AddToLog(kLogError, 1001, QStringLiteral("an old line"));
   ASSERT_TRUE(test::Until(
       [&] { return home_.dir().Read("home/Zembrel.log").find("an old line") != std::string::npos; }));
   TFormOptions dlg(app);
   dlg.show();
+  // Asked first: No (or Escape) keeps every line.
+  driver_.QueueAnswer(QMessageBox::No);
+  Find<QPushButton>(&dlg, "BitBtn3")->click();
+  ASSERT_EQ(driver_.Boxes(), 1);
+  EXPECT_TRUE(driver_.Last().startsWith(QStringLiteral("Очистить лог файл ") +
+                                        QString::fromStdString(home_.dir().File("home/Zembrel.log"))))
+      << driver_.Last().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_NE(home_.dir().Read("home/Zembrel.log").find("an old line"), std::string::npos);
+  driver_.QueueAnswer(QMessageBox::Yes);
   Find<QPushButton>(&dlg, "BitBtn3")->click();
   ASSERT_TRUE(test::Until(
       [&] { return home_.dir().Read("home/Zembrel.log").find("Лог файл очищен.") != std::string::npos; }));
@@ -382,7 +392,7 @@ TEST_F(OptionsFormTest, ClearLogLeavesExactlyItsLine) {
                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << home_.dir().Read("home/Zembrel.log");
   EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": Лог файл очищен.")));
-  EXPECT_EQ(driver_.Boxes(), 0);
+  EXPECT_EQ(driver_.Boxes(), 2);
 }
 
 TEST_F(OptionsFormTest, ServicePageInstallsAndRemovesWithItsTextsAndBoxes) {

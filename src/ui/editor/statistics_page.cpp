@@ -74,7 +74,7 @@ void TStatisticsPage::OpenTarget(QLineEdit* folder) {
     ShowPlainMessage(this, tr("Введите директорию архива"));
     return;
   }
-  Openers().explore(folder->text());
+  ExploreOrSay(folder->text());
 }
 
 void TStatisticsPage::ScanLog() {

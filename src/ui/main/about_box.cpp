@@ -59,7 +59,7 @@ TAboutBox::TAboutBox(int language, QWidget* parent) : QDialog(parent) {
   buttons->addWidget(ok);
   layout->addLayout(buttons);
   connect(support, &QPushButton::clicked, this, [language] {
-    if (Openers().open_url) Openers().open_url(SupportPage(language));
+    OpenUrlOrSay(SupportPage(language));
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -50,7 +50,7 @@ void TDirList::OpenSelected() {
   if (!item || !item->isSelected()) return;
   const QString folder = SourceEntryFolder(item->text());
   if (!folder.isEmpty() && QDir(folder).exists()) {
-    if (Openers().explore) Openers().explore(folder);
+    ExploreOrSay(folder);
     return;
   }
   TMessageRequest r;

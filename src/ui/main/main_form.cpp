@@ -11,9 +11,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -414,6 +416,7 @@ void TZembrel_MainForm::CreateCentre() {
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
   statusBar()->setSizeGripEnabled(true);
   statusBar()->addWidget(status_panel_);
+  CreateEmptyListLine();
 }
 
 int TZembrel_MainForm::SetDefaultColumnWidths(TTaskGridHeader* header) {
@@ -483,6 +486,7 @@ void TZembrel_MainForm::UpdateActions() {
   };
   for (const auto& [name, on] : states)
     if (QAction* a = Action(QString::fromLatin1(name)); a && a->isEnabled() != on) a->setEnabled(on);
+  if (empty_add_ && empty_add_->isEnabled() != s.add) empty_add_->setEnabled(s.add);
 }
 
 // ---- Window and tray ---------------------------------------------------
@@ -524,16 +528,52 @@ void TZembrel_MainForm::changeEvent(QEvent* event) {
 }
 
 void TZembrel_MainForm::OfferWizardWhenEmpty() {
-  // An empty list keeps offering the wizard each time the window becomes
-  // active, until a task exists. Queued: the activation must end first.
-  if (wizard_queued_ || app_.Tasks().Count() > 0 || app_.Editing()) return;
-  wizard_queued_ = true;
+  // At the first activation of each showing, not at every one: a cancelled
+  // wizard gives the focus back to the window, which must not open it again
+  // (the user could neither close nor leave the program), and neither may
+  // deleting the last task. The empty grid's line offers it from then on.
+  // Queued: the activation must end first.
+  if (wizard_offered_ || app_.Tasks().Count() > 0) return;
+  wizard_offered_ = true;
   QTimer::singleShot(0, this, [this] {
-    wizard_queued_ = false;
-    if (app_.Tasks().Count() == 0 && !app_.Editing() && isVisible() && isActiveWindow() &&
-        !QApplication::activeModalWidget())
+    if (app_.Tasks().Count() == 0 && !app_.Editing() && isVisible() && !QApplication::activeModalWidget() &&
+        !ProgramFlags().exiting)
       AddTaskFlow();
   });
+}
+
+void TZembrel_MainForm::CreateEmptyListLine() {
+  empty_line_ = new QWidget(grid_->viewport());
+  empty_line_->setObjectName(QStringLiteral("EmptyListLine"));
+  auto* layout = new QHBoxLayout(empty_line_);
+  layout->setContentsMargins(6, 6, 6, 6);
+  auto* text = new QLabel(tr("Заданий пока нет."), empty_line_);
+  text->setObjectName(QStringLiteral("EmptyListText"));
+  layout->addWidget(text);
+  empty_add_ = new QPushButton(tr("Добавить задание..."), empty_line_);
+  empty_add_->setObjectName(QStringLiteral("EmptyListAddTask"));
+  empty_add_->setIcon(MenuIcon(TMenuPicture::kAdd));
+  connect(empty_add_, &QPushButton::clicked, this, [this] { AddTaskFlow(); });
+  layout->addWidget(empty_add_);
+  layout->addStretch(1);
+  grid_->viewport()->installEventFilter(this);
+  auto update = [this] { UpdateEmptyListLine(); };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, update);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, update);
+  connect(model_, &QAbstractItemModel::dataChanged, this, update);
+  connect(model_, &QAbstractItemModel::modelReset, this, update);
+  UpdateEmptyListLine();
+}
+
+void TZembrel_MainForm::UpdateEmptyListLine() {
+  const bool empty = app_.Tasks().Count() == 0;
+  if (empty_line_->isHidden() == empty) empty_line_->setVisible(empty);
+  if (!empty) return;
+  // Below the blank row, across the grid.
+  const int top = grid_->rowViewportPosition(0) + grid_->rowHeight(0) + 4;
+  const QSize hint = empty_line_->sizeHint();
+  empty_line_->setGeometry(0, std::max(0, top), std::max(hint.width(), grid_->viewport()->width()),
+                           hint.height());
 }
 
 void TZembrel_MainForm::ApplyLogPaneHeight() {
@@ -575,16 +615,22 @@ void TZembrel_MainForm::showEvent(QShowEvent* event) {
     grid_->setFocus(Qt::ActiveWindowFocusReason);
   }
   UpdateActions();
+  // A window that comes back already active gets no activation change.
+  QTimer::singleShot(0, this, [this] {
+    if (isActiveWindow()) OfferWizardWhenEmpty();
+  });
   emit VisibilityChanged(true);
 }
 
 void TZembrel_MainForm::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
+  wizard_offered_ = false;
   UpdateActions();
   emit VisibilityChanged(false);
 }
 
 bool TZembrel_MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (empty_line_ && watched == grid_->viewport() && event->type() == QEvent::Resize) UpdateEmptyListLine();
   if (watched == splitter_ && event->type() == QEvent::Resize && laid_out_) KeepLogShare();
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -796,7 +842,7 @@ void TZembrel_MainForm::OpenArchiveFolderFlow() {
   if (!task) return;
   QString folder = task->Target;
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  if (Openers().explore) Openers().explore(folder);
+  ExploreOrSay(folder);
 }
 
 void TZembrel_MainForm::SourceFolderListFlow() {
@@ -849,7 +895,7 @@ void TZembrel_MainForm::HelpFlow() {
     ShowMessage(r);
     return;
   }
-  if (Openers().open_url) Openers().open_url(QUrl::fromLocalFile(path));
+  OpenUrlOrSay(QUrl::fromLocalFile(path));
 }
 
 void TZembrel_MainForm::AboutFlow() {
@@ -858,11 +904,19 @@ void TZembrel_MainForm::AboutFlow() {
 }
 
 void TZembrel_MainForm::OnlineSupportFlow() {
-  if (Openers().open_url) Openers().open_url(SupportPage(app_.Options().Language));
+  OpenUrlOrSay(SupportPage(app_.Options().Language));
 }
 
 void TZembrel_MainForm::ExitFlow() {
-  if (!app_.Options().ExitWithoutDlg && !AskYesNo(tr("Вы уверены что хотите выгрузить Zembrel?"))) return;
+  QString question = tr("Вы уверены что хотите выгрузить Zembrel?");
+  // Ending stops the runs: the question says which.
+  QStringList running;
+  for (int i = 0; i < app_.Tasks().Count(); ++i)
+    if (app_.Tasks().Item(i)->IsStarted) running << QString::number(app_.Tasks().Item(i)->Number);
+  if (!running.isEmpty())
+    question += QStringLiteral("\n\n") +
+                tr("Сейчас выполняются задания № %1: они будут прерваны.").arg(running.join(QStringLiteral(", ")));
+  if (!app_.Options().ExitWithoutDlg && !AskYesNo(question)) return;
   CaptureWindowState();
   app_.ExitAction();
 }

@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QListView;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QTableView;
 class QToolBar;
@@ -106,7 +107,11 @@ class TZembrel_MainForm : public QMainWindow {
   void WireApp();
   QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& keys,
                       int picture, void (TZembrel_MainForm::*flow)());
+  // The wizard, once per showing of the window with an empty list.
   void OfferWizardWhenEmpty();
+  // The line over an empty grid that says how to add a task.
+  void CreateEmptyListLine();
+  void UpdateEmptyListLine();
   void ApplyLogPaneHeight();
   // The log pane's share of the height, as the user left it, while the
   // window changes size.
@@ -131,7 +136,9 @@ class TZembrel_MainForm : public QMainWindow {
   double log_share_ = -1;  // the pane's part of the splitter's height; -1 until laid out
   bool laid_out_ = false;
   int default_columns_width_ = 0;
-  bool wizard_queued_ = false;
+  bool wizard_offered_ = false;  // since the window was last shown
+  QWidget* empty_line_ = nullptr;
+  QPushButton* empty_add_ = nullptr;
 };
 
 }  // namespace zem

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/ini_file.h"
+#include "core/log.h"
+#include "core/messages.h"
 
 namespace zem {
 namespace {
@@ -30,6 +32,29 @@ TOpeners DesktopOpeners() {
 TOpeners& Openers() {
   static TOpeners openers = DesktopOpeners();
   return openers;
+}
+
+namespace {
+void SayNotOpened(const QString& text) {
+  AddToLog(kLogWarning, 0, text);
+  TMessageRequest r;
+  r.kind = TMsgKind::kWarning;
+  r.text = text;
+  ShowMessage(r);
+}
+}  // namespace
+
+bool ExploreOrSay(const QString& folder) {
+  if (Openers().explore && Openers().explore(folder)) return true;
+  SayNotOpened(QObject::tr("Не удалось открыть директорию %1: файловый менеджер не отвечает").arg(folder));
+  return false;
+}
+
+bool OpenUrlOrSay(const QUrl& url) {
+  if (Openers().open_url && Openers().open_url(url)) return true;
+  const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  SayNotOpened(QObject::tr("Не удалось открыть %1: браузер не отвечает").arg(where));
+  return false;
 }
 
 QWidget* ShowTextViewer(const QString& file, QWidget* parent) {

@@ -26,6 +26,11 @@ TOpeners& Openers();
 // The desktop's handlers (QDesktopServices) with the built-in viewer.
 TOpeners DesktopOpeners();
 
+// The same, saying so in a box and in the log when nothing answered, with
+// the path: a click that does nothing at all leaves the user guessing.
+bool ExploreOrSay(const QString& folder);
+bool OpenUrlOrSay(const QUrl& url);
+
 // The built-in viewer: a window with the file's text, read-only; it frees
 // itself when closed. Returns the window (objectName "TextViewer").
 QWidget* ShowTextViewer(const QString& file, QWidget* parent);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "appcore/zembrel_app.h"
+#include "core/log.h"
 #include "delivery/smtp_send.h"
 #include "platform/service.h"
 #include "ui/options/color_combo.h"
@@ -547,7 +549,18 @@ void TFormOptions::BitBtn1Click() {
   }
 }
 
-void TFormOptions::BitBtn3Click() { ClearProgramLog(); }
+void TFormOptions::BitBtn3Click() {
+  // The log is the only record of what the runs did: never erased by a
+  // stray click.
+  QMessageBox box(QMessageBox::Question, tr("Подтверждение"),
+                  tr("Очистить лог файл %1 и окно лога? Записи о прошлых выполнениях будут потеряны.")
+                      .arg(QDir(app_.HomeFolder()).filePath(QString::fromLatin1(kLogFileName))),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("OptionsMessage"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  if (box.exec() == QMessageBox::Yes) ClearProgramLog();
+}
 
 void TFormOptions::BitBtn4Click() {
   TSmtpTestSettings s;

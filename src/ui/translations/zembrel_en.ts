@@ -27,6 +27,14 @@
         <source>Не удалось открыть файл %1</source>
         <translation>Could not open the file %1</translation>
     </message>
+    <message>
+        <source>Не удалось открыть директорию %1: файловый менеджер не отвечает</source>
+        <translation>Could not open the folder %1: no file manager answers</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть %1: браузер не отвечает</source>
+        <translation>Could not open %1: no browser answers</translation>
+    </message>
 </context>
 <context>
     <name>TFormTask</name>
@@ -909,6 +917,30 @@
         <translation>The task failed</translation>
     </message>
     <message>
+        <source>Пароль на архив не удалось прочитать из файла заданий: введите его снова</source>
+        <translation>The archive password could not be read from the task file: enter it again</translation>
+    </message>
+    <message>
+        <source>Пароль на архив не удалось расшифровать (ключ %1 отсутствует или другой): задание не будет выполняться, пока пароль не введен снова</source>
+        <translation>The archive password could not be decrypted (key %1 is missing or another one): the task will not run until the password is entered again</translation>
+    </message>
+    <message>
+        <source>Пароль на архив записан в файле заданий открытым текстом; он принят и будет сохранен в закодированном виде</source>
+        <translation>The archive password is written in the task file in the clear; it is taken and will be saved in encoded form</translation>
+    </message>
+    <message>
+        <source>: значение длиннее %1 знаков, конец отброшен</source>
+        <translation>: the value is longer than %1 characters, its end is dropped</translation>
+    </message>
+    <message>
+        <source>Строка %1 файла заданий: «%2» содержит после &quot;]&quot; еще текст</source>
+        <translation>Line %1 of the task file: &quot;%2&quot; has more text after &quot;]&quot;</translation>
+    </message>
+    <message>
+        <source>Второй запуск и команда reload не смогут связаться с программой: %1</source>
+        <translation>A second start and the reload command cannot reach the program: %1</translation>
+    </message>
+    <message>
         <source>Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой</source>
         <translation>The SFTP key passphrase could not be decrypted: key %1 is missing or another one</translation>
     </message>
@@ -987,6 +1019,10 @@
     <message>
         <source>Файл метрик не записан: %1</source>
         <translation>The metrics file was not written: %1</translation>
+    </message>
+    <message>
+        <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
+        <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
     </message>
 </context>
 <context>
@@ -1968,6 +2004,10 @@ when no question is asked.</translation>
 %1
 
 If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
+    </message>
+    <message>
+        <source>Очистить лог файл %1 и окно лога? Записи о прошлых выполнениях будут потеряны.</source>
+        <translation>Clear the log file %1 and the log pane? The records of past runs will be lost.</translation>
     </message>
 </context>
 <context>
@@ -3614,6 +3654,18 @@ of the current task</translation>
     <message>
         <source>Вы уверены что хотите выгрузить Zembrel?</source>
         <translation>Are you sure you want to unload Zembrel?</translation>
+    </message>
+    <message>
+        <source>Заданий пока нет.</source>
+        <translation>No tasks yet.</translation>
+    </message>
+    <message>
+        <source>Добавить задание...</source>
+        <translation>Add a task...</translation>
+    </message>
+    <message>
+        <source>Сейчас выполняются задания № %1: они будут прерваны.</source>
+        <translation>Tasks No. %1 are running now: they will be stopped.</translation>
     </message>
 </context>
 </TS>

@@ -78,7 +78,7 @@ void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tr
 
   const QUrl support = SupportAddress(app.OptionsFile(), app.Options().Language);
   const auto open_support = [support] {
-    if (!support.isEmpty() && Openers().open_url) Openers().open_url(support);
+    if (!support.isEmpty()) OpenUrlOrSay(support);
   };
   if (QAction* a = form.Action(QStringLiteral("OnlineSupport"))) {
     QObject::disconnect(a, &QAction::triggered, &form, nullptr);
