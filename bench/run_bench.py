@@ -6,7 +6,10 @@
 Generates, once (kept in WORKDIR while its parameters stay the same):
   corpus/   8,000 small files of 1-64 KiB (text, every tenth binary) in nested
             folders and 160 MiB of large files (text, random, zeros, mixed);
-  update/   20,000 files of 1-16 KiB, for the update case.
+  update/   20,000 files of 1-16 KiB, for the update case;
+  tiny/     100,000 files of 1-200 bytes in 1,000 folders;
+  empty/    200,000 empty files in 2,000 folders;
+  tiny200/  200,000 files of 1-200 bytes, for the update of a large archive.
 
 Then, round by round so that every tool sees the same state of the machine,
 each command after a sync and under /usr/bin/time -v (wall time and peak
@@ -22,6 +25,15 @@ resident memory):
   update    zip_bench -u and 7z u on copies of one 20,000-file archive of
             ours in which 1 % of the files changed, against cp of the archive
             and against cp followed by sync of the copy;
+  tiny      the 100,000 tiny files: zip_bench -6 on every processor and with
+            one thread (-T 1), tar | pigz -6 -p N and -p 1 timed as a whole,
+            Info-ZIP zip -r -6 -q, 7-Zip's ZIP deflate, bsdtar's ZIP;
+  empty     zip_bench on the 200,000 empty files and its update of the
+            result: peak memory;
+  stored    also zip_bench -0 of the large files alone against cp -r then
+            sync -f of them;
+  update L  zip_bench -u and 7z u on copies of one archive of tiny200/ in
+            which 1 % of the files changed, against cp then sync;
   memory    zip_bench -1 on a sparse file of G GiB (default 20): peak memory
             must not grow with the input.
 
@@ -149,6 +161,21 @@ def make_update_tree(root):
     write_small_files(root, rng, TextSource(rng), 20000, 16)
 
 
+def write_tiny_files(root, count, max_bytes, seed):
+    """count files of 1..max_bytes bytes of words (0 bytes: empty), 100 a folder."""
+    rng = random.Random(seed)
+    words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 8)))
+             for _ in range(500)]
+    for i in range(count):
+        d = os.path.join(root, f"d{i % 10}", f"e{(i // 10) % (count // 1000)}")
+        if i < count // 100:
+            os.makedirs(d, exist_ok=True)
+        size = rng.randint(1, max_bytes) if max_bytes else 0
+        data = " ".join(rng.choice(words) for _ in range(size // 4 + 1)).encode()[:size]
+        with open(os.path.join(d, f"f{i:06d}.txt"), "wb") as f:
+            f.write(data)
+
+
 def tree_files(root):
     out = []
     for dirpath, dirnames, filenames in os.walk(root):
@@ -257,6 +284,12 @@ def main():
     os.makedirs(out, exist_ok=True)
     generate(corpus, hashlib.sha256(repr((CORPUS_VERSION, LARGE)).encode()).hexdigest(), make_corpus)
     generate(upd, hashlib.sha256(repr((CORPUS_VERSION, "update")).encode()).hexdigest(), make_update_tree)
+    tiny = os.path.join(work, "tiny")
+    empty = os.path.join(work, "empty")
+    tiny200 = os.path.join(work, "tiny200")
+    generate(tiny, "tiny 100000 200", lambda r: write_tiny_files(r, 100000, 200, 25))
+    generate(empty, "empty 200000", lambda r: write_tiny_files(r, 200000, 0, 26))
+    generate(tiny200, "tiny 200000 200", lambda r: write_tiny_files(r, 200000, 200, 27))
     files = tree_files(corpus)
     input_bytes = sum(os.path.getsize(p) for p in files)
     cpus = usable_cpus()
@@ -268,6 +301,7 @@ def main():
         run_checked(["tar", "-cf", tar] + top, cwd=corpus)
     o = lambda n: os.path.join(out, n)
     ours = lambda level, dest: [zip_bench, "-r", f"-{level}", dest, corpus + "/*.*"]
+    ours_t = lambda src, dest, extra=(): [zip_bench, "-r", "-6", *extra, dest, src + "/*.*"]
     pin = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
 
     # The update case: a 20,000-file archive of ours, then 1 % of the files
@@ -284,8 +318,24 @@ def main():
                 f.write(rng.randbytes(os.path.getsize(p) or 1))
             os.utime(p, (MTIME + 86400, MTIME + 86400))
 
-    def fresh_copy(name):
-        return lambda: shutil.copyfile(base, o(name))
+    def fresh_copy(name, source=None):
+        return lambda: shutil.copyfile(source or base, o(name))
+
+    # The update of a large archive: 200,000 tiny files, 1 % changed.
+    base_l = o("update-large-base.zip")
+    tiny200_files = tree_files(tiny200)
+    if not os.path.exists(base_l):
+        log("update: packing the 200,000-file archive ...")
+        run_checked([zip_bench, "-r", "-6", base_l, tiny200 + "/*.*"])
+        rng = random.Random(8)
+        for p in tiny200_files[::100]:
+            with open(p, "wb") as f:
+                f.write(rng.randbytes(rng.randint(1, 200)))
+            os.utime(p, (MTIME + 86400, MTIME + 86400))
+    empty_zip = o("empty.zip")
+    large = os.path.join(corpus, "large")
+    tiny_top = sorted(e for e in os.listdir(tiny) if not e.startswith("."))
+    sh_pipe = 'cd "$0" && tar cf - . | pigz -6 -p "$1" > "$2"'
 
     tools = {
         "ours6": Tool("zip_bench -6", ours(6, o("ours6.zip")), o("ours6.zip")),
@@ -312,10 +362,37 @@ def main():
         "cp_u": Tool("cp of the archive", ["cp", base, o("copy-u.zip")], o("copy-u.zip"), archive=False),
         "cp_u_sync": Tool("cp of the archive, then sync", ["sh", "-c", 'cp "$0" "$1" && sync "$1"', base,
                                                            o("copy-us.zip")], o("copy-us.zip"), archive=False),
+        "t_ours": Tool("tiny: zip_bench -6", ours_t(tiny, o("t-ours.zip")), o("t-ours.zip")),
+        "t_ours1": Tool("tiny: zip_bench -6 -T 1", ours_t(tiny, o("t-ours1.zip"), ["-T", "1"]), o("t-ours1.zip")),
+        "t_pigzN": Tool(f"tiny: tar | pigz -p {cpus}", ["sh", "-c", sh_pipe, tiny, str(cpus), o("t.tar.gz")],
+                        o("t.tar.gz"), archive=False),
+        "t_pigz1": Tool("tiny: tar | pigz -p 1", ["sh", "-c", sh_pipe, tiny, "1", o("t1.tar.gz")], o("t1.tar.gz"),
+                        archive=False),
+        "t_infozip": Tool("tiny: zip -r -6 -q", ["zip", "-q", "-r", "-6", o("t-infozip.zip")] + tiny_top,
+                          o("t-infozip.zip"), cwd=tiny),
+        "t_7z": Tool("tiny: 7z -tzip -mx=5", ["7z", "a", "-bd", "-bso0", "-tzip", "-mx=5", f"-mmt={cpus}",
+                                              o("t-7z.zip")] + tiny_top, o("t-7z.zip"), cwd=tiny),
+        "t_bsdtar": Tool("tiny: bsdtar --format zip", ["bsdtar", "-c", "--format", "zip", "-f", o("t-bsdtar.zip")]
+                         + tiny_top, o("t-bsdtar.zip"), cwd=tiny),
+        "e_ours": Tool("empty: zip_bench -6", ours_t(empty, empty_zip), empty_zip),
+        "e_ours_u": Tool("empty: zip_bench -u of it", [zip_bench, "-r", "-u", "-6", o("e-u.zip"), empty + "/*.*"],
+                         o("e-u.zip"), prepare=lambda: shutil.copyfile(empty_zip, o("e-u.zip"))),
+        "l_ours0": Tool("large: zip_bench -0", [zip_bench, "-r", "-0", o("l-ours0.zip"), large + "/*.*"],
+                        o("l-ours0.zip")),
+        "l_cp_sync": Tool("large: cp -r, then sync -f", ["sh", "-c", 'cp -r "$0" "$1" && sync -f "$1"', large,
+                                                         o("l-copy-s")], o("l-copy-s"), archive=False),
+        "L_ours_u": Tool("update L: zip_bench -u", [zip_bench, "-r", "-u", "-6", o("L-ours-u.zip"),
+                                                    tiny200 + "/*.*"], o("L-ours-u.zip"),
+                         prepare=fresh_copy("L-ours-u.zip", base_l)),
+        "L_7z_u": Tool("update L: 7z u", ["7z", "u", "-bd", "-bso0", "-tzip", "-mx=5", f"-mmt={cpus}",
+                                          o("L-7z-u.zip")] + sorted(os.listdir(tiny200)),
+                       o("L-7z-u.zip"), cwd=tiny200, prepare=fresh_copy("L-7z-u.zip", base_l)),
+        "L_cp_sync": Tool("update L: cp, then sync", ["sh", "-c", 'cp "$0" "$1" && sync "$1"', base_l,
+                                                      o("L-copy-s.zip")], o("L-copy-s.zip"), archive=False),
     }
 
     # Warm the page cache so that the first tool does not pay for the disk.
-    for p in files + [tar] + upd_files:
+    for p in files + [tar] + upd_files + tree_files(tiny) + tiny200_files:
         with open(p, "rb") as f:
             while f.read(1 << 20):
                 pass
@@ -337,7 +414,7 @@ def main():
         remove(o("big.zip"))
 
     for t in tools.values():
-        if t.archive:
+        if t.archive and t.output != empty_zip:
             r = subprocess.run(["unzip", "-tqq", t.output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if r.returncode != 0:
                 sys.exit(f"unzip -t rejects {t.output}:\n{r.stdout.decode(errors='replace')}")
@@ -350,7 +427,8 @@ def main():
     print(header)
     print("-" * len(header))
     for key, t in tools.items():
-        mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if not key.endswith(("_u", "_u_sync")) else " " * 8
+        plain = not key.endswith(("_u", "_u_sync")) and key[:2] not in ("t_", "e_", "l_", "L_")
+        mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if plain else " " * 8
         size = f"{t.size / 2**20:9.2f}" if t.size is not None else " " * 9
         print(f"{t.name:30} {t.median:9.2f} {mbs} {size} {max(t.rss) / 1024:9.1f}")
     if big:
@@ -372,6 +450,20 @@ def main():
         ("update 1 %: ours / 7z u", T["ours_u"] / T["7z_u"], "< 1.0"),
         ("update 1 %: ours / cp of the archive", T["ours_u"] / T["cp_u"], "<= 3.0"),
         ("update 1 %: ours / cp then sync", T["ours_u"] / T["cp_u_sync"], "(both durable)"),
+    ]
+    rows += [
+        (f"tiny: ours / tar | pigz -p {cpus}", T["t_ours"] / T["t_pigzN"], "<= 1.0"),
+        ("tiny: ours / Info-ZIP zip -r -6", T["t_ours"] / T["t_infozip"], "<= 0.4"),
+        ("tiny: one thread / all cores", T["t_ours1"] / T["t_ours"], ">= 3"),
+        ("tiny: ours / tar | pigz -p 1", T["t_ours"] / T["t_pigz1"], ""),
+        ("tiny: ours / 7-Zip ZIP deflate", T["t_ours"] / T["t_7z"], ""),
+        ("tiny: ours / bsdtar ZIP", T["t_ours"] / T["t_bsdtar"], ""),
+        ("tiny: size ours / Info-ZIP", S["t_ours"] / S["t_infozip"], ""),
+        ("empty: peak MiB, new archive", max(tools["e_ours"].rss) / 1024, "<= 100"),
+        ("empty: peak MiB, its update", max(tools["e_ours_u"].rss) / 1024, "<= 100"),
+        ("large, stored: ours / cp -r then sync", T["l_ours0"] / T["l_cp_sync"], "<= 1.0"),
+        ("update L 1 %: ours / 7z u", T["L_ours_u"] / T["L_7z_u"], "<= 1.0"),
+        ("update L 1 %: ours / cp then sync", T["L_ours_u"] / T["L_cp_sync"], "<= 3.0"),
     ]
     for name, value, goal in rows:
         print(f"  {name:42} {value:6.3f}   goal {goal}")

@@ -1,7 +1,7 @@
 // zip_bench: packs files with the program's own ZIP writer, for benchmarks
 // and for anyone who wants to pack a folder with it.
 //
-//   zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] ARCHIVE ITEM...
+//   zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] [-T threads] ARCHIVE ITEM...
 //
 // ITEM is what a task puts into the writer's file list: a file, a folder
 // ending in "/" (a folder entry), or a folder followed by a name mask such
@@ -30,18 +30,20 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] ARCHIVE ITEM...\n"
+    "usage: zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] [-T threads] ARCHIVE ITEM...\n"
     "  -0..-9  store (0) or deflate level (default 6)\n"
     "  -r      recurse into subfolders, names relative to each item's folder\n"
     "  -u      update an existing archive (default), -R replace, -F freshen\n"
     "  -P      encrypt with this password; \"-\" reads it from the first line of stdin\n"
     "  -D      add folder entries while recursing\n"
+    "  -T      threads that read and compress (ZipThreads; default 0: every processor)\n"
     "  ITEM    a file, a folder ending in \"/\", or a folder with a mask: /data/*.*\n";
 
 struct TArgs {
   int level = 6;
   bool recurse = false;
   bool dir_entries = false;
+  int threads = 0;
   bool action_given = false;
   zem::zip::TZipAction action = zem::zip::TZipAction::zaUpdate;
   std::string password;
@@ -77,6 +79,12 @@ int ParseArgs(int argc, char** argv, TArgs* args) {
       if (args->action_given && action != args->action) return Usage("-u, -R and -F exclude each other");
       args->action = action;
       args->action_given = true;
+    } else if (a == "-T") {
+      if (i + 1 >= argc) return Usage("-T needs a number");
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 0 || n > 4096) return Usage("bad thread count");
+      args->threads = static_cast<int>(n);
     } else if (a == "-P") {
       if (i + 1 >= argc) return Usage("-P needs a password");
       args->password = argv[++i];
@@ -154,10 +162,12 @@ int main(int argc, char** argv) {
   zip.Password = args.password;
   zip.Recurse = args.recurse;
   zip.AddDirEntriesOnRecurse = args.dir_entries;
+  zip.Threads = args.threads;
   // A task finds files of every attribute.
   zip.IncludeHiddenFiles = zip.IncludeSysFiles = true;
   zip.IncludeReadOnlyFiles = zip.IncludeArchiveFiles = true;
-  zip.SourceShareMode = zem::zip::TShareMode::smDenyNone;
+  // As a task opens them: a file another program is writing is not taken.
+  zip.SourceShareMode = zem::zip::TShareMode::smDenyWrite;
   if (args.recurse) {
     zip.SetStorePaths(true);
     for (const std::string& item : args.items) zip.SourceFolders.push_back(FolderOf(item));

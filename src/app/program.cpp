@@ -162,6 +162,15 @@ int RunTasks(const TCommandLine& cl) {
   SampleLoadWhileRunning(app, &load_timer);
   int failures = 0;
   int pending = 0;
+  // cron, systemd and a terminal end a run with a signal: the runs stop as
+  // the Stop command stops them (their temporaries go, "Задание прервано"
+  // is logged, the task file is saved) and the command fails.
+  TSessionSignals session;
+  bool interrupted = false;
+  QObject::connect(&session, &TSessionSignals::SessionEnd, &app, [&](int) {
+    interrupted = true;
+    for (TArhRecord* t : tasks) app.Dispatcher().Stop(*t);
+  });
   QObject::connect(&app.Dispatcher(), &TRunDispatcher::RunFinished, &app,
                    [&](TArhRecord* task, bool success) {
                      for (TArhRecord* t : tasks)
@@ -192,7 +201,7 @@ int RunTasks(const TCommandLine& cl) {
                         .arg(app.Tasks().TaskFilePath()));
     return 1;
   }
-  return failures == 0 ? 0 : 1;
+  return failures == 0 && !interrupted ? 0 : 1;
 }
 
 // What a start in a terminal says once, on standard error: where the files

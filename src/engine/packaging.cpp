@@ -181,8 +181,11 @@ int PackWithWriter(TRunContext& run) {
   }
   run.writer = nullptr;
   // A stopped run finishes nothing: the files keep their archive attribute
-  // and are not deleted.
-  if (task.StopTask) return count;
+  // and are not deleted, and the unfinished new archive goes.
+  if (task.StopTask) {
+    if (is_new) (void)platform::RemoveFile(temp->path().toStdString());
+    return count;
+  }
   if (is_new) {
     run.zip_name = final_name;
     if (!QFileInfo(temp->path()).isFile()) return count;

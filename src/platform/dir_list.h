@@ -56,6 +56,16 @@ Status SetArchiveAttribute(const std::string& path);
 // counts as free. Never lets a lease-break signal end the program.
 bool IsOpenForWriting(const std::string& path);
 
+// The same two questions about a file already open for reading as fd, for
+// callers that open each file once and ask nothing more by its name.
+// The archive attribute of the open file, whose fstat gave mtime_ns and size.
+bool HasArchiveAttributeFd(int fd, int64_t mtime_ns, int64_t size);
+// The busy-file probe on fd (opened read-only). With keep_lease a free
+// file keeps its read lease until fd is closed: a writer that opens it
+// meanwhile waits for that close, so only a caller that reads the file at
+// once and closes it may keep it.
+bool IsOpenForWritingFd(int fd, bool keep_lease);
+
 Status SetReadOnly(const std::string& path, bool read_only);
 // Sets the modification (and access) time, nanoseconds since 1970.
 Status SetFileTime(const std::string& path, int64_t mtime_ns);

@@ -143,23 +143,43 @@ Status SetArchiveAttribute(const std::string& path) {
   return Status::Ok();
 }
 
-bool IsOpenForWriting(const std::string& path) {
-  // The kernel tells a lease holder that someone wants the file with SIGIO,
-  // whose default action ends the process; the lease is gone again before
-  // anyone could ask, but a late signal must still be harmless.
+namespace {
+
+// The kernel tells a lease holder that someone wants the file with SIGIO,
+// whose default action ends the process; the lease is gone again before
+// anyone could ask, but a late signal must still be harmless.
+void IgnoreLeaseBreaks() {
   static std::once_flag once;
   std::call_once(once, [] {
     struct sigaction old {};
     sigaction(SIGIO, nullptr, &old);
     if (old.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
   });
+}
+
+}  // namespace
+
+bool IsOpenForWritingFd(int fd, bool keep_lease) {
+  IgnoreLeaseBreaks();
+  const bool busy = fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+  if (!busy && !keep_lease) fcntl(fd, F_SETLEASE, F_UNLCK);
+  return busy;
+}
+
+bool IsOpenForWriting(const std::string& path) {
   // A link is probed at its target.
   const int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
-  const bool busy = fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
-  if (!busy) fcntl(fd, F_SETLEASE, F_UNLCK);
+  const bool busy = IsOpenForWritingFd(fd, /*keep_lease=*/false);
   close(fd);
   return busy;
+}
+
+bool HasArchiveAttributeFd(int fd, int64_t mtime_ns, int64_t size) {
+  char buf[64];
+  const ssize_t n = fgetxattr(fd, kArchivedAttr, buf, sizeof buf);
+  if (n <= 0) return true;
+  return std::string(buf, static_cast<size_t>(n)) != std::to_string(mtime_ns) + ":" + std::to_string(size);
 }
 
 Status SetReadOnly(const std::string& path, bool read_only) {

@@ -13,6 +13,22 @@
 
 namespace zem::platform {
 
+// What OpenDescribed tells of a file.
+struct TOpenFacts {
+  int64_t size = 0;
+  int64_t mtime_ns = 0;  // ns since 1970 (UTC)
+  unsigned mode = 0;     // permission bits
+  bool read_only = false;
+  bool archive = true;  // the emulated archive attribute (dir_list.h)
+  bool busy = false;    // only when probed
+};
+
+enum class TBusyProbe {
+  kNone,
+  kRelease,  // probe and let go of the read lease at once
+  kHold,     // probe and keep the lease until Close (IsOpenForWritingFd)
+};
+
 // A file opened for reading. Move-only; closes itself.
 class TReadFile {
  public:
@@ -26,6 +42,11 @@ class TReadFile {
   // Opens a regular file (a link to one is followed). Refuses folders and
   // special files, which must never be read.
   Status Open(const std::string& path);
+  // Opens as Open does and describes the open file from one fstat: what a
+  // source file needs at its open without a second lookup by name. With a
+  // probe, facts->busy says whether another process has it open for
+  // writing (IsOpenForWriting, on this descriptor).
+  Status OpenDescribed(const std::string& path, TBusyProbe probe, TOpenFacts* facts);
   // Reads up to n bytes at the current position. *got < n only at the end
   // of the file; a read error is an error, never a short count.
   Status Read(void* buf, size_t n, size_t* got);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/dir_list.h"
+
 namespace zem::platform {
 
 namespace {
@@ -60,6 +62,34 @@ Status TReadFile::Open(const std::string& path) {
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  return Status::Ok();
+}
+
+Status TReadFile::OpenDescribed(const std::string& path, TBusyProbe probe, TOpenFacts* facts) {
+  Close();
+  path_ = path;
+  // O_NONBLOCK keeps a FIFO from blocking the open and is left set: it
+  // means nothing to the reads of a regular file, and clearing it would
+  // cost two more calls per file.
+  int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return Status::FromErrno("open " + path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Status::FromErrno("stat " + path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path + ": not a regular file");
+  }
+  facts->size = st.st_size;
+  facts->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts->mode = st.st_mode & 07777;
+  facts->read_only = (st.st_mode & S_IWUSR) == 0;
+  facts->busy = probe != TBusyProbe::kNone && IsOpenForWritingFd(fd, probe == TBusyProbe::kHold);
+  facts->archive = HasArchiveAttributeFd(fd, facts->mtime_ns, facts->size);
   fd_ = fd;
   return Status::Ok();
 }

@@ -1,10 +1,12 @@
 #include "zip/vcl_zip.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <sys/stat.h>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/dir_list.h"
@@ -248,9 +250,9 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
   directory_read_ = false;
   TFileSource source(file);
   TZipDirectory dir;
-  ReadZipDirectory(source, &dir);
-  for (TDirectoryEntry& e : dir.entries) {
-    auto h = std::make_shared<TZipHeaderInfo>();
+  dir.each = [this](size_t index, TDirectoryEntry&& e) {
+    if (index == 0) directory_.clear();
+    TZipHeaderInfo* h = &directory_.emplace_back();
     TCentralFileHeader& c = e.header;
     h->version_made_by = c.version_made_by;
     h->version_needed = c.version_needed;
@@ -271,8 +273,18 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
     h->stored_name = std::move(c.name);
     h->SetDirectory(FolderPart(name));
     h->SetFilename(NamePart(name));
-    directory_.push_back(std::move(h));
+  };
+  try {
+    ReadZipDirectory(source, &dir);
+  } catch (...) {
+    directory_.clear();
+    throw;
   }
+  // A directory of no entries starts nothing over: what a rejected end
+  // record's directory handed over goes.
+  uint64_t expected = dir.end.entries_total;
+  if (dir.zip64 && dir.end.entries_total == kMax16) expected = dir.end64.entries_total;
+  if (expected == 0) directory_.clear();
   end_central_ = TEndCentral();
   end_central_.end = dir.end;
   end_central_.zip64 = dir.zip64;
@@ -355,11 +367,16 @@ namespace {
 // The source file of TVCLZip::OpenSource.
 class TFileZipSource : public TZipSource {
  public:
-  platform::Status Open(const std::string& path) {
-    platform::Status st = file_.Open(path);
+  platform::Status Open(const std::string& path, platform::TBusyProbe probe) {
+    platform::TOpenFacts facts;
+    platform::Status st = file_.OpenDescribed(path, probe, &facts);
     if (!st.ok()) return st;
-    st = file_.Size(&size);
-    if (st.ok()) st = file_.ModTime(&mtime_ns);
+    size = facts.size;
+    mtime_ns = facts.mtime_ns;
+    mode = facts.mode;
+    read_only = facts.read_only;
+    archive = facts.archive;
+    busy = facts.busy;
     return st;
   }
   platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
@@ -378,6 +395,15 @@ constexpr uint64_t kAheadBytesPerThread = 4u << 20;
 // entries.
 constexpr size_t kHeaderWindow = 256 * 1024;
 constexpr size_t kAheadPiecesPerThread = 48;
+// Small files read whole ahead, per thread: a window this wide is refilled
+// rarely, and every refill wakes the helpers once.
+constexpr size_t kAheadSmallPerThread = 512;
+// Small files posted as one job: the hand-over to a helper and back costs
+// more than opening and packing a file of a few bytes.
+constexpr size_t kBatchFiles = 16;
+constexpr size_t kBatchBytes = 256 * 1024;
+// Bytes of central directory records held in one block.
+constexpr size_t kCentralBlock = 1 << 20;
 
 // A file whose size at open comes this close to 4 GiB gets the ZIP64 block
 // in its local header: deflate may add a little, the encryption header 12
@@ -402,6 +428,24 @@ struct TVCLZip::TListed {
   int64_t mtime_ns = 0;
   bool stat_known = false;
 };
+
+namespace {
+
+// What the expansion saw of a FilesList entry, its path moved there.
+struct TListedFacts {
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool stat_known = false;
+};
+
+// A file written as a new entry: its FilesList index and what it was.
+struct TPackedFile {
+  size_t file;
+  int64_t mtime_ns;
+  int64_t size;
+};
+
+}  // namespace
 
 namespace {
 
@@ -447,8 +491,14 @@ struct TVCLZip::TPlanItem {
   enum class TKind { kNew, kKeep, kReplace };
   TKind kind = TKind::kNew;
   size_t file = 0;                      // kNew, kReplace: index in FilesList
-  std::shared_ptr<TZipHeaderInfo> old;  // kKeep, kReplace
-  TItemReads reads;
+  const TZipHeaderInfo* old = nullptr;  // kKeep, kReplace: in directory_
+  // Made when the file is first read ahead and gone once it is written:
+  // a plan holds an item per entry, and only the window reads.
+  std::unique_ptr<TItemReads> reads_;
+  TItemReads& reads() {
+    if (!reads_) reads_ = std::make_unique<TItemReads>();
+    return *reads_;
+  }
 };
 
 struct TVCLZip::TRun {
@@ -456,26 +506,39 @@ struct TVCLZip::TRun {
   uint64_t total = 0;
   uint64_t done = 0;
   int count = 0;
-  std::vector<TListed> listed;  // what the expansion saw of each FilesList entry (paths moved there)
+  std::vector<TListedFacts> listed;  // of each FilesList entry
   std::vector<TPlanItem> plan;
   std::vector<std::string> dispose;
-  std::vector<TPacked> packed;
+  std::vector<TPackedFile> packed;
   std::unique_ptr<TArchiveFile> out;
   platform::TReadFile old;
   platform::TDirEntry old_stat;
-  std::vector<std::shared_ptr<TZipHeaderInfo>> entries;  // of the new archive, in order
-  std::unordered_set<std::string> written;               // source paths written
+  // The central directory of the new archive as it grows: the records
+  // themselves, in blocks, instead of a header object per entry.
+  std::vector<std::string> central;
+  uint64_t central_count = 0;
+  TCentralFileHeader central_header;  // scratch of AddCentral
+  // Source paths written, of those FilesList holds more than once (no
+  // other path can be reached twice).
+  std::vector<bool> repeated;
+  std::unordered_set<std::string_view> written;
   // The stored folder part of the last folder StoredKeyOfPath saw.
   bool key_folder_known = false;
   std::string key_folder, key_stored;
   std::unordered_set<std::string> freshen_names;  // stored keys of the old archive
   std::unique_ptr<TReadAhead> reads;
+  // Opening jobs of small files gathered into one job (see FlushBatch).
+  std::vector<std::shared_ptr<TPiece>> batch;
+  uint64_t batch_key = 0;
+  size_t batch_bytes = 0;
   std::unique_ptr<TFolderLister> lister;  // while the files list is expanded
   size_t next_ahead = 0;
   uint64_t ahead_bytes = 0;
-  size_t ahead_pieces = 0;
+  size_t ahead_pieces = 0;  // pieces of files read in pieces
+  size_t ahead_small = 0;   // files read whole by their opening job
   uint64_t ahead_byte_limit = 0;
   size_t ahead_piece_limit = 0;
+  size_t ahead_small_limit = 0;
   size_t current_piece_limit = 0;
   // A window of the old archive the local headers of kept entries are
   // read from.
@@ -488,9 +551,10 @@ struct TVCLZip::TRun {
   uint64_t copy_progress = 0;
 };
 
-platform::Status TVCLZip::OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const {
+platform::Status TVCLZip::OpenSource(const std::string& path, platform::TBusyProbe probe,
+                                     std::shared_ptr<TZipSource>* source) const {
   auto file = std::make_shared<TFileZipSource>();
-  platform::Status st = file->Open(path);
+  platform::Status st = file->Open(path, probe);
   if (st.ok()) *source = std::move(file);
   return st;
 }
@@ -679,9 +743,8 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
 void TVCLZip::ExpandFilesList(TRun& run) {
   run.total = 0;
   if (ZipAction == TZipAction::zaFreshen && run.update) {
-    for (const auto& h : directory_)
-      run.freshen_names.insert(StoredKeyOfPath(run, "/" + h->FullName()).empty() ? std::string()
-                                                                                 : h->FullName());
+    for (const TZipHeaderInfo& h : directory_)
+      run.freshen_names.insert(StoredKeyOfPath(run, "/" + h.FullName()).empty() ? std::string() : h.FullName());
   }
   std::vector<TListed> result;
   std::vector<std::string> masks;
@@ -712,50 +775,79 @@ void TVCLZip::ExpandFilesList(TRun& run) {
   run.lister.reset();  // what was listed ahead and not asked for goes
   FilesList.clear();
   FilesList.reserve(result.size());
-  for (TListed& l : result) FilesList.push_back(std::move(l.path));
-  run.listed = std::move(result);
+  run.listed.reserve(result.size());
+  for (TListed& l : result) {
+    FilesList.push_back(std::move(l.path));
+    run.listed.push_back({l.size, l.mtime_ns, l.stat_known});
+  }
 }
 
 // ---- The plan: old entries kept or replaced, new files, in archive order -----------------
 
+bool TVCLZip::Written(const TRun& run, size_t file) const {
+  return run.repeated[file] && run.written.count(FilesList[file]) != 0;
+}
+
+void TVCLZip::MarkWritten(TRun& run, size_t file) const {
+  if (run.repeated[file]) run.written.insert(FilesList[file]);
+}
+
 void TVCLZip::BuildPlan(TRun& run) {
   using TKind = TPlanItem::TKind;
+  // The same source file reached twice (overlapping masks) goes in once.
+  std::vector<bool> later_copy(FilesList.size(), false);
+  {
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(FilesList.size());
+    run.repeated.assign(FilesList.size(), false);
+    for (size_t i = 0; i < FilesList.size(); ++i) {
+      auto [it, inserted] = first.try_emplace(FilesList[i], i);
+      if (!inserted) run.repeated[i] = run.repeated[it->second] = later_copy[i] = true;
+    }
+  }
   run.plan.clear();
   run.plan.reserve((run.update ? directory_.size() : 0) + FilesList.size());
   std::vector<bool> taken(FilesList.size(), false);
   if (run.update) {
     // Each source file matches one old entry at most: a path listed twice
-    // is written once, and only its first listing takes part.
-    // Files by stored key: the first in the map, the others chained in
-    // list order (the same path always has the same key).
-    std::unordered_map<std::string, size_t> index;
+    // is written once, and only its first listing takes part. Files by
+    // stored key: the keys in one text, and a table of (hash, file) in
+    // that order, so that the files of one key follow each other in list
+    // order and a large archive needs no node per file.
+    struct TKeyRef {
+      size_t hash;
+      size_t file;
+      size_t offset;
+      size_t length;
+    };
+    std::string keys;
+    std::vector<TKeyRef> index;
     index.reserve(FilesList.size());
-    std::vector<size_t> next_same(FilesList.size(), SIZE_MAX);
+    const std::hash<std::string_view> hash;
     for (size_t i = 0; i < FilesList.size(); ++i) {
-      auto [it, inserted] = index.try_emplace(StoredKeyOfPath(run, FilesList[i]), i);
-      if (inserted) continue;
-      size_t j = it->second;
-      bool again = false;
-      for (;; j = next_same[j]) {
-        if (FilesList[j] == FilesList[i]) again = true;
-        if (again || next_same[j] == SIZE_MAX) break;
-      }
-      if (!again) next_same[j] = i;
+      if (later_copy[i]) continue;
+      const std::string key = StoredKeyOfPath(run, FilesList[i]);
+      index.push_back({hash(key), i, keys.size(), key.size()});
+      keys += key;
     }
-    for (const auto& old : directory_) {
+    std::sort(index.begin(), index.end(), [](const TKeyRef& a, const TKeyRef& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.file < b.file;
+    });
+    for (const TZipHeaderInfo& old : directory_) {
       CheckCancel();
       size_t match = SIZE_MAX;
-      auto it = index.find(ExactKey(old->FullName()));
-      if (it != index.end()) {
-        for (size_t i = it->second; i != SIZE_MAX; i = next_same[i]) {
-          if (!taken[i]) {
-            match = i;
-            break;
-          }
+      const std::string key = ExactKey(old.FullName());
+      const size_t h = hash(key);
+      auto it = std::lower_bound(index.begin(), index.end(), h,
+                                 [](const TKeyRef& r, size_t value) { return r.hash < value; });
+      for (; it != index.end() && it->hash == h; ++it) {
+        if (!taken[it->file] && keys.compare(it->offset, it->length, key) == 0) {
+          match = it->file;
+          break;
         }
       }
       TPlanItem item;
-      item.old = old;
+      item.old = &old;
       if (match == SIZE_MAX) {
         item.kind = TKind::kKeep;
         run.plan.push_back(std::move(item));
@@ -764,7 +856,7 @@ void TVCLZip::BuildPlan(TRun& run) {
       taken[match] = true;
       const std::string& path = FilesList[match];
       const bool folder = path.back() == '/';
-      TListed& info = run.listed[match];
+      TListedFacts& info = run.listed[match];
       if (!info.stat_known) {
         platform::TDirEntry st;
         const std::string bare = folder && path.size() > 1 ? path.substr(0, path.size() - 1) : path;
@@ -773,7 +865,7 @@ void TVCLZip::BuildPlan(TRun& run) {
         info.mtime_ns = st.mtime_ns;
       }
       bool replace = ZipAction == TZipAction::zaReplace;
-      if (!replace) replace = info.stat_known && old->last_mod_time < DosDateTime(info.mtime_ns);
+      if (!replace) replace = info.stat_known && old.last_mod_time < DosDateTime(info.mtime_ns);
       if (replace) {
         // A replacement that is then left out keeps the old entry: nothing
         // that was in the archive is lost because a file could not be read.
@@ -783,10 +875,10 @@ void TVCLZip::BuildPlan(TRun& run) {
         continue;
       }
       if (Dispose && !folder) run.dispose.push_back(path);
-      run.written.insert(path);  // the archive holds it already
+      MarkWritten(run, match);  // the archive holds it already
       if (info.stat_known && !folder)
         run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
-      run.total += old->compressed_size;
+      run.total += old.compressed_size;
       item.kind = TKind::kKeep;
       run.plan.push_back(std::move(item));
     }
@@ -804,7 +896,7 @@ void TVCLZip::BuildPlan(TRun& run) {
 
 void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only) {
   TPlanItem& item = run.plan[index];
-  TItemReads& r = item.reads;
+  TItemReads& r = item.reads();
   auto piece = std::make_shared<TPiece>();
   piece->path = FilesList[item.file];
   piece->stored = r.stored;
@@ -823,17 +915,37 @@ void TVCLZip::PostPiece(TRun& run, size_t index, size_t piece_no, bool crc_only)
     piece->last = piece_no + 1 >= r.piece_count;
   }
   run.ahead_bytes += piece->length;
-  ++run.ahead_pieces;
+  ++(piece->source ? run.ahead_pieces : run.ahead_small);
   // The archive's order: earlier entries first, and the CRC pass of an
   // entry before its data.
   const uint64_t key =
       (static_cast<uint64_t>(index) << 24) | (crc_only ? 0 : 1u << 23) | (piece_no & 0x7FFFFF);
   r.posted.push_back(piece);
+  if (!piece->source) {
+    if (run.batch.empty()) run.batch_key = key;
+    run.batch_bytes += piece->length;
+    run.batch.push_back(std::move(piece));
+    if (run.batch.size() >= kBatchFiles || run.batch_bytes >= kBatchBytes) FlushBatch(run);
+    return;
+  }
+  FlushBatch(run);
   run.reads->Post(key, std::move(piece));
 }
 
+void TVCLZip::FlushBatch(TRun& run) {
+  if (run.batch.empty()) return;
+  run.batch_bytes = 0;
+  if (run.batch.size() == 1) {
+    run.reads->Post(run.batch_key, std::move(run.batch.front()));
+    run.batch.clear();
+    return;
+  }
+  run.reads->PostBatch(run.batch_key, std::move(run.batch));
+  run.batch.clear();
+}
+
 void TVCLZip::StartPieces(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   r.state = TItemReads::TState::kPieces;
   r.next_piece = 0;
   r.piece_count = static_cast<size_t>(std::max<int64_t>(
@@ -846,7 +958,7 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
   if (item.kind == TPlanItem::TKind::kKeep) return false;
   const std::string& path = FilesList[item.file];
   if (path.empty() || path.back() == '/') return false;
-  TItemReads& r = item.reads;
+  TItemReads& r = item.reads();
   if (r.state == TState::kNone) {
     r.stored = IsStoredFile(path);
     if (run.listed[item.file].size <= static_cast<int64_t>(kPieceSize)) {
@@ -856,10 +968,7 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
     }
     // A large file under the traditional cipher needs its CRC pass first,
     // at its turn.
-    if ((!Password.empty() && Encryption == TZipEncryption::kPkware) ||
-        OpenSourceQuietly(
-            path, [this](const std::string& p, std::shared_ptr<TZipSource>* s) { return OpenSource(p, s); },
-            &r.source, &r.facts) != TOpenOutcome::kOpened) {
+    if ((!Password.empty() && Encryption == TZipEncryption::kPkware) || !OpenLarge(path, &r)) {
       r.state = TState::kAtTurn;
       return false;
     }
@@ -873,22 +982,26 @@ bool TVCLZip::PostNext(TRun& run, size_t index) {
 void TVCLZip::ScheduleAhead(TRun& run, size_t from) {
   if (!run.reads) return;
   if (run.next_ahead < from) run.next_ahead = from;
-  // The window is refilled a quarter at a time: a helper woken for every
-  // single piece costs the writer a wake-up per piece.
-  if (run.ahead_bytes + run.ahead_byte_limit / 4 > run.ahead_byte_limit &&
-      run.ahead_pieces + run.ahead_piece_limit / 4 > run.ahead_piece_limit)
+  // The window is refilled a quarter at a time, by whichever limit is
+  // nearer: a helper woken for every single piece costs the writer a
+  // wake-up per piece.
+  if (run.ahead_bytes + run.ahead_byte_limit / 4 > run.ahead_byte_limit ||
+      run.ahead_pieces + run.ahead_piece_limit / 4 > run.ahead_piece_limit ||
+      run.ahead_small + run.ahead_small_limit / 4 > run.ahead_small_limit)
     return;
   while (run.next_ahead < run.plan.size() && run.ahead_bytes < run.ahead_byte_limit &&
-         run.ahead_pieces < run.ahead_piece_limit) {
+         run.ahead_pieces < run.ahead_piece_limit && run.ahead_small < run.ahead_small_limit) {
     if (!PostNext(run, run.next_ahead)) ++run.next_ahead;
   }
+  FlushBatch(run);
 }
 
 void TVCLZip::DropPiece(TRun& run, TItemReads& r) {
   std::shared_ptr<TPiece>& p = r.posted.front();
   p->abandoned.store(true);
   run.ahead_bytes -= std::min<uint64_t>(run.ahead_bytes, p->length);
-  if (run.ahead_pieces > 0) --run.ahead_pieces;
+  size_t& count = p->source ? run.ahead_pieces : run.ahead_small;
+  if (count > 0) --count;
   r.posted.pop_front();
 }
 
@@ -897,13 +1010,24 @@ void TVCLZip::DropAll(TRun& run, TItemReads& r) {
 }
 
 TPiece& TVCLZip::NextPiece(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   while (r.state == TItemReads::TState::kPieces && r.posted.size() < run.current_piece_limit &&
          r.next_piece < r.piece_count)
     PostPiece(run, index, r.next_piece++, r.crc_pass);
   TPiece& p = *r.posted.front();
+  FlushBatch(run);
   run.reads->Wait(p);
   return p;
+}
+
+bool TVCLZip::OpenLarge(const std::string& path, TItemReads* r) const {
+  // The file stays open while its pieces are read: its lease goes at once.
+  return OpenSourceQuietly(
+             path,
+             [this](const std::string& p, platform::TBusyProbe probe, std::shared_ptr<TZipSource>* s) {
+               return OpenSource(p, probe, s);
+             },
+             platform::TBusyProbe::kRelease, &r->source, &r->facts) == TOpenOutcome::kOpened;
 }
 
 bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
@@ -913,10 +1037,14 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
     return false;
   }
   for (;;) {
-    bool opened = false;
-    if (!(SourceShareMode == TShareMode::smDenyWrite && platform::IsOpenForWriting(path)))
-      opened = OpenSource(path, &r->source).ok();
+    const bool deny_write = SourceShareMode == TShareMode::smDenyWrite;
+    r->source.reset();
+    bool opened =
+        OpenSource(path, deny_write ? platform::TBusyProbe::kRelease : platform::TBusyProbe::kNone, &r->source)
+            .ok();
+    if (opened && deny_write && r->source->busy) opened = false;
     if (opened) break;
+    r->source.reset();
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
     if (!retry) return false;
@@ -929,7 +1057,7 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
 }
 
 uint32_t TVCLZip::CrcPass(TRun& run, size_t index) {
-  TItemReads& r = run.plan[index].reads;
+  TItemReads& r = run.plan[index].reads();
   DropAll(run, r);
   r.crc_pass = true;
   r.next_piece = 0;
@@ -951,7 +1079,8 @@ uint32_t TVCLZip::CrcPass(TRun& run, size_t index) {
 
 // ---- Writing entries ----------------------------------------------------------------------
 
-bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
+bool TVCLZip::WriteFolderEntry(TRun& run, size_t file) {
+  const std::string& path = FilesList[file];
   auto h = std::make_shared<TZipHeaderInfo>();
   h->version_made_by = OEMConvert ? 50 : 0x0B14;
   platform::TDirEntry st;
@@ -976,7 +1105,7 @@ bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
   h->relative_offset = static_cast<uint64_t>(run.out->Position());
   h->internal_attributes = 0;
   h->disk_number_start = 0;
-  if (run.written.count(path) != 0) {
+  if (Written(run, file)) {
     Skip(TSkipReason::srNoOverwrite, path);
     return false;
   }
@@ -1002,8 +1131,8 @@ bool TVCLZip::WriteFolderEntry(TRun& run, const std::string& path) {
   Check(run.out->Write(bytes.data(), bytes.size()));
   if (DoProcessMessages) CheckCancel();
   if (OnEndZip) OnEndZip(*this, path, 0, 0, 0);
-  run.entries.push_back(h);
-  run.written.insert(path);
+  AddCentral(run, *h);
+  MarkWritten(run, file);
   ++run.count;
   return true;
 }
@@ -1013,21 +1142,23 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   // Old entries still waiting to be copied go first, with their progress.
   FlushCopy(run);
   const std::string path = FilesList[run.plan[index].file];
-  if (path.back() == '/') return WriteFolderEntry(run, path);
-  TItemReads& r = run.plan[index].reads;
+  if (path.back() == '/') return WriteFolderEntry(run, run.plan[index].file);
+  TItemReads& r = run.plan[index].reads();
 
   // The file at its turn: opened ahead by a job or here, or opened now as a
   // sequential writer would, with the events that brings.
   if (r.state == TState::kNone) PostNext(run, index);
   if (r.state == TState::kWhole && !r.source) {
     TPiece& first = NextPiece(run, index);
-    if (first.open == TOpenOutcome::kOpened) {
-      r.source = first.source;
+    if (first.open == TOpenOutcome::kOpened && !first.too_large) {
       r.facts = first.facts;
-      if (first.too_large) {
-        DropAll(run, r);
+    } else if (first.too_large) {
+      // It grew past one piece since it was listed: read in pieces.
+      DropAll(run, r);
+      if (OpenLarge(path, &r))
         StartPieces(run, index);
-      }
+      else
+        r.state = TState::kAtTurn;
     } else {
       DropAll(run, r);
       r.state = TState::kAtTurn;
@@ -1058,7 +1189,7 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
   // Files that merely end up with the same stored name (two source
   // folders, names that differ in letter case) are different files and
   // are all written.
-  if (run.written.count(path) != 0) {
+  if (Written(run, run.plan[index].file)) {
     DropAll(run, r);
     Skip(TSkipReason::srNoOverwrite, path);
     return false;
@@ -1156,6 +1287,8 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
     usize = 0;
     for (;;) {
       TPiece& p = NextPiece(run, index);
+      // A file opened again for another attempt may be gone by now.
+      if (p.open != TOpenOutcome::kOpened) ThrowRead(platform::Status::Error(ENOENT, path + ": gone"));
       if (!p.error.ok()) {
         if (p.error.code() == kDeflateFailed) throw EZCompressionError();
         ThrowRead(p.error);
@@ -1225,9 +1358,9 @@ bool TVCLZip::WriteNewEntry(TRun& run, size_t index) {
 
   if (OnEndZip)
     OnEndZip(*this, path, static_cast<int64_t>(usize), static_cast<int64_t>(csize), run.out->Position());
-  run.entries.push_back(h);
-  run.written.insert(path);
-  run.packed.push_back({path, r.facts.mtime_ns, r.facts.size});
+  AddCentral(run, *h);
+  MarkWritten(run, run.plan[index].file);
+  run.packed.push_back({run.plan[index].file, r.facts.mtime_ns, r.facts.size});
   ++run.count;
   if (Dispose) run.dispose.push_back(path);
   return true;
@@ -1267,12 +1400,12 @@ void TVCLZip::FlushCopy(TRun& run) {
   if (credit > 0) Progress(run, credit);
 }
 
-void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old) {
+void TVCLZip::KeepOldEntry(TRun& run, const TZipHeaderInfo& old) {
   // The fixed part, the name and (usually) the extra field, from a window
   // of the old archive: kept entries come in archive order, so one read
   // serves the headers of many small neighbours.
   constexpr size_t kHead = TLocalFileHeader::kFixedSize + 512;
-  const uint64_t at = old->old_offset;
+  const uint64_t at = old.old_offset;
   if (at < run.window_start || at + kHead > run.window_start + run.window_size) {
     run.window.resize(kHeaderWindow);
     Status st = run.old.ReadAt(static_cast<int64_t>(at), run.window.data(), kHeaderWindow, &run.window_size);
@@ -1285,18 +1418,18 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
   if (got < TLocalFileHeader::kFixedSize || Get32(head) != kLocalHeaderSig) throw EBadZipFile();
   const uint64_t name_len = Get16(head + 26), extra_len = Get16(head + 28);
   const uint64_t head_len = TLocalFileHeader::kFixedSize + name_len + extra_len;
-  const uint64_t data_start = old->old_offset + head_len;
-  if (data_start + old->compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
+  const uint64_t data_start = old.old_offset + head_len;
+  if (data_start + old.compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
   std::string old_head(reinterpret_cast<const char*>(head), std::min<uint64_t>(got, head_len));
   if (old_head.size() < head_len) {
     old_head.resize(head_len);
-    st = run.old.ReadAt(static_cast<int64_t>(old->old_offset), old_head.data(), head_len, &got);
+    st = run.old.ReadAt(static_cast<int64_t>(old.old_offset), old_head.data(), head_len, &got);
     if (!st.ok()) throw EReadError(st.message());
     if (got != head_len) throw EBadZipFile();
   }
   const std::string old_extra = old_head.substr(TLocalFileHeader::kFixedSize + name_len);
 
-  auto h = std::make_shared<TZipHeaderInfo>(*old);
+  auto h = std::make_shared<TZipHeaderInfo>(old);
   h->relative_offset = static_cast<uint64_t>(run.out->Position()) + run.copy_length;
   // A stale ZIP64 block (streamed entries carry zeros there) is rebuilt
   // from the directory's values, the rest of the local extra is kept.
@@ -1333,7 +1466,7 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
   if (!keep_descriptor && bytes == old_head) {
     // The entry is already in its final form (an archive of this writer,
     // mostly): header and data go across in one run with its neighbours.
-    AppendCopy(run, static_cast<int64_t>(old->old_offset), head_len + h->compressed_size, h->compressed_size);
+    AppendCopy(run, static_cast<int64_t>(old.old_offset), head_len + h->compressed_size, h->compressed_size);
   } else {
     FlushCopy(run);
     Check(run.out->Write(bytes.data(), bytes.size()));
@@ -1353,7 +1486,7 @@ void TVCLZip::KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old
     }
     Check(run.out->Write(dd.data(), dd.size()));
   }
-  run.entries.push_back(h);
+  AddCentral(run, *h);
 }
 
 void TVCLZip::WritePlan(TRun& run) {
@@ -1363,61 +1496,65 @@ void TVCLZip::WritePlan(TRun& run) {
     TPlanItem& item = run.plan[i];
     switch (item.kind) {
       case TKind::kKeep:
-        KeepOldEntry(run, item.old);
+        KeepOldEntry(run, *item.old);
         break;
       case TKind::kNew:
         WriteNewEntry(run, i);
         break;
       case TKind::kReplace:
-        if (!WriteNewEntry(run, i)) KeepOldEntry(run, item.old);
-        run.written.insert(FilesList[item.file]);
+        if (!WriteNewEntry(run, i)) KeepOldEntry(run, *item.old);
+        MarkWritten(run, item.file);
         break;
     }
-    DropAll(run, item.reads);
-    item.reads.source.reset();
+    if (item.reads_) {
+      DropAll(run, *item.reads_);
+      item.reads_.reset();
+    }
   }
   FlushCopy(run);
+}
+
+void TVCLZip::AddCentral(TRun& run, const TZipHeaderInfo& h) {
+  TZip64Values z;
+  z.has_uncompressed = h.uncompressed_size >= kMax32;
+  z.has_compressed = h.compressed_size >= kMax32;
+  z.has_offset = h.relative_offset >= kMax32;
+  z.uncompressed = h.uncompressed_size;
+  z.compressed = h.compressed_size;
+  z.offset = h.relative_offset;
+  TCentralFileHeader& c = run.central_header;
+  c.version_made_by = h.version_made_by;
+  c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
+  c.flags = h.flags;
+  c.method = h.compression_method;
+  c.dos_time = h.last_mod_time;
+  c.crc32 = h.crc32;
+  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
+  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
+  c.disk_start = 0;
+  c.internal_attr = h.internal_attributes;
+  c.external_attr = h.external_attributes;
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
+  c.name = h.stored_name;
+  c.extra = h.central_extra;
+  if (!z.empty()) c.extra += z.Serialize();
+  c.comment = h.file_comment;
+  if (run.central.empty() || run.central.back().size() >= kCentralBlock) {
+    run.central.emplace_back();
+    run.central.back().reserve(kCentralBlock + 512);
+  }
+  c.Serialize(&run.central.back());
+  ++run.central_count;
 }
 
 void TVCLZip::WriteCentral(TRun& run) {
   FlushCopy(run);
   const uint64_t cd_start = static_cast<uint64_t>(run.out->Position());
-  std::string buf;
-  uint64_t entries = 0;
-  for (const auto& hp : run.entries) {
-    const TZipHeaderInfo& h = *hp;
-    TZip64Values z;
-    z.has_uncompressed = h.uncompressed_size >= kMax32;
-    z.has_compressed = h.compressed_size >= kMax32;
-    z.has_offset = h.relative_offset >= kMax32;
-    z.uncompressed = h.uncompressed_size;
-    z.compressed = h.compressed_size;
-    z.offset = h.relative_offset;
-    TCentralFileHeader c;
-    c.version_made_by = h.version_made_by;
-    c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
-    c.flags = h.flags;
-    c.method = h.compression_method;
-    c.dos_time = h.last_mod_time;
-    c.crc32 = h.crc32;
-    c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
-    c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
-    c.disk_start = 0;
-    c.internal_attr = h.internal_attributes;
-    c.external_attr = h.external_attributes;
-    c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
-    c.name = h.stored_name;
-    c.extra = h.central_extra;
-    if (!z.empty()) c.extra += z.Serialize();
-    c.comment = h.file_comment;
-    c.Serialize(&buf);
-    ++entries;
-    if (buf.size() >= TArchiveFile::kBufferSize) {
-      Check(run.out->Write(buf.data(), buf.size()));
-      buf.clear();
-    }
+  const uint64_t entries = run.central_count;
+  for (std::string& block : run.central) {
+    Check(run.out->Write(block.data(), block.size()));
+    std::string().swap(block);
   }
-  Check(run.out->Write(buf.data(), buf.size()));
   const uint64_t cd_end = static_cast<uint64_t>(run.out->Position());
   const uint64_t cd_size = cd_end - cd_start;
   const bool zip64 = entries >= kMax16 || cd_size >= kMax32 || cd_start >= kMax32;
@@ -1505,6 +1642,13 @@ void TVCLZip::ReplaceOldArchive(TRun& run, bool* keep_output) {
   (void)platform::SyncFolder(FolderOfPath(zip_name_));
 }
 
+std::vector<std::string> TVCLZip::PackedFiles() const {
+  std::vector<std::string> out;
+  out.reserve(packed_.size());
+  for (const TPacked& p : packed_) out.push_back(p.path);
+  return out;
+}
+
 void TVCLZip::FinishFiles() {
   if (ResetArchiveBitOnZip) {
     for (const TPacked& p : packed_) {
@@ -1525,7 +1669,6 @@ int TVCLZip::Zip() {
   if (zip_name_.find_first_not_of(" \t") == std::string::npos) return 0;
   cancel_.store(false);
   packed_.clear();
-  packed_files_.clear();
   dispose_list_.clear();
   struct TClearList {
     std::vector<std::string>& list;
@@ -1535,11 +1678,11 @@ int TVCLZip::Zip() {
   TRun run;
   const int usable = platform::UsableProcessorCount();
   const size_t threads = static_cast<size_t>(Threads <= 0 ? usable : std::min(Threads, usable));
-  run.reads =
-      std::make_unique<TReadAhead>(threads, ThreadPriority, PackLevel,
-                                   [this](const std::string& path, std::shared_ptr<TZipSource>* source) {
-                                     return OpenSource(path, source);
-                                   });
+  run.reads = std::make_unique<TReadAhead>(
+      threads, ThreadPriority, PackLevel,
+      [this](const std::string& path, platform::TBusyProbe probe, std::shared_ptr<TZipSource>* source) {
+        return OpenSource(path, probe, source);
+      });
   // The threads list the source folders while the old archive's directory
   // is read; the search that follows takes their listings as it goes.
   run.lister = std::make_unique<TFolderLister>(
@@ -1576,6 +1719,7 @@ int TVCLZip::Zip() {
     BuildPlan(run);
     run.ahead_byte_limit = kAheadBytesPerThread * threads;
     run.ahead_piece_limit = kAheadPiecesPerThread * threads;
+    run.ahead_small_limit = kAheadSmallPerThread * threads;
     run.current_piece_limit = kCurrentPiecesPerThread * threads;
     WritePlan(run);
     WriteCentral(run);
@@ -1593,8 +1737,9 @@ int TVCLZip::Zip() {
     if (!keep_output) (void)platform::RemoveFile(out_path);
     throw;
   }
-  packed_ = std::move(run.packed);
-  for (const TPacked& p : packed_) packed_files_.push_back(p.path);
+  // FilesList is emptied on the way out: its paths move over.
+  packed_.reserve(run.packed.size());
+  for (const TPackedFile& p : run.packed) packed_.push_back({std::move(FilesList[p.file]), p.mtime_ns, p.size});
   dispose_list_ = std::move(run.dispose);
   if (!CallerCommits) FinishFiles();
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);

@@ -184,7 +184,7 @@ class TVCLUnZip {
       OnHandleMessage;
 
   // The directory of the archive read last (old entries, disk order).
-  const std::vector<std::shared_ptr<TZipHeaderInfo>>& Directory() const { return directory_; }
+  const std::vector<TZipHeaderInfo>& Directory() const { return directory_; }
   const TEndCentral& EndCentral() const { return end_central_; }
 
  protected:
@@ -197,7 +197,7 @@ class TVCLUnZip {
 
   std::string zip_name_;
   bool directory_read_ = false;
-  std::vector<std::shared_ptr<TZipHeaderInfo>> directory_;
+  std::vector<TZipHeaderInfo> directory_;
   TEndCentral end_central_;
   int64_t old_offset_shift_ = 0;
   int64_t old_cd_position_ = 0;
@@ -215,7 +215,7 @@ class TVCLZip : public TVCLUnZip {
   // CallerCommits, once it has put the archive under its final name.
   void FinishFiles();
   // The source files the last Zip wrote as new entries, in archive order.
-  const std::vector<std::string>& PackedFiles() const { return packed_files_; }
+  std::vector<std::string> PackedFiles() const;
   // From an event handler: the running Zip stops at its next check with
   // EUserCanceled.
   void CancelZip() { cancel_.store(true); }
@@ -274,7 +274,9 @@ class TVCLZip : public TVCLUnZip {
  protected:
   // Opens a source file for reading. Called on any of the writer's threads
   // at once; tests wrap the source to make reads fail.
-  virtual platform::Status OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const;
+  // probe: the busy-file probe on the opened file (TZipSource::busy).
+  virtual platform::Status OpenSource(const std::string& path, platform::TBusyProbe probe,
+                                      std::shared_ptr<TZipSource>* source) const;
 
  private:
   struct TRun;
@@ -297,17 +299,25 @@ class TVCLZip : public TVCLUnZip {
   void ScheduleAhead(TRun& run, size_t from);
   void StartPieces(TRun& run, size_t index);
   void PostPiece(TRun& run, size_t index, size_t piece, bool crc_only);
+  void FlushBatch(TRun& run);
   TPiece& NextPiece(TRun& run, size_t index);
   void DropPiece(TRun& run, TItemReads& reads);
   void DropAll(TRun& run, TItemReads& reads);
   // Opens a file at its turn as a sequential writer would: OnNoSuchFile,
   // or the busy-file question as often as the handler asks to retry.
   bool OpenAtTurn(const std::string& path, TItemReads* reads);
+  // Opens a file read in pieces ahead of its turn; false leaves it to then.
+  bool OpenLarge(const std::string& path, TItemReads* reads) const;
   uint32_t CrcPass(TRun& run, size_t index);
   // Writes a planned file as a new entry; false when it was left out.
   bool WriteNewEntry(TRun& run, size_t index);
-  bool WriteFolderEntry(TRun& run, const std::string& path);
-  void KeepOldEntry(TRun& run, const std::shared_ptr<TZipHeaderInfo>& old);
+  bool WriteFolderEntry(TRun& run, size_t file);
+  // The central directory record of an entry just written.
+  void AddCentral(TRun& run, const TZipHeaderInfo& h);
+  // A source path written already in this run (FilesList index).
+  bool Written(const TRun& run, size_t file) const;
+  void MarkWritten(TRun& run, size_t file) const;
+  void KeepOldEntry(TRun& run, const TZipHeaderInfo& old);
   void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
   void FlushCopy(TRun& run);
   void WriteCentral(TRun& run);
@@ -326,7 +336,6 @@ class TVCLZip : public TVCLUnZip {
     int64_t size;
   };
   std::vector<TPacked> packed_;  // of the last Zip
-  std::vector<std::string> packed_files_;
   std::vector<std::string> dispose_list_;
   bool store_paths_ = false;
   bool store_volumes_ = false;

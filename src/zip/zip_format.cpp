@@ -338,7 +338,7 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
   const size_t n = buf.size();
 
   std::vector<TDirectoryEntry> entries;
-  entries.reserve(static_cast<size_t>(c.entries));
+  if (!dir->each) entries.reserve(static_cast<size_t>(c.entries));
   size_t pos = 0;
   for (uint64_t i = 0; i < c.entries; ++i) {
     if (pos + TCentralFileHeader::kFixedSize > n) return TParse::kBad;
@@ -404,7 +404,10 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
         e.compressed_size > static_cast<uint64_t>(cd_start))
       return TParse::kBad;
     e.local_offset += static_cast<uint64_t>(shift);
-    entries.push_back(std::move(e));
+    if (dir->each)
+      dir->each(static_cast<size_t>(i), std::move(e));
+    else
+      entries.push_back(std::move(e));
   }
 
   dir->archive_size = src.Size();

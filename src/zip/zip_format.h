@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,10 @@ struct TZipDirectory {
   bool zip64 = false;
   TZip64EndRecord end64;
   std::vector<TDirectoryEntry> entries;
+  // When set, each entry is handed over here as it is read instead of
+  // being kept in entries, so that a large directory is never held twice.
+  // Index 0 starts over: another end record is being tried.
+  std::function<void(size_t index, TDirectoryEntry&& entry)> each;
 };
 
 // A random-access byte source for the directory reader.

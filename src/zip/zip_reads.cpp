@@ -21,17 +21,33 @@ uint32_t SourceAttributes(const platform::TDirEntry& e, const std::string& path)
   return a;
 }
 
-TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+uint32_t SourceAttributes(const TZipSource& source, const std::string& path) {
+  uint32_t a = 0;
+  if (source.read_only) a |= kAttrReadOnly;
+  const size_t slash = path.rfind('/');
+  if (path.size() > slash + 1 && path[slash + 1] == '.') a |= kAttrHidden;
+  if (source.archive) a |= kAttrArchive;
+  return a;
+}
+
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener, platform::TBusyProbe probe,
                                std::shared_ptr<TZipSource>* source, TSourceFacts* facts) {
-  platform::TDirEntry st;
-  if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special)
-    return TOpenOutcome::kMissing;
-  if (platform::IsOpenForWriting(path)) return TOpenOutcome::kBusy;
-  if (!opener(path, source).ok()) return TOpenOutcome::kFailed;
-  facts->attributes = SourceAttributes(st, path);
+  // One open tells all; whoever acts at the file's turn looks again.
+  const platform::Status st = opener(path, probe, source);
+  if (!st.ok()) {
+    source->reset();
+    const int e = st.code();
+    const bool missing = e == ENOENT || e == ENOTDIR || e == EISDIR || e == EINVAL || e == ELOOP;
+    return missing ? TOpenOutcome::kMissing : TOpenOutcome::kFailed;
+  }
+  if ((*source)->busy) {
+    source->reset();
+    return TOpenOutcome::kBusy;
+  }
+  facts->attributes = SourceAttributes(**source, path);
   facts->size = (*source)->size;
   facts->mtime_ns = (*source)->mtime_ns;
-  facts->mode = st.mode;
+  facts->mode = (*source)->mode;
   return TOpenOutcome::kOpened;
 }
 
@@ -82,29 +98,53 @@ void TReadAhead::PostJob(uint64_t key, std::function<void()> job, std::atomic<bo
       });
 }
 
+void TReadAhead::PostBatch(uint64_t key, std::vector<std::shared_ptr<TPiece>> pieces) {
+  auto batch = std::make_shared<std::vector<std::shared_ptr<TPiece>>>(std::move(pieces));
+  pool_.Post(
+      key,
+      [this, batch](size_t slot) {
+        for (const auto& piece : *batch) Run(*piece, slot);
+      },
+      [this, batch](std::exception_ptr thrown) {
+        for (const auto& piece : *batch) {
+          if (piece->done.load(std::memory_order_acquire)) continue;
+          piece->error = FailureOf(thrown, piece->path);
+          Finish(*piece);
+        }
+      });
+}
+
 void TReadAhead::WaitFor(const std::atomic<bool>& done) {
   while (!done.load(std::memory_order_acquire)) {
     if (pool_.RunOne()) continue;
-    // Nothing queued: the work is on a helper right now.
+    // Nothing queued: the work is on a helper right now. Only the end of
+    // this very work wakes the waiter, not every piece done meanwhile.
     std::unique_lock<std::mutex> lock(mu_);
+    waiting_for_ = &done;
     cv_.wait(lock, [&done] { return done.load(std::memory_order_acquire); });
+    waiting_for_ = nullptr;
   }
 }
 
 void TReadAhead::SetDone(std::atomic<bool>& done) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     done.store(true, std::memory_order_release);
+    wake = waiting_for_ == &done;
   }
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 void TReadAhead::Run(TPiece& p, size_t slot) {
   if (p.abandoned.load() || stopping_.load()) return Finish(p);
   TScratch& scratch = *scratch_[slot];
   try {
+    // An opening job keeps the read lease of its probe for the moment of
+    // the read and lets it go with the file.
+    std::shared_ptr<TZipSource> opened;
     if (!p.source) {
-      p.open = OpenSourceQuietly(p.path, opener_, &p.source, &p.facts);
+      p.open = OpenSourceQuietly(p.path, opener_, platform::TBusyProbe::kHold, &opened, &p.facts);
       if (p.open != TOpenOutcome::kOpened) return Finish(p);
       if (p.facts.size > static_cast<int64_t>(kPieceSize)) {
         p.too_large = true;
@@ -114,12 +154,14 @@ void TReadAhead::Run(TPiece& p, size_t slot) {
       p.length = static_cast<size_t>(p.facts.size);
       p.last = true;
     }
+    TZipSource& source = opened ? *opened : *p.source;
     // Plain bytes are read straight into the result; the rest into the
     // thread's own buffer, which the compressed bytes never need.
     std::vector<uint8_t>& in = p.stored && !p.crc_only ? p.data : scratch.input;
     if (in.size() < p.length) in.resize(p.length);
     size_t got = 0;
-    p.error = p.source->ReadAt(p.offset, in.data(), p.length, &got);
+    p.error = source.ReadAt(p.offset, in.data(), p.length, &got);
+    opened.reset();
     if (!p.error.ok()) return Finish(p);
     p.got = got;
     p.crc = Crc32(0, in.data(), got);

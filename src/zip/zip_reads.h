@@ -34,17 +34,22 @@ struct TSourceFacts {
 
 // The Windows attribute word of a file or folder.
 uint32_t SourceAttributes(const platform::TDirEntry& e, const std::string& path);
+// The same of an open source file, from what its open told.
+uint32_t SourceAttributes(const TZipSource& source, const std::string& path);
 
 enum class TOpenOutcome { kOpened, kMissing, kBusy, kFailed };
 
 // Opens a source without asking anyone: missing, held open for writing by
 // another process (the strictest sharing, so that whoever decides at the
-// file's turn still can) or not readable are told, not acted upon.
-TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+// file's turn still can) or not readable are told, not acted upon. probe
+// says what becomes of the read lease of a free file (kRelease or kHold).
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener, platform::TBusyProbe probe,
                                std::shared_ptr<TZipSource>* source, TSourceFacts* facts);
 
 // One piece of a source file. The Zip thread fills the request, posts it
-// and reads the results only after Wait.
+// and reads the results only after Wait. An opening job reads a file that
+// fits one piece and closes it again (no source in the results); one that
+// finds more closes it and says too_large.
 struct TPiece {
   // Request.
   std::string path;  // with no source: the job opens this file itself
@@ -84,6 +89,9 @@ class TReadAhead {
 
   // Pieces run lowest key first.
   void Post(uint64_t key, std::shared_ptr<TPiece> piece);
+  // Several pieces as one job, run in their order: for small files, whose
+  // hand-over between threads would cost more than their work.
+  void PostBatch(uint64_t key, std::vector<std::shared_ptr<TPiece>> pieces);
   // Returns when the piece is done, doing queued work meanwhile.
   void Wait(TPiece& piece) { WaitFor(piece.done); }
   // Other work for the same threads (listing folders ahead, syncs); done
@@ -91,7 +99,8 @@ class TReadAhead {
   // (read only once done is set) instead of ending the program.
   void PostJob(uint64_t key, std::function<void()> job, std::atomic<bool>* done, platform::Status* failure);
   void SetDone(std::atomic<bool>& done);
-  // Returns once done is set, doing queued work meanwhile.
+  // Returns once done is set, doing queued work meanwhile. Called by one
+  // thread only (the one that runs Zip).
   void WaitFor(const std::atomic<bool>& done);
   size_t threads() const { return pool_.SlotCount(); }
 
@@ -105,6 +114,7 @@ class TReadAhead {
   std::atomic<bool> stopping_{false};
   std::mutex mu_;
   std::condition_variable cv_;
+  const std::atomic<bool>* waiting_for_ = nullptr;  // what WaitFor waits for; guarded by mu_
   std::vector<std::unique_ptr<TScratch>> scratch_;  // one per slot
   TWorkerPool pool_;                                // last: its threads stop before the rest goes
 };

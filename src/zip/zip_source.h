@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_stream.h"
 #include "platform/platform.h"
 
 namespace zem::zip {
@@ -27,12 +28,17 @@ class TZipSource {
   virtual ~TZipSource() = default;
   // Reads up to n bytes at offset; *got < n only at the end of the file.
   virtual platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) = 0;
+  // What the open itself told, so that nothing asks by name again.
   int64_t size = 0;      // at open
   int64_t mtime_ns = 0;  // at open, ns since 1970
+  unsigned mode = 0;  // permission bits
+  bool read_only = false;
+  bool archive = true;  // the archive attribute
+  bool busy = false;    // another process had it open for writing (when probed)
 };
 
 // Opens a source file; called on any of the writer's threads at once.
-using TSourceOpener =
-    std::function<platform::Status(const std::string& path, std::shared_ptr<TZipSource>* source)>;
+using TSourceOpener = std::function<platform::Status(const std::string& path, platform::TBusyProbe probe,
+                                                     std::shared_ptr<TZipSource>* source)>;
 
 }  // namespace zem::zip

@@ -4,6 +4,7 @@
 // file the run leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -501,6 +502,35 @@ TEST(Programs, BeforeAndAfterProgramsGetTheirTokensAsSingleArguments) {
   // An unquoted value with blanks is still one argument.
   EXPECT_TRUE(Contains(f.home.dir().Read("after.txt"), "\n<two words; rm -rf />\n"))
       << f.home.dir().Read("after.txt");
+}
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// cron, systemd and a terminal end `zembrel run` with SIGTERM or SIGINT:
+// the run stops as the Stop command stops it, leaves no temporary archive,
+// logs "Задание прервано" and the command fails.
+TEST(RunCommand, ASignalStopsTheRunsAndLeavesNoTemporary) {
+  for (const int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signo));
+    TRunFixture f;
+    f.Put("big.bin", std::string(4 << 20, 'x'));
+    f.Put("a.txt", "alpha");
+    f.Tasks(Section(1001, f.src, f.out, {{"CompressMetod", "0"}, {"StopOnPercent", "200"}}));
+    auto run = f.home.Start({"run", "1001"});
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(f.home.WaitForLog("[1001][I] Архивация будет производиться")) << f.home.Log();
+    kill(run->pid(), signo);
+    ASSERT_TRUE(run->Wait(30000)) << f.home.Log();
+    EXPECT_EQ(run->exit_code(), 1) << run->output();
+    EXPECT_TRUE(Contains(f.home.Log(), "[1001][W] Задание прервано")) << f.home.Log();
+    EXPECT_TRUE(Listing(f.out).empty()) << Listing(f.out).front();
+    const std::string saved = f.home.dir().Read("home/ArhTasks.bpd");
+    EXPECT_TRUE(Contains(saved, "IsStarted=0")) << saved;
+  }
 }
 
 }  // namespace

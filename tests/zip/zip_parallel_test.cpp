@@ -68,6 +68,10 @@ class TFailingSource : public TZipSource {
       : inner_(std::move(inner)), fail_from_(fail_from) {
     size = inner_->size;
     mtime_ns = inner_->mtime_ns;
+    mode = inner_->mode;
+    read_only = inner_->read_only;
+    archive = inner_->archive;
+    busy = inner_->busy;
   }
   platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
     if (offset + static_cast<int64_t>(n) > fail_from_)
@@ -86,8 +90,9 @@ class TFailingZip : public TArhVCLZip {
   int64_t fail_from = 0;
 
  protected:
-  platform::Status OpenSource(const std::string& path, std::shared_ptr<TZipSource>* source) const override {
-    platform::Status st = TArhVCLZip::OpenSource(path, source);
+  platform::Status OpenSource(const std::string& path, platform::TBusyProbe probe,
+                              std::shared_ptr<TZipSource>* source) const override {
+    platform::Status st = TArhVCLZip::OpenSource(path, probe, source);
     if (st.ok() && path == fail_path) *source = std::make_shared<TFailingSource>(*source, fail_from);
     return st;
   }
