@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 
-#include "appcore/desktop_notifier.h"
 #include "core/messages.h"
 #include "core/moment.h"
 #include "engine/source_busy_file.h"
@@ -27,9 +26,6 @@ struct TDesktopHooks {
   std::function<void(TMoment run_at, const QString& caption, const QString& text, int task)> show_notice;
   // Called on the main thread: the message box, returning a TMsgButton.
   std::function<int(const TMessageRequest&)> message_presenter;
-  // Called on the main thread: a notice where no notification service
-  // answers (the tray's message).
-  std::function<void(const TNotice&)> notice_fallback;
   // Called on the main thread: whether the main window is shown.
   std::function<bool()> window_visible;
 };

@@ -1,5 +1,6 @@
 #include "appcore/grid_text.h"
 
+#include "appcore/task_health.h"
 #include "core/translate.h"
 #include "engine/archive_naming.h"
 
@@ -97,6 +98,9 @@ QString GridCellText(const TArhRecord& t, int column, TMoment now) {
     case kColArchive:
       return MainArchivePath(t, QString(), now);
     case kColLastRun:
+      // A failed run shows when it was tried; the success before it is in
+      // the tooltip.
+      if (LastRunFailed(t) && t.LastAttempt != 0) return DateTimeToStr(t.LastAttempt);
       return t.LastArh == 0 ? QString() : DateTimeToStr(t.LastArh);
     case kColNextRun:
       return NextRunText(t);
@@ -107,12 +111,14 @@ QString GridCellText(const TArhRecord& t, int column, TMoment now) {
   }
 }
 
-int StatusPicture(const TArhRecord& t) {
+int StatusPicture(const TArhRecord& t, TMoment now) {
   if (t.IsEdited) return kPicEdited;
   if (t.IsStarted) {
     if (t.PauseTask) return kPicPaused;
     return t.UseInnerZip ? kPicRunning : kPicRunningExternal;
   }
+  if (LastRunFailed(t)) return kPicFailed;
+  if (OverdueDays(t, now) > 0) return kPicOverdue;
   if (!t.IsActive) return kPicInactive;
   if (!t.ExecuteZip) return kPicProgramsOnly;
   if (t.ArchiveOrCopy != 0) return kPicCopyMode;
@@ -131,8 +137,25 @@ int HeaderPicture(const TArhList& list, int column) {
   return list.SUP ? kPicSortDown : kPicSortUp;
 }
 
+QString GridCellToolTip(const TArhRecord& t, int column, TMoment now) {
+  if (column == kColStatus || column == kColLastRun) {
+    QStringList lines;
+    if (LastRunFailed(t)) {
+      lines << TTr::tr("Ошибка при выполнении %1: %2").arg(DateTimeToStr(t.LastAttempt), t.LastError);
+      if (t.LastResult == kLastResultDeactivated) lines << TTr::tr("Задание дезактивировано");
+      lines << (t.LastArh != 0 ? TTr::tr("Последнее успешное выполнение: %1").arg(DateTimeToStr(t.LastArh))
+                               : TTr::tr("Успешных выполнений не было"));
+    }
+    const int days = OverdueDays(t, now);
+    if (days > 0) lines << TTr::tr("Нет успешного архива более %1 дн.").arg(days);
+    if (!lines.isEmpty()) return lines.join(QLatin1Char('\n'));
+  }
+  return GridCellText(t, column, now);
+}
+
 TCellColour CellColour(const TArhRecord& t, int column) {
   if (column == kColProgress) return TCellColour::kBlue;
+  if (column == kColLastRun) return LastRunFailed(t) ? TCellColour::kRed : TCellColour::kNormal;
   if (column != kColNextRun) return TCellColour::kNormal;
   if (t.NextArh == 0 && (t.ArhPeriod_PeriodID == 4 || t.ArhPeriod_PeriodID == 5)) return TCellColour::kBlue;
   if (t.NextArh == 0 && t.ArhPeriod_PeriodID == 6) return TCellColour::kGreen;

@@ -40,7 +40,9 @@ enum TStatusPicture {
   kPicTargetUnset = 11,     // further target (or FTP) not set
   kPicFtp = 12,             // FTP upload on
   kPicCopyMode = 13,        // active, copy mode
-  kStatusPictureCount = 14,
+  kPicFailed = 14,          // the last run failed (active, or switched off by that failure)
+  kPicOverdue = 15,         // no successful run for more than AlarmAfterDays
+  kStatusPictureCount = 16,
 };
 
 // How a cell's text is coloured; the window maps these to colours that fit
@@ -54,8 +56,12 @@ QString GridHeaderText(int column);
 QString GridCellText(const TArhRecord& task, int column, TMoment now);
 
 // The picture of column 0: the first of edited, paused, running (writer or
-// external), inactive, programs only, copy mode, writer, external.
-int StatusPicture(const TArhRecord& task);
+// external), failed, overdue at now, inactive, programs only, copy mode,
+// writer, external.
+int StatusPicture(const TArhRecord& task, TMoment now = NowMoment());
+// The tooltip of a cell: why a failed or overdue task is in trouble on its
+// status and last-run cells, else the cell's text.
+QString GridCellToolTip(const TArhRecord& task, int column, TMoment now);
 // Column 9's four pictures: Target2, Target3, Target4, then FTP.
 std::array<int, 4> FurtherTargetPictures(const TArhRecord& task);
 // The picture before column 4's text (the sources are deleted after
@@ -65,7 +71,8 @@ int SourcePicture(const TArhRecord& task);
 // a sorted list, or -1.
 int HeaderPicture(const TArhList& list, int column);
 // Column 7 is red, blue for a planless at-start kind (4, 5), green for a
-// planless chained one (6); column 1 is blue (and bold); the rest normal.
+// planless chained one (6); column 1 is blue (and bold); column 6 is red
+// while the last run failed; the rest normal.
 TCellColour CellColour(const TArhRecord& task, int column);
 bool CellBold(int column);
 

@@ -201,6 +201,7 @@ struct TTaskFormValues {
   int IfError{0};
   int RepeatMin{1};
   int IfNotArh{1};
+  int AlarmAfterDays{0};  // warn when no success for more days than this; 0 = never
   // Page 2.
   std::array<TTargetRow, 4> targets;
   QString ArhPassword1;

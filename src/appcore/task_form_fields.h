@@ -149,6 +149,7 @@ void ForEachTaskFormField(V& v) {
   v.Control("RepeatMin", ZEM_FORM_MEMBER(RepeatMin));
   v.Field("IfNotArh", ZEM_FORM_MEMBER(IfNotArh), &R::ifNotArhImmidiately, S::kAfterGroupChecks,
           TFirstItemIsSet{});
+  v.Field("AlarmAfterDays", ZEM_FORM_MEMBER(AlarmAfterDays), &R::AlarmAfterDays, S::kAfterGroupChecks, TAsIs{});
   // Targets.
   v.Field("targetDir", ZEM_FORM_MEMBER(targets[0].folder), &R::Target, S::kAfterTargetCheck, TAsIs{});
   v.Field("Target2", ZEM_FORM_MEMBER(targets[1].folder), &R::Target2, S::kAfterTargetCheck, TAsIs{});

@@ -191,7 +191,6 @@ void TZembrelApp::WireRuns() {
   connect(engine_.get(), &TRunEngine::RunBooked, dispatcher_.get(), &TRunDispatcher::RunFinished);
   connect(engine_.get(), &TRunEngine::TaskDeactivated, health_.get(), &THealthMonitor::TaskDeactivated);
   connect(engine_.get(), &TRunEngine::RunBooked, health_.get(), &THealthMonitor::RunBooked);
-  health_->Notifier().SetFallback(hooks_.notice_fallback);
   TNoticeServices notices;
   notices.NetSend = [](const QString& user, const QString& text, int) { NetSendMessage(user, false, text); };
   // Headless there is no pop-up: the notice goes to the log instead.

@@ -865,7 +865,15 @@ void TVCLZip::BuildPlan(TRun& run) {
         info.mtime_ns = st.mtime_ns;
       }
       bool replace = ZipAction == TZipAction::zaReplace;
-      if (!replace) replace = info.stat_known && old.last_mod_time < DosDateTime(info.mtime_ns);
+      // Any other time (a restored older copy too) or size is another
+      // version: a change within one two-second slot shows in the size.
+      // Some writers round up to the next two seconds, others down.
+      if (!replace && info.stat_known) {
+        const uint32_t t = old.last_mod_time;
+        const bool same_time =
+            t == DosDateTime(info.mtime_ns) || t == DosDateTime(info.mtime_ns + 2000000000);
+        replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
+      }
       if (replace) {
         // A replacement that is then left out keeps the old entry: nothing
         // that was in the archive is lost because a file could not be read.

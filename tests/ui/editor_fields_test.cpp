@@ -176,6 +176,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.NB_NETSEND = true;
   r.NB_NetSend_Str = QStringLiteral("сообщение");
   r.NB_NetSend_User = QStringLiteral("notice-user");
+  r.AlarmAfterDays = 4;
   {
     QFile body(MailBodyPath(context_.home_folder, r.Number));
     ASSERT_TRUE(body.open(QIODevice::WriteOnly));
@@ -218,6 +219,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"IfError", 2},
       {"RepeatMin", 33},
       {"IfNotArh", 0},
+      {"AlarmAfterDays", 4},
       {"targetDir", QStringLiteral("/t1")},
       {"Target2", QStringLiteral("/t2")},
       {"Target3", QStringLiteral("/t3")},

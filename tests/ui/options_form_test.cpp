@@ -75,6 +75,7 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
       "\nSMTPPassword=" + StoreSmtpPassword(QStringLiteral("mailpw")).toStdString() +
       "\nOutError=0\nOutWarnings=0\nOutInfo=0\nColorError=32768\nColorWarnings=8421504\nColorInfo=1193046\n"
       "CompressionMethod=8\nMaxLogCount=700\nMaxLog=2048\nShowTryIcon=0\nZipPriority=1\nZipThreads=1\n"
+      "NotifyOnError=0\nNotifyOnSuccess=1\nMetricsFile=/srv/metrics/zembrel.prom\n"
       "[WindowState]\nLeft=10\n";
   home_.dir().Write("home/Zembrel.ini", initial);
   TZembrelApp& app = home_.App();
@@ -104,6 +105,8 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
       {"PromtAllexecute", false},
       {"PromtShare", false},
       {"SMTPUseProxy", true},
+      {"NotifyOnError", false},
+      {"NotifyOnSuccess", true},
   };
   for (const auto& c : checks) {
     QCheckBox* box = Find<QCheckBox>(&dlg, c.name);
@@ -214,6 +217,9 @@ TEST_F(OptionsFormTest, EveryControlLoadsAndSavesItsOption) {
   want.ShowTryIcon = true;
   want.ZipPriority = 4;
   want.ZipThreads = 0;
+  want.NotifyOnError = true;
+  want.NotifyOnSuccess = false;
+  want.MetricsFile = QStringLiteral("/srv/metrics/zembrel.prom");  // kept: the dialog does not show it
   EXPECT_EQ(Saved(ReadBack(home_.Home("Zembrel.ini"))), Saved(want));
   EXPECT_EQ(Saved(app.Options()), Saved(want)) << "the options act at once";
   EXPECT_NE(home_.dir().Read("home/Zembrel.ini").find("[WindowState]\nLeft=10\n"), std::string::npos);

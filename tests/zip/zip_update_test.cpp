@@ -170,6 +170,35 @@ TEST_F(ZipUpdateTest, EncryptedEntriesAreKeptAndNewOnesAdded) {
                       tmp_.path(), "pw");
 }
 
+// An update or freshen takes every file whose time or size differs from its
+// entry: a change within the same two-second slot (seen in the size) and a
+// restored older copy are new versions too; an unchanged file is kept.
+TEST_F(ZipUpdateTest, AnyOtherTimeOrSizeReplacesTheEntry) {
+  for (const TZipAction action : {TZipAction::zaUpdate, TZipAction::zaFreshen}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    const std::string archive = tmp_.File("slot.zip");
+    std::filesystem::remove(archive);
+    tmp_.Write("src/a.txt", std::string(5000, 'a'));
+    tmp_.Write("src/b.txt", "bee");
+    for (auto name : {"src/a.txt", "src/b.txt", "src/sub/c.txt"}) SetMtime(tmp_.File(name), 1600000000);
+    {
+      TArhVCLZip z;
+      SetUpWriter(z, archive, TZipAction::zaUpdate);
+      ASSERT_EQ(z.Zip(), 3);
+    }
+    tmp_.Write("src/a.txt", std::string(4000, 'A'));
+    SetMtime(tmp_.File("src/a.txt"), 1600000001);  // the same slot as before
+    tmp_.Write("src/b.txt", "old");
+    SetMtime(tmp_.File("src/b.txt"), 1500000000);  // a restored older copy
+    TArhVCLZip z;
+    SetUpWriter(z, archive, action);
+    EXPECT_EQ(z.Zip(), 2);
+    ExpectReadersAccept(archive,
+                        {{"a.txt", std::string(4000, 'A')}, {"b.txt", "old"}, {"sub/c.txt", std::string(3000, 'c')}},
+                        tmp_.path());
+  }
+}
+
 // A name that ends in the bytes of a ZIP64 locator sits right before the end
 // record; the reader must not take it for a real one and refuse its own
 // archive.

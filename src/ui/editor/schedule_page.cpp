@@ -113,6 +113,18 @@ TSchedulePage::TSchedulePage(QWidget* parent) : TEditorPage(kPageSchedule, paren
   if_not_arh_box_->setSizePolicy(keep);
   nl->addStretch(1);
   v->addWidget(if_not_arh_box_);
+
+  // A backup that has not worked for days must not go unnoticed.
+  auto* alarm = new QHBoxLayout;
+  auto* alarm_days = NewSpin(QStringLiteral("AlarmAfterDays"), 0, 3650, page);
+  alarm_days->setToolTip(
+      tr("Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в "
+         "день; 0 - не предупреждать"));
+  alarm->addWidget(Label(tr("Предупредить, если нет успешного архива &более"), alarm_days, page));
+  alarm->addWidget(alarm_days);
+  alarm->addWidget(new QLabel(tr("дн."), page));
+  alarm->addStretch(1);
+  v->addLayout(alarm);
   v->addStretch(1);
 
   connect(kind_, &QComboBox::currentIndexChanged, this, &TSchedulePage::KindRule);

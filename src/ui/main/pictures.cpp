@@ -371,6 +371,23 @@ TPaint StatusPaint(int index) {
         Sheet(p, QRectF(1, 1, 9, 11));
         Sheet(p, QRectF(5.5, 4, 9, 11));
       };
+    case kPicFailed:
+      // A red disc with an exclamation mark: unlike anything a healthy
+      // task shows.
+      return [](QPainter& p) {
+        Disc(p, {8, 8}, 6.8, kRed, kRed.darker(150));
+        p.setPen(Pen(Qt::white, 2.2));
+        p.drawLine(QPointF(8, 4.3), QPointF(8, 8.8));
+        p.drawPoint(QPointF(8, 11.6));
+      };
+    case kPicOverdue:
+      // An orange clock: no success for too long.
+      return [](QPainter& p) {
+        Disc(p, {8, 8}, 6.8, kOrange, kOrangeDark);
+        p.setPen(Pen(Qt::white, 1.7));
+        p.drawLine(QPointF(8, 8), QPointF(8, 3.8));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.6));
+      };
     default:
       return [](QPainter&) {};
   }

@@ -40,9 +40,10 @@ QVariant TTaskGridModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
+      return GridCellText(*t, column, NowMoment());
     case Qt::ToolTipRole: {
-      const QString text = GridCellText(*t, column, NowMoment());
-      if (role == Qt::ToolTipRole && text.isEmpty()) return {};
+      const QString text = GridCellToolTip(*t, column, NowMoment());
+      if (text.isEmpty()) return {};
       return text;
     }
     case kPictureRole:

@@ -318,6 +318,14 @@ QWidget* TFormOptions::BuildInterfacePage() {
   bold.setBold(true);
   note->setFont(bold);
   v->addWidget(note);
+  v->addSpacing(12);
+  auto* notices = Named(new QGroupBox(tr("Уведомления на рабочем столе"), page), "GroupNotices");
+  auto* nv = new QVBoxLayout(notices);
+  notify_on_error_ = Check(notices, "NotifyOnError", tr("Об ошибках, отключении и просрочке заданий"));
+  notify_on_success_ = Check(notices, "NotifyOnSuccess", tr("Об успешном выполнении заданий"));
+  nv->addWidget(notify_on_error_);
+  nv->addWidget(notify_on_success_);
+  v->addWidget(notices);
   v->addStretch(1);
   return page;
 }
@@ -445,6 +453,8 @@ void TFormOptions::Load(const TOptions& o) {
   show_tray_icon_->setChecked(o.ShowTryIcon);
 
   language_->setCurrentIndex(LanguageItem(o.Language));
+  notify_on_error_->setChecked(o.NotifyOnError);
+  notify_on_success_->setChecked(o.NotifyOnSuccess);
 
   promt_delete_->setChecked(o.PromtDelete);
   promt_execute_->setChecked(o.PromtExecute);
@@ -497,6 +507,8 @@ TOptions TFormOptions::EditedOptions() const {
   o.ShowTryIcon = show_tray_icon_->isChecked();
 
   o.Language = LanguageOfItem(language_->currentIndex());
+  o.NotifyOnError = notify_on_error_->isChecked();
+  o.NotifyOnSuccess = notify_on_success_->isChecked();
 
   o.PromtDelete = promt_delete_->isChecked();
   o.PromtExecute = promt_execute_->isChecked();

@@ -72,6 +72,8 @@ class TFormOptions : public QDialog {
   QSpinBox* zip_threads_;
   int zip_threads_loaded_ = 0;  // the field as loaded: unchanged, the option stays as it was
   QCheckBox* enable_sound_;
+  QCheckBox* notify_on_error_;
+  QCheckBox* notify_on_success_;
 
   QCheckBox* check_error_;
   QCheckBox* check_warning_;

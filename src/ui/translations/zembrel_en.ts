@@ -1021,6 +1021,22 @@
         <translation>The metrics file was not written: %1</translation>
     </message>
     <message>
+        <source>Ошибка при выполнении %1: %2</source>
+        <translation>The run of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Последнее успешное выполнение: %1</source>
+        <translation>The last successful run: %1</translation>
+    </message>
+    <message>
+        <source>Успешных выполнений не было</source>
+        <translation>No successful run yet</translation>
+    </message>
+    <message>
+        <source>Нет успешного архива более %1 дн.</source>
+        <translation>No successful archive for more than %1 days</translation>
+    </message>
+    <message>
         <source>%1: значение %2 содержит управляющий символ (код %3); такие символы в определении архиватора недопустимы</source>
         <translation>%1: the value of %2 holds a control character (code %3); an archiver definition may not hold such characters</translation>
     </message>
@@ -2006,6 +2022,18 @@ when no question is asked.</translation>
 If it matches the fingerprint of your server&apos;s certificate, it can be pinned. Pin it?</translation>
     </message>
     <message>
+        <source>Уведомления на рабочем столе</source>
+        <translation>Desktop notices</translation>
+    </message>
+    <message>
+        <source>Об ошибках, отключении и просрочке заданий</source>
+        <translation>On failed, deactivated and overdue tasks</translation>
+    </message>
+    <message>
+        <source>Об успешном выполнении заданий</source>
+        <translation>On successful runs</translation>
+    </message>
+    <message>
         <source>Очистить лог файл %1 и окно лога? Записи о прошлых выполнениях будут потеряны.</source>
         <translation>Clear the log file %1 and the log pane? The records of past runs will be lost.</translation>
     </message>
@@ -2869,6 +2897,18 @@ its priority can be set here</translation>
     <message>
         <source>&amp;Шифрование</source>
         <translation>En&amp;cryption</translation>
+    </message>
+    <message>
+        <source>Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в день; 0 - не предупреждать</source>
+        <translation>A warning in the tray, a notice and a mail (if the task sends reports) once a day; 0 - no warning</translation>
+    </message>
+    <message>
+        <source>Предупредить, если нет успешного архива &amp;более</source>
+        <translation>Warn when there is no successful archive for &amp;more than</translation>
+    </message>
+    <message>
+        <source>дн.</source>
+        <translation>days</translation>
     </message>
 </context>
 <context>

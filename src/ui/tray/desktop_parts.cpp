@@ -11,12 +11,14 @@
 #include <csignal>
 
 #include "appcore/desktop_hooks.h"
+#include "appcore/health_monitor.h"
 #include "appcore/zembrel_app.h"
 #include "core/program_flags.h"
 #include "tasks/arh_record.h"
 #include "ui/main/about_box.h"
 #include "ui/main/main_form.h"
 #include "ui/main/openers.h"
+#include "ui/main/task_grid_model.h"
 #include "ui/tray/busy_file_box.h"
 #include "ui/tray/logo_form.h"
 #include "ui/tray/notify_form.h"
@@ -134,6 +136,21 @@ void InstallDesktopHooks(TZembrelApp& app, TDesktopHooks& hooks) {
 
 void InstallTray(QMainWindow& window, TZembrelApp& app) {
   auto* tray = new TTrayController(window, app);
+  // Notices of failures: where no notification service answers, the tray
+  // shows them; a click on either shows the window on that task.
+  app.Health().Notifier().SetFallback([tray](const TNotice& n) { tray->ShowNotice(n); });
+  if (auto* form = qobject_cast<TZembrel_MainForm*>(&window)) {
+    const auto show_task = [form, tray, &app](int number) {
+      if (!form->isVisible()) {
+        if (!tray->ShowGate()) return;
+        form->ShowMainWindow();
+      }
+      const int row = form->GridModel()->RowOf(app.Tasks().FindByNumber(number));
+      if (row >= 0) form->SelectRow(row);
+    };
+    QObject::connect(&app.Health().Notifier(), &TDesktopNotifier::TaskActivated, tray, show_task);
+    QObject::connect(tray, &TTrayController::NoticeClicked, tray, show_task);
+  }
   if (auto* form = qobject_cast<TZembrel_MainForm*>(&window)) WireMainForm(*form, app, *tray);
   tray->ApplyShowTrayIcon();
   new TRealCloseWatch(window, app);

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QMainWindow>
 
+#include "appcore/health_monitor.h"
 #include "appcore/run_dispatcher.h"
 #include "appcore/zembrel_app.h"
 #include "core/program_flags.h"
@@ -58,6 +59,24 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   connect(&animation_, &QTimer::timeout, this, &TTrayController::NextFrame);
   connect(&app_.Dispatcher(), &TRunDispatcher::RunningChanged, this, &TTrayController::SetAnimated);
   SetAnimated(app_.Dispatcher().AnyStarted());
+  connect(&app_.Health(), &THealthMonitor::StateChanged, this, &TTrayController::UpdateState);
+  connect(&icon_, &QSystemTrayIcon::messageClicked, this, [this] {
+    if (notice_task_ > 0) emit NoticeClicked(notice_task_);
+  });
+  UpdateState();
+}
+
+void TTrayController::UpdateState() {
+  const TMoment now = NowMoment();
+  warning_ = app_.Health().Troubled(now);
+  icon_.setToolTip(app_.Health().TrayText(now));
+  if (!animation_.isActive()) icon_.setIcon(warning_ ? WarningTrayIcon() : StillTrayIcon());
+}
+
+void TTrayController::ShowNotice(const TNotice& notice) {
+  notice_task_ = notice.task;
+  icon_.showMessage(notice.title, notice.body,
+                    notice.error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, 15000);
 }
 
 TTrayController::~TTrayController() = default;
@@ -146,7 +165,7 @@ void TTrayController::SetAnimated(bool running) {
     animation_.start();
   } else {
     animation_.stop();
-    icon_.setIcon(StillTrayIcon());
+    UpdateState();
   }
 }
 

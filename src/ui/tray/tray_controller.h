@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "appcore/desktop_notifier.h"
+
 class QMainWindow;
 
 namespace zem {
@@ -64,8 +66,21 @@ class TTrayController : public QObject {
   void SetAnimated(bool running);
   bool Animated() const { return animation_.isActive(); }
 
+  // The state of the tasks: the warning picture while a task failed or is
+  // overdue (the animation comes first while a task runs), and the
+  // tooltip naming them.
+  void UpdateState();
+  bool Warning() const { return warning_; }
+
+  // A notice where no notification service answers: the tray's message.
+  void ShowNotice(const TNotice& notice);
+
   // The menu is built from the window's actions, found by objectName.
   static const QStringList& MenuActionNames();
+
+ signals:
+  // The tray's message of this task was clicked.
+  void NoticeClicked(int task);
 
  private:
   void BuildMenu();
@@ -80,6 +95,8 @@ class TTrayController : public QObject {
   QMenu menu_;
   QTimer animation_;
   int frame_ = 0;
+  bool warning_ = false;
+  int notice_task_ = 0;  // the task of the last tray message
 };
 
 }  // namespace zem

@@ -62,6 +62,30 @@ QIcon IconOf(qreal arrow_shift, const QColor& arrow) {
 
 }  // namespace
 
+QIcon WarningTrayIcon() {
+  static const QIcon icon = [] {
+    QIcon result;
+    for (int s : kIconSizes)
+      for (const qreal dpr : {1.0, 2.0}) {
+        QPixmap pm = Painted(s, dpr, 0, kBoxBlue);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(s / 64.0, s / 64.0);
+        // The badge sits over the box's lower right corner, large enough to
+        // read on a 16-pixel panel.
+        p.setPen(QPen(Qt::white, 3));
+        p.setBrush(QColor(0xd3, 0x2f, 0x2f));
+        p.drawEllipse(QPointF(44, 42), 19, 19);
+        p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(44, 31), QPointF(44, 44));
+        p.drawPoint(QPointF(44, 53));
+        result.addPixmap(pm);
+      }
+    return result;
+  }();
+  return icon;
+}
+
 QIcon StillTrayIcon() {
   static const QIcon icon = IconOf(0, kBoxBlue);
   return icon;

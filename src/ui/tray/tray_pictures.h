@@ -10,6 +10,9 @@ namespace zem {
 
 // The program's picture: a box with an arrow into it.
 QIcon StillTrayIcon();
+// The picture while a task failed or is overdue: the box with a red
+// exclamation badge.
+QIcon WarningTrayIcon();
 // The frames shown in turn while a task runs: the arrow, green, moving down
 // into the box.
 const QVector<QIcon>& RunningTrayFrames();
