@@ -201,7 +201,8 @@ void TZipThread::Run() {
     }
   } catch (...) {
     escaped = true;
-    AddToLog(kLogError, task_.Number, CurrentErrorText());
+    r.error_text = CurrentErrorText();
+    AddToLog(kLogError, task_.Number, r.error_text);
   }
 
   try {
@@ -226,11 +227,13 @@ void TZipThread::Run() {
       // The before-program's share is connected whether or not the run goes on.
       const TProgramRun before = ProgramOf(/*before=*/true);
       ConnectProgramShare(before);
+      // Every failed run carries its cause into the judging line.
       if (!conditions_met_) {
-        AddToLog(kLogError, task_.Number,
-                 TTr::tr("Условия исполнения задания не выполнены. Задание не будет выполняться"));
+        r.error_text = TTr::tr("Условия исполнения задания не выполнены. Задание не будет выполняться");
+        AddToLog(kLogError, task_.Number, r.error_text);
       } else if (!task_.DialOk) {
-        AddToLog(kLogError, task_.Number, TTr::tr("Соединение не выполненно. Задание будет прервано"));
+        r.error_text = TTr::tr("Соединение не выполненно. Задание будет прервано");
+        AddToLog(kLogError, task_.Number, r.error_text);
         conditions_met_ = false;
       } else {
         RunExternalProgram(before, task_);
@@ -244,7 +247,8 @@ void TZipThread::Run() {
   } catch (...) {
     // An error outside the packing step, or one of a kind the packing step
     // does not take: the run still completes below.
-    AddToLog(kLogError, task_.Number, CurrentErrorText());
+    r.error_text = CurrentErrorText();
+    AddToLog(kLogError, task_.Number, r.error_text);
     r.made = false;
     r.count = 0;
   }
@@ -295,10 +299,11 @@ void TZipThread::PackingStep(TRunResult& r) {
       throw std::runtime_error(
           TTr::tr("Пароль на архив не удалось прочитать из файла заданий: введите его снова").toStdString());
     if (!AnyFileToArchive(task_)) {
-      AddToLog(kLogError, task_.Number,
-               TTr::tr("Архивация не будет производиться - нет файлов для архивации"));
+      const QString none = TTr::tr("Архивация не будет производиться - нет файлов для архивации");
+      AddToLog(kLogError, task_.Number, none);
       r.count = 0;
       r.made = task_.SkipIfArchiveBitNotSet && task_.ResetArchiveBitOnZip;
+      if (!r.made) r.error_text = none;
       return;
     }
     AddToLog(kLogInfo, task_.Number, TTr::tr("Архивация будет производиться - файлы для архивации имеются"));
@@ -399,6 +404,8 @@ void TZipThread::PackingStep(TRunResult& r) {
         r.count = RunExternalArchiver(task_, options_, ext_info_, job, &run_.ext_exit_code, hooks);
       }
       r.made = IsFile(name);
+      if (!r.made && !r.inner_zip)
+        r.error_text = TTr::tr("Файл архива не создан при проведении внешней архивации");
       if (replace_old) {
         // Without a new archive the old one stays: never nothing, and never
         // an empty archive for a run that packed no file.

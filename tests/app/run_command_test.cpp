@@ -468,7 +468,7 @@ TEST(Conditions, UnmetConditionSkipsPackingButRunsTheAfterProgram) {
       EXPECT_TRUE(
           Contains(r.out,
                    "[1001][E] Ошибка при выполнении задания возможно некорректные данные о источнике и "
-                   "архиве...[]\n"))
+                   "архиве...[Условия исполнения задания не выполнены. Задание не будет выполняться]\n"))
           << c.name << "\n"
           << r.out;
     }

@@ -148,7 +148,9 @@ TEST(RunPipeline, AFailureOfAnyKindBeforeDeliveryStillBooksTheRunAndRunsTheAfter
     EXPECT_FALSE(task.IsStarted);
     EXPECT_TRUE(task.WasError);
     EXPECT_TRUE(rig.Logged(c.logged)) << rig.Log();
-    EXPECT_TRUE(rig.Logged(kJudgedFailed + QLatin1Char(']'))) << rig.Log();
+    // The judging line carries the failure's cause, never an empty "[]".
+    EXPECT_TRUE(rig.Logged(kJudgedFailed + c.logged.mid(QStringLiteral("[1001][E] ").size()) + QLatin1Char(']')))
+        << rig.Log();
     EXPECT_TRUE(fs::exists(rig.after)) << "the after-program did not run";
     for (const auto& name : rig.Archives()) EXPECT_EQ(name.rfind("Docs_", 0), std::string::npos) << name;
     EXPECT_EQ(rig.running, (QList<bool>{true, false})) << "the tray animation";
@@ -238,6 +240,10 @@ TEST(RunPipeline, TheBeforeProgramsShareIsConnectedAlsoWhenTheConditionsFail) {
       << rig.Log();
   EXPECT_TRUE(rig.Logged(
       QStringLiteral("[1001][E] Условия исполнения задания не выполнены. Задание не будет выполняться")))
+      << rig.Log();
+  // The judging line names the cause, never an empty "[]".
+  EXPECT_TRUE(rig.Logged(kJudgedFailed +
+                         "Условия исполнения задания не выполнены. Задание не будет выполняться]"))
       << rig.Log();
   EXPECT_TRUE(fs::exists(rig.after));
   platform::SetShareSettings(saved);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "appcore/health_monitor.h"
 #include "core/options_io.h"
 #include "tray_rig.h"
 #include "ui/main/main_form.h"
@@ -172,6 +173,24 @@ TEST(TrayMainWindow, RealCloseIsAnOrderlyEnd) {
   EXPECT_TRUE(t.rig.LogHas(QStringLiteral("Успешное завершение программы"))) << t.rig.LogText().toStdString();
   TIniFile ini(Q(t.rig.home() + "/Zembrel.ini"));
   EXPECT_TRUE(ini.ValueExists(QStringLiteral("WindowState"), QStringLiteral("Width")));
+}
+
+// A click on a notice, on the session bus or in the tray, shows the hidden
+// window on the task it was about.
+TEST(TrayMainWindow, ANoticeClickShowsTheWindowOnItsTask) {
+  TTrayOnMainWindow t;
+  t.rig.WriteTasks(ManualTaskSection(1001, {{"Target", "/a/"}}) + ManualTaskSection(1002, {{"Target", "/b/"}}) +
+                   ManualTaskSection(1003, {{"Target", "/c/"}}));
+  t.Start();
+  ASSERT_FALSE(t.window->isVisible());
+  emit t.rig.app().Health().Notifier().TaskActivated(1002);
+  ASSERT_TRUE(Until([&] { return t.window->isVisible(); }));
+  ASSERT_NE(t.window->CurrentTask(), nullptr);
+  EXPECT_EQ(t.window->CurrentTask()->Number, 1002);
+  t.window->HideToTray();
+  emit t.tray->NoticeClicked(1003);
+  ASSERT_TRUE(Until([&] { return t.window->isVisible(); }));
+  EXPECT_EQ(t.window->CurrentTask()->Number, 1003);
 }
 
 }  // namespace zem::test

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -126,6 +127,22 @@ void ShowLineBreaks(QWidget* root) {
       l->setText(fix(l->text()));
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().contains(QLatin1Char('\r')))
       b->setText(fix(b->text()));
+  }
+}
+
+void NameControlsForScreenReaders(QWidget* root) {
+  QHash<const QWidget*, QString> labels;
+  for (const QLabel* l : root->findChildren<QLabel*>())
+    if (l->buddy()) labels.insert(l->buddy(), QString(l->text()).remove(QLatin1Char('&')).trimmed());
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->window() != root->window()) continue;
+    if (!w->accessibleName().isEmpty()) continue;
+    // A button says its own text; a field's shown text is its value, not
+    // its name.
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().trimmed().isEmpty()) continue;
+    QString name = labels.value(w);
+    if (name.isEmpty()) name = w->toolTip().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!name.isEmpty()) w->setAccessibleName(name);
   }
 }
 

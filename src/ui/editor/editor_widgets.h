@@ -80,4 +80,9 @@ int PageOf(const QWidget* w, const QWidget* pages_owner);
 // below root.
 void ShowLineBreaks(QWidget* root);
 
+// Gives every control below root that Tab reaches and that has no name for
+// screen readers the text of its label (a label anywhere below root whose
+// buddy it is), else the first line of its hint.
+void NameControlsForScreenReaders(QWidget* root);
+
 }  // namespace zem

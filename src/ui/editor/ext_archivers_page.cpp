@@ -19,6 +19,7 @@ TExtArchiversPage::TExtArchiversPage(const QStringList& names, QWidget* parent)
   v->addWidget(use_ext_arh_);
   ext_arh_list_ = new QListWidget(page);
   ext_arh_list_->setObjectName(QStringLiteral("ExtArhList"));
+  ext_arh_list_->setAccessibleName(tr("Внешние архиваторы"));
   v->addWidget(ext_arh_list_, 1);
   auto* notice = new QLabel(tr("\r\n\r\n\r\nВнимание! При первом использовании внешнего архиватора настройте "
                                "правильный путь \r\nдо "

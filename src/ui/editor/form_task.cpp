@@ -127,6 +127,9 @@ TFormTask::TFormTask(const TTaskFormContext& context, QWidget* parent) : QDialog
   pages_->SetCurrent(kPageSource);
   ApplyAllRules();
 
+  pages_->List()->setAccessibleName(tr("Страницы задания"));
+  NameControlsForScreenReaders(this);
+
   ReadDialEntriesInBackground(this, [this](QStringList entries) { before_->ConnectionsArrived(entries); });
 }
 

@@ -46,6 +46,8 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
        {host_txt_, port_txt_, dir_txt_, target_prefix5_, user_txt_, pass_txt_, proxy_server_, proxy_port_})
     e->setMaxLength(255);
   file_msk5_->lineEdit()->setMaxLength(255);
+  file_msk5_->setToolTip(tr("Вид добавляемой даты"));
+  proxy_server_->setAccessibleName(tr("Прокси сервер"));
 
   g->addWidget(Label(tr("Сервер"), host_txt_, ftp_group_), 0, 0);
   g->addWidget(new QLabel(QStringLiteral("FTP://"), ftp_group_), 0, 1, Qt::AlignRight);

@@ -112,6 +112,7 @@ TNewTaskWizard::TNewTaskWizard(const TTaskFormContext& context, QWidget* parent)
 
   BuildPanels();
   ShowLineBreaks(this);
+  NameControlsForScreenReaders(this);
 
   connect(next_, &QPushButton::clicked, this, &TNewTaskWizard::Next);
   connect(prev_, &QPushButton::clicked, this, &TNewTaskWizard::Prev);

@@ -60,6 +60,7 @@ void TPageList::AddPage(QWidget* page, const QString& caption, const QIcon& icon
   scrolls_ << scroll;
   QString text = caption;
   text.remove(QLatin1Char('&'));
+  scroll->setAccessibleName(text);
   auto* item = new QListWidgetItem(icon, text, list_);
   item->setToolTip(text);
   if (caption.contains(QLatin1Char('&'))) {

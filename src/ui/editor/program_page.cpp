@@ -98,6 +98,7 @@ TProgramPage::TProgramPage(bool before, QWidget* parent)
     auto* dl = new QVBoxLayout(panel_dial_);
     ras_dial_ = NewCombo(QStringLiteral("RASDial"), {}, panel_dial_);
     ras_dial_->setMinimumContentsLength(30);
+    ras_dial_->setAccessibleName(tr("Соединение"));
     ras_hang_up_ = Check(panel_dial_, "RasHangUp", tr("Разорвать соединение после выполнения задания"));
     dl->addWidget(ras_dial_);
     dl->addWidget(ras_hang_up_);

@@ -31,6 +31,7 @@ TReportsPage::TReportsPage(QWidget* parent) : TEditorPage(kPageReports, parent) 
   send_subj_->setMaxLength(255);
   send_body_ = new QPlainTextEdit(mail_group_);
   send_body_->setObjectName(QStringLiteral("SendBody"));
+  send_body_->setAccessibleName(tr("Текст письма"));
   send_body_->setLineWrapMode(QPlainTextEdit::NoWrap);
   send_body_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   send_body_->setTabChangesFocus(true);

@@ -54,6 +54,7 @@ TStatisticsPage::TStatisticsPage(const TTaskFormContext& context, std::function<
   rich_log_ = new QTextEdit(holder);
   rich_log_->setObjectName(QStringLiteral("RichLog"));
   rich_log_->setReadOnly(true);
+  rich_log_->setAccessibleName(tr("Записи журнала по заданию"));
   rich_log_->setLineWrapMode(QTextEdit::NoWrap);
   scan_label_ = new QLabel(tr("Ждите идет сканирование лог файла..."), holder);
   scan_label_->setObjectName(QStringLiteral("ScanLabel"));

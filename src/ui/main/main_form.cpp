@@ -338,6 +338,7 @@ void TZembrel_MainForm::CreateCentre() {
 
   grid_ = new QTableView(splitter_);
   grid_->setObjectName(QStringLiteral("StringGrid1"));
+  grid_->setAccessibleName(tr("Задания"));
   model_ = new TTaskGridModel(app_.Tasks(), this);
   auto* header = new TTaskGridHeader(grid_);
   grid_->setHorizontalHeader(header);
@@ -378,6 +379,7 @@ void TZembrel_MainForm::CreateCentre() {
 
   log_pane_ = new QListView(splitter_);
   log_pane_->setObjectName(QStringLiteral("RichEdit1"));
+  log_pane_->setAccessibleName(tr("Журнал"));
   log_model_ = new TLogPaneModel(this);
   log_model_->SetMaxLogCount(app_.Options().MaxLogCount);
   auto* colours = new TLogColours(this);

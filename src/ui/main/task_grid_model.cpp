@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-#include "core/moment.h"
 #include "appcore/grid_text.h"
+#include "core/moment.h"
 
 namespace zem {
 namespace {
@@ -29,6 +29,28 @@ int TTaskGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumnCount;
 }
 
+QString StatusPictureName(int picture) {
+  switch (picture) {
+    case kPicActive:
+    case kPicActiveExternal:
+    case kPicCopyMode:
+      return TTaskGridModel::tr("активно");
+    case kPicInactive:
+      return TTaskGridModel::tr("неактивно");
+    case kPicRunning:
+    case kPicRunningExternal:
+      return TTaskGridModel::tr("выполняется");
+    case kPicPaused:
+      return TTaskGridModel::tr("пауза");
+    case kPicProgramsOnly:
+      return TTaskGridModel::tr("только программы");
+    case kPicEdited:
+      return TTaskGridModel::tr("редактируется");
+    default:
+      return QString();
+  }
+}
+
 TArhRecord* TTaskGridModel::TaskAt(int row) const { return tasks_.Item(row); }
 
 int TTaskGridModel::RowOf(const TArhRecord* task) const { return tasks_.IndexOf(task); }
@@ -44,6 +66,13 @@ QVariant TTaskGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const QString text = GridCellToolTip(*t, column, NowMoment());
       if (text.isEmpty()) return {};
+      return text;
+    }
+    case Qt::AccessibleTextRole: {
+      // A screen reader reads the pictures as words.
+      const QString text = GridCellText(*t, column, NowMoment());
+      if (column == kColStatus) return StatusPictureName(StatusPicture(*t));
+      if (column == kColSource && text.isEmpty()) return StatusPictureName(SourcePicture(*t));
       return text;
     }
     case kPictureRole:

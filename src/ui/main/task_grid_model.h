@@ -12,6 +12,9 @@
 
 namespace zem {
 
+// The words a screen reader says for a status picture.
+QString StatusPictureName(int picture);
+
 class TTaskGridModel : public QAbstractTableModel, public TArhListObserver {
   Q_OBJECT
  public:

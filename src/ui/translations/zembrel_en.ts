@@ -2899,6 +2899,30 @@ its priority can be set here</translation>
         <translation>En&amp;cryption</translation>
     </message>
     <message>
+        <source>Внешние архиваторы</source>
+        <translation>External archivers</translation>
+    </message>
+    <message>
+        <source>Страницы задания</source>
+        <translation>Task pages</translation>
+    </message>
+    <message>
+        <source>Прокси сервер</source>
+        <translation>Proxy server</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Текст письма</source>
+        <translation>Message text</translation>
+    </message>
+    <message>
+        <source>Записи журнала по заданию</source>
+        <translation>The task&apos;s log lines</translation>
+    </message>
+    <message>
         <source>Предупреждение в области уведомлений, уведомление и письмо (если задание отправляет отчёт) раз в день; 0 - не предупреждать</source>
         <translation>A warning in the tray, a notice and a mail (if the task sends reports) once a day; 0 - no warning</translation>
     </message>
@@ -3488,6 +3512,33 @@ This option needs a prefix...</translation>
     </message>
 </context>
 <context>
+    <name>zem::TTaskGridModel</name>
+    <message>
+        <source>активно</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>неактивно</source>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>выполняется</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>пауза</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>только программы</source>
+        <translation>programs only</translation>
+    </message>
+    <message>
+        <source>редактируется</source>
+        <translation>being edited</translation>
+    </message>
+</context>
+<context>
     <name>zem::TZembrel_MainForm</name>
     <message>
         <source>Добавить </source>
@@ -3694,6 +3745,10 @@ of the current task</translation>
     <message>
         <source>Вы уверены что хотите выгрузить Zembrel?</source>
         <translation>Are you sure you want to unload Zembrel?</translation>
+    </message>
+    <message>
+        <source>Журнал</source>
+        <translation>Log</translation>
     </message>
     <message>
         <source>Заданий пока нет.</source>
