@@ -191,7 +191,10 @@ const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
 
 TIniFile::Section& TIniFile::AddSection(const QString& name, int line) {
   section_index_.emplace(name, static_cast<int>(sections_.size()));
-  sections_.push_back(Section{name, {}, line, 0});
+  Section s;
+  s.name = name;
+  s.line = line;
+  sections_.push_back(std::move(s));
   return sections_.back();
 }
 

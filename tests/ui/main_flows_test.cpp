@@ -169,7 +169,7 @@ TEST_F(TMainWindowFlows, ACancelledWizardLeavesTheEmptyWindowWithItsLine) {
 
   // Focus back on the window, as after the wizard: no second wizard.
   window_->activateWindow();
-  QTest::qWaitForWindowActive(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   QApplication::processEvents();
   EXPECT_FALSE(QApplication::activeModalWidget()) << "the wizard came back";
   EXPECT_EQ(offered, 1);
