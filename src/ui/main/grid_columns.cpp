@@ -14,9 +14,9 @@ bool IsText(int column) { return column == kColDescription || column == kColSour
 
 }  // namespace
 
-TGridColumns::TGridColumns(QTableView* grid) : QObject(grid), grid_(grid) {
+TGridColumns::TGridColumns(QTableView* grid) : QObject(grid), grid_(grid), viewport_(grid->viewport()) {
   for (int c = 0; c < kSized; ++c) base_[static_cast<size_t>(c)] = grid_->columnWidth(c);
-  grid_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
   connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (!fitting_ && column < kSized) UserResized(column, width);
   });
@@ -58,7 +58,9 @@ void TGridColumns::Fit() {
 }
 
 bool TGridColumns::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_->viewport() && event->type() == QEvent::Resize) Fit();
+  // The viewport's own events still arrive while the grid is being
+  // destroyed, so nothing of the grid is touched before the type is known.
+  if (event->type() == QEvent::Resize && watched == viewport_) Fit();
   return QObject::eventFilter(watched, event);
 }
 

@@ -31,6 +31,7 @@ class TGridColumns : public QObject {
   void UserResized(int column, int width);
 
   QTableView* grid_;
+  QObject* viewport_;  // compared only, never used through
   std::array<int, kSized> base_{};
   std::array<bool, kSized> user_sized_{};
   bool fitting_ = false;
