@@ -106,6 +106,9 @@ TRunOutcome RunToEnd(const std::vector<std::string>& argv, const TProcessOptions
 // highest -10. Raising needs privileges; without them the thread stays at 0,
 // silently. Out-of-range values count as normal.
 int NiceForPriority(int zipPriority);
+// Marks the calling thread as throughput work (SCHED_BATCH): waking it never
+// preempts the thread that woke it; its nice value stays.
+void SetCurrentThreadBatch();
 void SetCurrentThreadPriority(int zipPriority);
 
 }  // namespace zem::platform

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -503,6 +505,12 @@ int NiceForPriority(int zipPriority) {
     default:
       return 0;
   }
+}
+
+void SetCurrentThreadBatch() {
+  struct sched_param param {};
+  param.sched_priority = 0;
+  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 }
 
 void SetCurrentThreadPriority(int zipPriority) {

@@ -250,8 +250,11 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
   directory_read_ = false;
   TFileSource source(file);
   TZipDirectory dir;
-  dir.each = [this](size_t index, TDirectoryEntry&& e) {
-    if (index == 0) directory_.clear();
+  dir.each = [this](size_t index, size_t count, TDirectoryEntry&& e) {
+    if (index == 0) {
+      directory_.clear();
+      directory_.reserve(count);
+    }
     TZipHeaderInfo* h = &directory_.emplace_back();
     TCentralFileHeader& c = e.header;
     h->version_made_by = c.version_made_by;
@@ -521,6 +524,7 @@ struct TVCLZip::TRun {
   // Source paths written, of those FilesList holds more than once (no
   // other path can be reached twice).
   std::vector<bool> repeated;
+  size_t list_items = 0;  // in FilesList before it was expanded
   std::unordered_set<std::string_view> written;
   // The stored folder part of the last folder StoredKeyOfPath saw.
   bool key_folder_known = false;
@@ -742,6 +746,7 @@ void TVCLZip::ExpandMask(TRun& run, const std::string& mask_in, std::vector<TLis
 
 void TVCLZip::ExpandFilesList(TRun& run) {
   run.total = 0;
+  run.list_items = FilesList.size();
   if (ZipAction == TZipAction::zaFreshen && run.update) {
     for (const TZipHeaderInfo& h : directory_)
       run.freshen_names.insert(StoredKeyOfPath(run, "/" + h.FullName()).empty() ? std::string() : h.FullName());
@@ -795,11 +800,12 @@ void TVCLZip::MarkWritten(TRun& run, size_t file) const {
 void TVCLZip::BuildPlan(TRun& run) {
   using TKind = TPlanItem::TKind;
   // The same source file reached twice (overlapping masks) goes in once.
+  // One item of the list can reach each path once only.
   std::vector<bool> later_copy(FilesList.size(), false);
-  {
+  run.repeated.assign(FilesList.size(), false);
+  if (run.list_items > 1) {
     std::unordered_map<std::string_view, size_t> first;
     first.reserve(FilesList.size());
-    run.repeated.assign(FilesList.size(), false);
     for (size_t i = 0; i < FilesList.size(); ++i) {
       auto [it, inserted] = first.try_emplace(FilesList[i], i);
       if (!inserted) run.repeated[i] = run.repeated[it->second] = later_copy[i] = true;

@@ -405,7 +405,8 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
       return TParse::kBad;
     e.local_offset += static_cast<uint64_t>(shift);
     if (dir->each)
-      dir->each(static_cast<size_t>(i), std::move(e));
+      dir->each(static_cast<size_t>(i),
+                std::min(static_cast<size_t>(c.entries), n / TCentralFileHeader::kFixedSize), std::move(e));
     else
       entries.push_back(std::move(e));
   }

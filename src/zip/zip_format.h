@@ -175,8 +175,9 @@ struct TZipDirectory {
   std::vector<TDirectoryEntry> entries;
   // When set, each entry is handed over here as it is read instead of
   // being kept in entries, so that a large directory is never held twice.
-  // Index 0 starts over: another end record is being tried.
-  std::function<void(size_t index, TDirectoryEntry&& entry)> each;
+  // Index 0 starts over: another end record is being tried; count is how
+  // many entries its directory can hold at most.
+  std::function<void(size_t index, size_t count, TDirectoryEntry&& entry)> each;
 };
 
 // A random-access byte source for the directory reader.

@@ -65,6 +65,9 @@ bool TWorkerPool::RunOne() {
 
 void TWorkerPool::Loop(size_t slot, int priority) {
   // A helper does the task's work, so it runs at the task's priority.
+  // A helper woken by the thread that writes the archive must not take
+  // that thread's processor: the writer is the one every helper waits on.
+  platform::SetCurrentThreadBatch();
   if (priority >= 0) platform::SetCurrentThreadPriority(priority);
   {
     std::lock_guard<std::mutex> lock(mu_);
