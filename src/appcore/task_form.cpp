@@ -452,11 +452,19 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     r.HostTxt = v.HostTxt;
     r.UserTxt = v.UserTxt;
     r.PassTxt = v.PassTxt;
-    v.DirTxt = CleanFtpFolder(v.DirTxt);
+    // Over SFTP a leading "/" means the server's root, not the home folder.
+    v.DirTxt = v.FTPProtocol == 1 ? v.DirTxt.trimmed() : CleanFtpFolder(v.DirTxt);
     r.DirTxt = v.DirTxt;
     r.UseProxy = v.UseProxy;
     r.ProxyServer = v.UseProxy ? v.ProxyServer : QString();
     r.ProxyPort = v.UseProxy ? v.ProxyPort : QString();
+    r.FTPProtocol = v.FTPProtocol == 1 ? 1 : 0;
+    r.FTPSecurity = r.FTPProtocol == 0 ? std::clamp(v.FTPSecurity, 0, 2) : 0;
+    r.FTPCertSHA256 = r.FTPProtocol == 0 && r.FTPSecurity != 0 ? v.FTPCertSHA256.trimmed() : QString();
+    r.FTPKeyFile = r.FTPProtocol == 1 ? v.FTPKeyFile.trimmed() : QString();
+    r.FTPKeyPassphrase = r.FTPKeyFile.isEmpty() ? QString() : v.FTPKeyPassphrase;
+    if (r.FTPKeyFile.isEmpty()) r.FTPKeyPassphraseKept.clear();
+    r.FTPHostKeySHA256 = r.FTPProtocol == 1 ? v.FTPHostKeySHA256.trimmed() : QString();
   } else {
     r.PortTxt = QStringLiteral("21");
     r.HostTxt = QString();
@@ -466,6 +474,13 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     r.ProxyServer = QString();
     r.ProxyPort = QString();
     r.UseProxy = false;
+    r.FTPProtocol = 0;
+    r.FTPSecurity = 0;
+    r.FTPCertSHA256 = QString();
+    r.FTPKeyFile = QString();
+    r.FTPKeyPassphrase = QString();
+    r.FTPKeyPassphraseKept.clear();
+    r.FTPHostKeySHA256 = QString();
   }
 
   if (Blank(v.targets[0].folder))

@@ -224,6 +224,12 @@ struct TTaskFormValues {
   int DeepFTP{0};
   int WhatDeepFTP{0};
   bool FTPPassive{false};
+  int FTPProtocol{0};
+  int FTPSecurity{0};
+  QString FTPCertSHA256;
+  QString FTPKeyFile;
+  QString FTPKeyPassphrase;
+  QString FTPHostKeySHA256;
   // Pages 4 and 5.
   TProgramValues before;
   TProgramValues after;

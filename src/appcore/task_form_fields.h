@@ -205,6 +205,12 @@ void ForEachTaskFormField(V& v) {
   v.Field("DeepFTP", ZEM_FORM_MEMBER(DeepFTP), &R::DeepFTP, S::kAfterTargetCheck, TAsIs{});
   v.Field("WhatDeepFTP", ZEM_FORM_MEMBER(WhatDeepFTP), &R::WhatDeepFTP, S::kAfterSourceChecks, TItemOf<3>{});
   v.Field("FTPPassive", ZEM_FORM_MEMBER(FTPPassive), &R::FTPPassive, S::kAfterSourceChecks, TAsIs{});
+  v.Field("FTPProtocol", ZEM_FORM_MEMBER(FTPProtocol), &R::FTPProtocol, S::kByRule, TItemOf<2>{});
+  v.Field("FTPSecurity", ZEM_FORM_MEMBER(FTPSecurity), &R::FTPSecurity, S::kByRule, TItemOf<3>{});
+  v.Field("FTPCertSHA256", ZEM_FORM_MEMBER(FTPCertSHA256), &R::FTPCertSHA256, S::kByRule, TAsIs{});
+  v.Field("FTPKeyFile", ZEM_FORM_MEMBER(FTPKeyFile), &R::FTPKeyFile, S::kByRule, TAsIs{});
+  v.Field("FTPKeyPassphrase", ZEM_FORM_MEMBER(FTPKeyPassphrase), &R::FTPKeyPassphrase, S::kByRule, TAsIs{});
+  v.Field("FTPHostKeySHA256", ZEM_FORM_MEMBER(FTPHostKeySHA256), &R::FTPHostKeySHA256, S::kByRule, TAsIs{});
   // Programs before and after.
   v.Field("BeforeRun", ZEM_FORM_MEMBER(before.run), &R::BeforeRun, S::kAfterArhPasswordCheck, TAsIs{});
   v.Field("BeforeRunParam", ZEM_FORM_MEMBER(before.param), &R::BeforeRunParam, S::kAfterArhPasswordCheck,

@@ -349,13 +349,16 @@ void TZembrelNMFTP::Perform(const Request& r, long* response_code) {
     return;
   }
   QString message;
+  peer_refused_ = false;
   if (Sftp() && code == CURLE_PEER_FAILED_VERIFICATION && host_key_ != THostKey::kMatch &&
-      host_key_ != THostKey::kUnchecked)
+      host_key_ != THostKey::kUnchecked) {
+    peer_refused_ = true;
     message = HostKeyRefusal();
-  else if (!Sftp() && verifier_ && TTlsVerifier::IsPeerRefusal(code))
+  } else if (!Sftp() && verifier_ && TTlsVerifier::IsPeerRefusal(code)) {
+    peer_refused_ = true;
     message = verifier_->RefusalText(error[0] ? QString::fromUtf8(error).trimmed()
                                               : QString::fromUtf8(curl_easy_strerror(code)));
-  else if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
+  } else if (!IsTransportError(code) && last_reply_.size() > 4 && (last_reply_[0] == '4' || last_reply_[0] == '5'))
     message = QString::fromUtf8(last_reply_.substr(4)).trimmed();
   else if (error[0])
     message = QString::fromUtf8(error).trimmed();

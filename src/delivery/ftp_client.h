@@ -69,6 +69,8 @@ class TZembrelNMFTP {
   // The fingerprint of the server's certificate (FTP over TLS) or host key
   // (SFTP) from the last connection, "" before one.
   QString PeerFingerprint() const;
+  // Whether the last failure was a certificate or host key refused.
+  bool peer_refused() const { return peer_refused_; }
   // SFTP: the paths begin at "/" instead of the home folder. Call before
   // Connect.
   void StartAtRoot() { at_root_ = true; }
@@ -148,6 +150,7 @@ class TZembrelNMFTP {
   bool stopped_ = false;
   bool rename_refused_ = false;  // the server refused RNFR/RNTO in this session
   bool at_root_ = false;
+  bool peer_refused_ = false;
   std::unique_ptr<TTlsVerifier> verifier_;
   QString host_key_fingerprint_;
   enum class THostKey { kUnchecked, kMatch, kUnknown, kChanged, kNotPinned, kNoKnownHosts } host_key_ =

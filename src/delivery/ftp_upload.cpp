@@ -253,6 +253,43 @@ bool MatchFrom(const QString& mask, int mi, const QString& name, int ni) {
 
 }  // namespace
 
+void SetUpFtpClient(TZembrelNMFTP& ftp, const TArhRecord& task) {
+  if (task.UseProxy) {
+    ftp.ProxyHost = task.ProxyServer;
+    QString error;
+    if (!ParsePort(task.ProxyPort, &ftp.ProxyPort, &error)) throw EFtpError(error);
+  }
+  ftp.Host = task.HostTxt;
+  ftp.Protocol = task.FTPProtocol == 1 ? 1 : 0;
+  ftp.Security = ftp.Protocol == 0 ? task.FTPSecurity : 0;
+  ftp.Tls.pinned_sha256 = task.FTPCertSHA256;
+  ftp.KeyFile = task.FTPKeyFile.str().trimmed();
+  ftp.KeyPassphrase = task.FTPKeyPassphrase;
+  ftp.HostKeySha256 = task.FTPHostKeySHA256;
+  ftp.KnownHostsFile = DeliverySettings().known_hosts_file;
+  QString error;
+  // SFTP and FTP over implicit TLS have ports of their own.
+  if (task.PortTxt.str().trimmed().isEmpty() && (ftp.Protocol == 1 || ftp.Security == 2))
+    ftp.Port = ftp.Protocol == 1 ? 22 : 990;
+  else if (!ParsePort(task.PortTxt, &ftp.Port, &error))
+    throw EFtpError(error);
+  if (!ftp.KeyFile.isEmpty() && task.FTPKeyPassphrase.isEmpty() && !task.FTPKeyPassphraseKept.isEmpty())
+    throw EFtpError(TTr::tr("Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой")
+                        .arg(ProtectedTextKeyPath()));
+  ftp.Username = task.UserTxt;
+  // A password that did not decrypt is no empty password: logging in
+  // without it would only earn a refusal, or an anonymous session.
+  if (task.PassTxt.isEmpty() && !task.PassTxtKept.isEmpty())
+    throw EFtpError(TTr::tr("Пароль FTP не удалось расшифровать: ключ %1 отсутствует или другой")
+                        .arg(ProtectedTextKeyPath()));
+  ftp.Password = task.PassTxt;
+  ftp.Passive = task.FTPPassive;
+  // Over SFTP a folder is below the account's home unless it says "/".
+  const QString dir = task.DirTxt;
+  if (ftp.Protocol == 1 && (dir.startsWith(QLatin1Char('/')) || dir.startsWith(QLatin1Char('\\'))))
+    ftp.StartAtRoot();
+}
+
 bool FtpMaskMatch(const QString& mask, const QString& name) { return MatchFrom(mask, 0, name, 0); }
 
 bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
@@ -261,40 +298,8 @@ bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& ex
   TZembrelNMFTP ftp(&task);
   bool result = false;
   try {
-    if (task.UseProxy) {
-      ftp.ProxyHost = task.ProxyServer;
-      QString error;
-      if (!ParsePort(task.ProxyPort, &ftp.ProxyPort, &error)) throw EFtpError(error);
-    }
-    ftp.Host = task.HostTxt;
-    ftp.Protocol = task.FTPProtocol == 1 ? 1 : 0;
-    ftp.Security = ftp.Protocol == 0 ? task.FTPSecurity : 0;
-    ftp.Tls.pinned_sha256 = task.FTPCertSHA256;
-    ftp.KeyFile = task.FTPKeyFile.str().trimmed();
-    ftp.KeyPassphrase = task.FTPKeyPassphrase;
-    ftp.HostKeySha256 = task.FTPHostKeySHA256;
-    ftp.KnownHostsFile = DeliverySettings().known_hosts_file;
-    QString error;
-    // SFTP and FTP over implicit TLS have ports of their own.
-    if (task.PortTxt.str().trimmed().isEmpty() && (ftp.Protocol == 1 || ftp.Security == 2))
-      ftp.Port = ftp.Protocol == 1 ? 22 : 990;
-    else if (!ParsePort(task.PortTxt, &ftp.Port, &error))
-      throw EFtpError(error);
-    if (!ftp.KeyFile.isEmpty() && task.FTPKeyPassphrase.isEmpty() && !task.FTPKeyPassphraseKept.isEmpty())
-      throw EFtpError(TTr::tr("Пароль ключа SFTP не удалось расшифровать: ключ %1 отсутствует или другой")
-                          .arg(ProtectedTextKeyPath()));
-    ftp.Username = task.UserTxt;
-    // A password that did not decrypt is no empty password: logging in
-    // without it would only earn a refusal, or an anonymous session.
-    if (task.PassTxt.isEmpty() && !task.PassTxtKept.isEmpty())
-      throw EFtpError(TTr::tr("Пароль FTP не удалось расшифровать: ключ %1 отсутствует или другой")
-                          .arg(ProtectedTextKeyPath()));
-    ftp.Password = task.PassTxt;
-    ftp.Passive = task.FTPPassive;
+    SetUpFtpClient(ftp, task);
     const QString dir = task.DirTxt;
-    // Over SFTP a folder is below the account's home unless it says "/".
-    if (ftp.Protocol == 1 && (dir.startsWith(QLatin1Char('/')) || dir.startsWith(QLatin1Char('\\'))))
-      ftp.StartAtRoot();
     ftp.Connect();
     AddToLog(kLogInfo, task.Number, TTr::tr("Успешное подключение"));
     if (!dir.isEmpty()) {
@@ -364,6 +369,31 @@ bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QStrin
   AddToLog(kLogError, task.Number, text);
   *run_error = text;
   return false;
+}
+
+}  // namespace zem
+
+namespace zem {
+
+TFtpCheckOutcome CheckFtpConnection(const TArhRecord& task) {
+  TFtpCheckOutcome out;
+  TZembrelNMFTP ftp(nullptr);
+  try {
+    SetUpFtpClient(ftp, task);
+    ftp.Connect();
+    for (const QString& c : SplitRemote(task.DirTxt)) ftp.ChangeDir(c);
+    out.ok = true;
+  } catch (const std::exception& e) {
+    out.text = QString::fromUtf8(e.what()).remove(QLatin1String("\r\n"));
+  }
+  out.fingerprint = ftp.PeerFingerprint();
+  out.untrusted = ftp.peer_refused();
+  if (out.ok)
+    out.text = out.fingerprint.isEmpty()
+                   ? TTr::tr("Соединение установлено")
+                   : TTr::tr("Соединение установлено. Отпечаток сервера: %1").arg(out.fingerprint);
+  if (ftp.Connected()) ftp.Disconnect();
+  return out;
 }
 
 }  // namespace zem

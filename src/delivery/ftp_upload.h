@@ -8,6 +8,24 @@
 namespace zem {
 
 struct TArhRecord;
+class TZembrelNMFTP;
+
+// The client set up from the task's server settings (host, port, login,
+// proxy, FTP over TLS or SFTP with its key and host key), not yet
+// connected. Throws EFtpError for a port that is no number or a password or
+// passphrase that did not decrypt.
+void SetUpFtpClient(TZembrelNMFTP& ftp, const TArhRecord& task);
+
+// The editor's connection test: connects and logs in as the upload would,
+// enters DirTxt when it is set (making nothing) and disconnects. Blocking;
+// any thread; logs nothing.
+struct TFtpCheckOutcome {
+  bool ok = false;
+  QString text;            // what to show: success with the fingerprint, or the reason
+  QString fingerprint;     // of the server's certificate or host key, when one was seen
+  bool untrusted = false;  // refused for that certificate or key
+};
+TFtpCheckOutcome CheckFtpConnection(const TArhRecord& task);
 
 // Runs on the task's worker thread.
 //   archive_path: the finished archive file, or the copy-mode folder.

@@ -139,6 +139,12 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.DeepFTP = 15;
   r.WhatDeepFTP = 2;
   r.FTPPassive = true;
+  r.FTPProtocol = 1;
+  r.FTPSecurity = 2;
+  r.FTPCertSHA256 = QStringLiteral("AA:BB");
+  r.FTPKeyFile = QStringLiteral("/keys/id");
+  r.FTPKeyPassphrase = QStringLiteral("phrase");
+  r.FTPHostKeySHA256 = QStringLiteral("SHA256:xyz");
   r.BeforeRun = QStringLiteral("/bin/b-run");
   r.BeforeRunParam = QStringLiteral("b-param");
   r.BeforeRunDir = QStringLiteral("/b-dir");
@@ -258,6 +264,12 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"DeepFTP", 15},
       {"WhatDeepFTP", 2},
       {"FTPPassive", true},
+      {"FTPProtocol", 1},
+      {"FTPSecurity", 2},
+      {"FTPCertSHA256", QStringLiteral("AA:BB")},
+      {"FTPKeyFile", QStringLiteral("/keys/id")},
+      {"FTPKeyPassphrase", QStringLiteral("phrase")},
+      {"FTPHostKeySHA256", QStringLiteral("SHA256:xyz")},
       {"BeforeRun", QStringLiteral("/bin/b-run")},
       {"BeforeRunParam", QStringLiteral("b-param")},
       {"BeforeRunDir", QStringLiteral("/b-dir")},

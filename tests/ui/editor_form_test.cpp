@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "editor_test_util.h"
+#include "support/secure_servers.h"
 #include "ui/editor/editor_desktop.h"
 #include "ui/editor/form_task.h"
 #include "ui/editor/page_list.h"
@@ -325,6 +326,37 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
          r.ProxyPort = QStringLiteral("3128");
        },
        [](R& r) { r.ProxyServer = r.ProxyPort = QString(); }},
+      {"ftp over implicit tls with a pinned certificate",
+       [](R& r) {
+         r.CopyToFtp = true;
+         r.FTPSecurity = 2;
+         r.PortTxt = QStringLiteral("990");
+         r.FTPCertSHA256 = QStringLiteral("AB:CD:EF");
+       },
+       {}},
+      {"sftp with a key, its passphrase, a pinned host key and a folder from the root",
+       [](R& r) {
+         r.CopyToFtp = true;
+         r.FTPProtocol = 1;
+         r.PortTxt = QStringLiteral("2222");
+         r.DirTxt = QStringLiteral("/srv/backup");
+         r.FTPKeyFile = QStringLiteral("/home/u/.ssh/id_ed25519");
+         r.FTPKeyPassphrase = QStringLiteral("фраза");
+         r.FTPHostKeySHA256 = QStringLiteral("SHA256:abc");
+       },
+       {}},
+      {"sftp keeps no tls settings, ftp no ssh settings",
+       [](R& r) {
+         r.CopyToFtp = true;
+         r.FTPProtocol = 1;
+         r.FTPSecurity = 1;
+         r.FTPCertSHA256 = QStringLiteral("AB");
+         r.FTPKeyPassphrase = QStringLiteral("no key file, no passphrase");
+       },
+       [](R& r) {
+         r.FTPSecurity = 0;
+         r.FTPCertSHA256 = r.FTPKeyPassphrase = QString();
+       }},
       {"ftp off stores port 21 and nothing else",
        [](R& r) {
          r.HostTxt = QStringLiteral("ftp.local");
@@ -334,11 +366,16 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
          r.DirTxt = QStringLiteral("d");
          r.UseProxy = true;
          r.ProxyServer = QStringLiteral("proxy");
+         r.FTPProtocol = 1;
+         r.FTPKeyFile = QStringLiteral("/k");
+         r.FTPKeyPassphrase = QStringLiteral("p");
        },
        [](R& r) {
          r.PortTxt = QStringLiteral("21");
          r.HostTxt = r.UserTxt = r.PassTxt = r.DirTxt = r.ProxyServer = QString();
          r.UseProxy = false;
+         r.FTPProtocol = 0;
+         r.FTPKeyFile = r.FTPKeyPassphrase = QString();
        }},
       // Before and after programs.
       {"before program",
@@ -1149,6 +1186,69 @@ TEST_F(EditorFormTest, TabWalksEachPageInReadingOrder) {
                                        << " -> " << chain[i]->objectName().toStdString();
     }
   }
+}
+
+}  // namespace
+}  // namespace zem
+
+namespace zem {
+namespace {
+
+// "Проверить соединение" against a real sshd whose host key nobody knows:
+// the refusal shows the fingerprint and offers to pin it; pinned, the check
+// logs in and shows whom it reached. Choosing SFTP moved the port to 22.
+TEST_F(EditorFormTest, ConnectionCheckShowsTheHostKeyAndPinsIt) {
+  test::TSshServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  home_.Write("known_hosts", "");
+  TDeliverySettings s = DeliverySettings();
+  s.known_hosts_file = QString::fromStdString(home_.File("known_hosts"));
+  SetDeliverySettings(s);
+  const QString fingerprint = QString::fromStdString(server.host_fingerprint());
+
+  TArhRecord r = BaseTask();
+  r.CopyToFtp = true;
+  r.HostTxt = QStringLiteral("127.0.0.1");
+  r.UserTxt = QString::fromStdString(server.user().name());
+  r.PassTxt = QString::fromLatin1(test::TTestUser::password());
+  TFormTask dlg(context_);
+  dlg.SetRecord(r);
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
+  auto* port = Find<QLineEdit>(&dlg, QStringLiteral("PortTxt"));
+  EXPECT_EQ(port->text(), QStringLiteral("21"));
+  EXPECT_FALSE(Find<QLineEdit>(&dlg, QStringLiteral("FTPKeyFile"))->isEnabled());
+  Find<QComboBox>(&dlg, QStringLiteral("FTPProtocol"))->setCurrentIndex(1);
+  EXPECT_EQ(port->text(), QStringLiteral("22"));
+  EXPECT_TRUE(Find<QLineEdit>(&dlg, QStringLiteral("FTPKeyFile"))->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>(&dlg, QStringLiteral("FTPSecurity"))->isEnabled());
+  port->setText(QString::number(server.port()));
+
+  QString question;
+  test::TWhenShown pin(QStringLiteral("FtpPinQuestion"), [&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    question = box->text();
+    box->button(QMessageBox::Yes)->click();
+  });
+  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
+  ASSERT_TRUE(WaitFor([&] { return pin.Done(); }));
+  EXPECT_TRUE(question.contains(fingerprint)) << question.toStdString();
+  auto* pinned = Find<QLineEdit>(&dlg, QStringLiteral("FTPHostKeySHA256"));
+  ASSERT_TRUE(WaitFor([&] { return !pinned->text().isEmpty(); }));
+  EXPECT_EQ(pinned->text(), fingerprint);
+
+  QString answer;
+  test::TWhenShown ok(QStringLiteral("FtpCheckMessage"), [&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    answer = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
+  ASSERT_TRUE(WaitFor([&] { return ok.Done(); }));
+  EXPECT_TRUE(answer.startsWith(QStringLiteral("Соединение установлено"))) << answer.toStdString();
+  EXPECT_TRUE(answer.contains(fingerprint)) << answer.toStdString();
+  EXPECT_FALSE(answer.contains(QLatin1String("zpass")));
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "ui/editor/ftp_page.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "delivery/ftp_check.h"
 #include "ui/editor/editor_widgets.h"
 
 namespace zem {
@@ -79,6 +83,42 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
   deep_row->addStretch(1);
   g->addLayout(deep_row, 7, 0, 1, 5);
   g->addWidget(ftp_passive_, 8, 0, 1, 5);
+
+  // Protocol and protection; the fingerprints pin a server the system's
+  // store or known_hosts cannot vouch for.
+  ftp_protocol_ = NewCombo(QStringLiteral("FTPProtocol"), {QStringLiteral("FTP"), QStringLiteral("SFTP (SSH)")},
+                           ftp_group_);
+  ftp_security_ = NewCombo(QStringLiteral("FTPSecurity"),
+                           {tr("Без шифрования"), tr("Явный TLS (AUTH TLS)"), tr("Неявный TLS (порт 990)")},
+                           ftp_group_);
+  ftp_cert_sha256_ = Edit(ftp_group_, "FTPCertSHA256", tr("Отпечаток SHA-256 сертификата сервера"));
+  ftp_key_file_ = Edit(ftp_group_, "FTPKeyFile", tr("Закрытый ключ SSH; пусто - вход по паролю"));
+  ftp_key_passphrase_ = Edit(ftp_group_, "FTPKeyPassphrase", QString(), true);
+  ftp_host_key_sha256_ =
+      Edit(ftp_group_, "FTPHostKeySHA256", tr("Отпечаток ключа сервера; пусто - ~/.ssh/known_hosts"));
+  for (QLineEdit* e : {ftp_cert_sha256_, ftp_key_file_, ftp_key_passphrase_, ftp_host_key_sha256_})
+    e->setMaxLength(255);
+  auto* protocol_row = new QHBoxLayout;
+  protocol_row->addWidget(ftp_protocol_);
+  protocol_row->addWidget(Label(tr("Шифрование"), ftp_security_, ftp_group_));
+  protocol_row->addWidget(ftp_security_, 1);
+  g->addWidget(Label(tr("Протокол"), ftp_protocol_, ftp_group_), 9, 0);
+  g->addLayout(protocol_row, 9, 2, 1, 3);
+  g->addWidget(Label(tr("Сертификат"), ftp_cert_sha256_, ftp_group_), 10, 0);
+  g->addWidget(ftp_cert_sha256_, 10, 2, 1, 3);
+  g->addWidget(Label(tr("Файл ключа"), ftp_key_file_, ftp_group_), 11, 0);
+  g->addWidget(ftp_key_file_, 11, 2, 1, 3);
+  g->addWidget(Label(tr("Пароль ключа"), ftp_key_passphrase_, ftp_group_), 12, 0);
+  g->addWidget(ftp_key_passphrase_, 12, 2, 1, 3);
+  g->addWidget(Label(tr("Ключ сервера"), ftp_host_key_sha256_, ftp_group_), 13, 0);
+  g->addWidget(ftp_host_key_sha256_, 13, 2, 1, 3);
+  ftp_check_ = new QPushButton(tr("Проверить соединение"), ftp_group_);
+  ftp_check_->setObjectName(QStringLiteral("FtpCheckButton"));
+  auto* check_row = new QHBoxLayout;
+  check_row->addWidget(ftp_check_);
+  check_row->addStretch(1);
+  g->addLayout(check_row, 14, 0, 1, 5);
+  ftp_check_run_ = new TFtpCheckRun(this);
   g->setColumnStretch(2, 1);
   v->addWidget(ftp_group_);
   v->addStretch(1);
@@ -86,11 +126,71 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
   connect(copy_to_ftp_, &QCheckBox::toggled, this, &TFtpPage::FtpRule);
   connect(use_proxy_, &QCheckBox::toggled, this, &TFtpPage::ProxyRule);
   connect(target_prefix5_, &QLineEdit::textChanged, this, &TFtpPage::FtpDepthRule);
+  connect(ftp_protocol_, &QComboBox::currentIndexChanged, this, [this] { ProtocolRule(true); });
+  connect(ftp_security_, &QComboBox::currentIndexChanged, this, [this] { ProtocolRule(true); });
+  connect(ftp_check_, &QPushButton::clicked, this, &TFtpPage::CheckConnection);
+  connect(ftp_check_run_, &TFtpCheckRun::Finished, this, &TFtpPage::CheckFinished);
+}
+
+void TFtpPage::ProtocolRule(bool changed) {
+  const bool sftp = ftp_protocol_->currentIndex() == 1;
+  const int security = ftp_security_->currentIndex();
+  ftp_security_->setEnabled(!sftp);
+  ftp_cert_sha256_->setEnabled(!sftp && security > 0);
+  ftp_passive_->setEnabled(!sftp);
+  for (QLineEdit* e : {ftp_key_file_, ftp_key_passphrase_, ftp_host_key_sha256_}) e->setEnabled(sftp);
+  if (loading_ || !changed) return;
+  const QString port = port_txt_->text().trimmed();
+  if (port.isEmpty() || port == QLatin1String("21") || port == QLatin1String("22") || port == QLatin1String("990"))
+    port_txt_->setText(sftp ? QStringLiteral("22") : security == 2 ? QStringLiteral("990") : QStringLiteral("21"));
+}
+
+void TFtpPage::CheckConnection() {
+  TArhRecord r;
+  r.HostTxt = host_txt_->text();
+  r.PortTxt = port_txt_->text();
+  r.UserTxt = user_txt_->text();
+  r.PassTxt = pass_txt_->text();
+  const bool sftp = ftp_protocol_->currentIndex() == 1;
+  r.DirTxt = sftp ? dir_txt_->text().trimmed() : CleanFtpFolder(dir_txt_->text());
+  r.UseProxy = use_proxy_->isChecked();
+  r.ProxyServer = proxy_server_->text();
+  r.ProxyPort = proxy_port_->text();
+  r.FTPPassive = ftp_passive_->isChecked();
+  r.FTPProtocol = sftp ? 1 : 0;
+  r.FTPSecurity = std::max(0, ftp_security_->currentIndex());
+  r.FTPCertSHA256 = ftp_cert_sha256_->text().trimmed();
+  r.FTPKeyFile = ftp_key_file_->text().trimmed();
+  r.FTPKeyPassphrase = ftp_key_passphrase_->text();
+  r.FTPHostKeySHA256 = ftp_host_key_sha256_->text().trimmed();
+  if (ftp_check_run_->Start(r)) ftp_check_->setEnabled(false);
+}
+
+void TFtpPage::CheckFinished(bool ok, const QString& text, const QString& fingerprint, bool untrusted) {
+  ftp_check_->setEnabled(true);
+  const bool sftp = ftp_protocol_->currentIndex() == 1;
+  if (!ok && untrusted && !fingerprint.isEmpty()) {
+    QMessageBox box(QMessageBox::Question, tr("Проверить соединение"),
+                    text + QStringLiteral("\n\n") +
+                        tr("Отпечаток сервера:\n%1\n\nЕсли он совпадает с отпечатком, который показывает сам "
+                           "сервер, его можно закрепить. Закрепить?")
+                            .arg(fingerprint),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FtpPinQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes) (sftp ? ftp_host_key_sha256_ : ftp_cert_sha256_)->setText(fingerprint);
+    return;
+  }
+  QMessageBox box(ok ? QMessageBox::Information : QMessageBox::Critical, tr("Проверить соединение"), text,
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("FtpCheckMessage"));
+  box.exec();
 }
 
 void TFtpPage::ApplyRules() {
   FtpRule();
   FtpDepthRule();
+  ProtocolRule(false);
 }
 
 void TFtpPage::FtpRule() {

@@ -9,6 +9,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace zem {
@@ -25,6 +26,12 @@ class TFtpPage : public TEditorPage {
   void FtpRule();
   void ProxyRule();
   void FtpDepthRule();
+  // The protocol and its protection: which of their fields apply, and, when
+  // the user changed them, the port that goes with them while the port
+  // still is another's default.
+  void ProtocolRule(bool changed);
+  void CheckConnection();
+  void CheckFinished(bool ok, const QString& text, const QString& fingerprint, bool untrusted);
 
   bool disable_deep_when_no_prefix_;
   QCheckBox* copy_to_ftp_;
@@ -43,6 +50,14 @@ class TFtpPage : public TEditorPage {
   QSpinBox* deep_ftp_;
   QComboBox* what_deep_ftp_;
   QCheckBox* ftp_passive_;
+  QComboBox* ftp_protocol_;
+  QComboBox* ftp_security_;
+  QLineEdit* ftp_cert_sha256_;
+  QLineEdit* ftp_key_file_;
+  QLineEdit* ftp_key_passphrase_;
+  QLineEdit* ftp_host_key_sha256_;
+  QPushButton* ftp_check_;
+  class TFtpCheckRun* ftp_check_run_;
 };
 
 }  // namespace zem

@@ -1021,6 +1021,14 @@
         <translation>The metrics file was not written: %1</translation>
     </message>
     <message>
+        <source>Соединение установлено</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Соединение установлено. Отпечаток сервера: %1</source>
+        <translation>Connected. The server&apos;s fingerprint: %1</translation>
+    </message>
+    <message>
         <source>Ошибка при выполнении %1: %2</source>
         <translation>The run of %1 failed: %2</translation>
     </message>
@@ -2897,6 +2905,68 @@ its priority can be set here</translation>
     <message>
         <source>&amp;Шифрование</source>
         <translation>En&amp;cryption</translation>
+    </message>
+    <message>
+        <source>Без шифрования</source>
+        <translation>No encryption</translation>
+    </message>
+    <message>
+        <source>Явный TLS (AUTH TLS)</source>
+        <translation>Explicit TLS (AUTH TLS)</translation>
+    </message>
+    <message>
+        <source>Неявный TLS (порт 990)</source>
+        <translation>Implicit TLS (port 990)</translation>
+    </message>
+    <message>
+        <source>Отпечаток SHA-256 сертификата сервера</source>
+        <translation>SHA-256 fingerprint of the server&apos;s certificate</translation>
+    </message>
+    <message>
+        <source>Закрытый ключ SSH; пусто - вход по паролю</source>
+        <translation>SSH private key; empty: log in with the password</translation>
+    </message>
+    <message>
+        <source>Отпечаток ключа сервера; пусто - ~/.ssh/known_hosts</source>
+        <translation>The server&apos;s host key fingerprint; empty: ~/.ssh/known_hosts</translation>
+    </message>
+    <message>
+        <source>Шифрование</source>
+        <translation>Encryption</translation>
+    </message>
+    <message>
+        <source>Протокол</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>Сертификат</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <source>Файл ключа</source>
+        <translation>Key file</translation>
+    </message>
+    <message>
+        <source>Пароль ключа</source>
+        <translation>Key passphrase</translation>
+    </message>
+    <message>
+        <source>Ключ сервера</source>
+        <translation>Host key</translation>
+    </message>
+    <message>
+        <source>Проверить соединение</source>
+        <translation>Test the connection</translation>
+    </message>
+    <message>
+        <source>Отпечаток сервера:
+%1
+
+Если он совпадает с отпечатком, который показывает сам сервер, его можно закрепить. Закрепить?</source>
+        <translation>The server&apos;s fingerprint:
+%1
+
+If it matches the fingerprint the server itself shows, it can be pinned. Pin it?</translation>
     </message>
     <message>
         <source>Внешние архиваторы</source>
