@@ -13,7 +13,8 @@ check_begin check_package "${1:-build}"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zembrel share/zembrel/zip.EMC share/zembrel/7z.EMC share/applications/zembrel.desktop \
-  share/icons/hicolor/scalable/apps/zembrel.svg share/man/man1/zembrel.1 share/doc/zembrel/README.md; do
+  share/icons/hicolor/scalable/apps/zembrel.svg share/man/man1/zembrel.1.gz share/doc/zembrel/README.md \
+  share/doc/zembrel/copyright share/doc/zembrel/changelog.gz share/metainfo/zembrel.metainfo.xml; do
   [ -e "$prefix/$f" ] || fail "missing after install: $f"
 done
 # Whatever the build puts beside the program to be found there (language
@@ -24,14 +25,23 @@ for f in "$build"/*.ENG "$build"/*.EN "$build"/*.qm "$build"/*.html; do
 done
 shopt -u nullglob
 desktop-file-validate "$prefix/share/applications/zembrel.desktop" || fail "the desktop entry is not valid"
-warnings=$(preconv "$prefix/share/man/man1/zembrel.1" | groff -man -Tutf8 -ww -z 2>&1)
+appstreamcli validate --no-net "$prefix/share/metainfo/zembrel.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  fail "the AppStream metainfo is not valid: $(cat "$work/appstream.log")"
+warnings=$(zcat "$prefix/share/man/man1/zembrel.1.gz" | preconv | groff -man -Tutf8 -ww -z 2>&1)
 [ -z "$warnings" ] || fail "the manual page has faults: $warnings"
+# man in the C locale renders for plain ASCII: no text it cannot show.
+warnings=$(LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man1/zembrel.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man zembrel in the C locale warns: $warnings"
 
 # ---- the package
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
 deb=$(echo "$work"/pkg/zembrel_*.deb)
 [ -f "$deb" ] || fail "cpack made no package"
+# The package is kept in the build folder, where the README says it is.
+cp "$deb" "$build/"
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian finds errors: $(cat "$work/lintian.log")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6widgets6 libcurl4 libssl3 zlib1g; do
   grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
@@ -83,4 +93,4 @@ done
 [ "$(unzip -Z1 "$work/out/Ext_2026_01_05.zip" | sed 's|.*/src/||' | LC_ALL=C sort | tr '\n' ' ')" = \
   "NOTES a.txt sub/b.txt " ] || fail "the shipped zip definition packed: $(unzip -Z1 "$work/out/Ext_2026_01_05.zip")"
 [ ! -e "$root/usr/bin/ArhTasks.bpd" ] || fail "the program wrote into its own folder"
-echo "check_package: the installed tree and $(basename "$deb") are complete and run"
+echo "check_package: the installed tree and $build/$(basename "$deb") are complete, pass lintian and run"

@@ -15,9 +15,10 @@ packages=(
   qt6-translations-l10n qt6-l10n-tools qt6-svg-dev
   openbox trayer xdotool x11-utils imagemagick
   libdeflate-dev libisal-dev pigz
-  dpkg-dev
-  desktop-file-utils
-  groff-base
+  dpkg-dev file lintian
+  desktop-file-utils appstream
+  groff-base man-db
+  systemd
   openssl ca-certificates exim4-daemon-light libssh2-1-dev vsftpd openssh-server openssh-client passwd
   prometheus-node-exporter curl dbus dbus-bin
 )

@@ -23,8 +23,13 @@ namespace fs = std::filesystem;
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
+// Whether a private mount namespace can be made here and mounted in: some
+// containers let unshare -m start but cannot make "/" private or mount.
 bool MountNamespacesWork() {
-  return Tool({"unshare", "-m", "--propagation", "private", "true"}).exit_code == 0;
+  const TTempDir probe;
+  return Tool({"unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs", "-o", "size=64k", "none",
+               probe.path()})
+             .exit_code == 0;
 }
 
 // Runs zembrel with args inside a private mount namespace: `setup` makes the
@@ -47,7 +52,7 @@ platform::TRunOutcome RunWithMounts(const TProgramHome& home, const std::string&
 class TargetsFurtherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!MountNamespacesWork()) GTEST_SKIP() << "needs private mount namespaces (unshare -m)";
+    if (!MountNamespacesWork()) GTEST_SKIP() << "needs private mount namespaces with mounts (unshare -m)";
     home_.AddEnvironment("ZEMBREL_FAKE_NOW=2026-03-31 12:00:00");
     home_.dir().Write("home/Zembrel.ini", "[Options]\nDeleteinRecucledBin=0\n");
     data_ = home_.dir().File("data");

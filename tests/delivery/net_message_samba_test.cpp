@@ -14,6 +14,7 @@
 #include "delivery/net_message.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "support/missing_tool.h"
 #include "support/loopback_servers.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
@@ -36,9 +37,9 @@ class NetMessageSambaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "smbd needs root";
-    if (test::TSambaServer::Program().empty()) GTEST_SKIP() << "smbd is not installed (Debian package samba)";
+    if (test::TSambaServer::Program().empty()) ZEM_SKIP_FOR_MISSING("smbd is not installed (Debian package samba)");
     const std::string smbclient = Which("smbclient");
-    if (smbclient.empty()) GTEST_SKIP() << "smbclient is not installed (Debian package smbclient)";
+    if (smbclient.empty()) ZEM_SKIP_FOR_MISSING("smbclient is not installed (Debian package smbclient)");
     std::string error;
     ASSERT_TRUE(server_.Start(&error)) << error;
 

@@ -218,14 +218,17 @@ TEST_F(RotationTest, RotatedFolderWithReadOnlyFileAndOutwardLinks) {
   }
   // Root removes read-only entries anyway; the case proves something only
   // for an ordinary user, so the same test body runs again as nobody.
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  const std::string cmd =
-      "setpriv --reuid=nobody --regid=nogroup --clear-groups env ZEMBREL_UNPRIVILEGED_DIR=" + dir_.path() +
-      " " + fs::read_symlink("/proc/self/exe").string() +
-      " --gtest_filter=RotationTest.UnprivilegedFolderSeries >/dev/null 2>&1";
+  // In /tmp, not below our own $TMPDIR, which may be closed to nobody; the
+  // child's temporary folders go there too.
+  const test::TTempDir shared("/tmp");
+  ASSERT_EQ(chmod(shared.path().c_str(), 0777), 0);
+  const std::string cmd = "setpriv --reuid=nobody --regid=nogroup --clear-groups env TMPDIR=" + shared.path() +
+                          " ZEMBREL_UNPRIVILEGED_DIR=" + shared.path() + " " +
+                          fs::read_symlink("/proc/self/exe").string() +
+                          " --gtest_filter=RotationTest.UnprivilegedFolderSeries >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  EXPECT_TRUE(platform::PathExists(dir_.File("nobody/c/F_2/a.txt")));
-  EXPECT_FALSE(platform::PathExists(dir_.File("nobody/c/F_1")));
+  EXPECT_TRUE(platform::PathExists(shared.File("nobody/c/F_2/a.txt")));
+  EXPECT_FALSE(platform::PathExists(shared.File("nobody/c/F_1")));
 }
 
 TEST_F(RotationTest, UnprivilegedFolderSeries) {

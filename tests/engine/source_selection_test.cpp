@@ -21,6 +21,7 @@
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/process.h"
+#include "support/missing_tool.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -692,7 +693,7 @@ TEST(NetworkShareSamba, ChildConnect) {
 TEST(NetworkShareSamba, ConnectsARealShare) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for private namespaces";
   for (const char* p : {"smbd", "smbpasswd", "smbnetfs", "fusermount", "unshare", "ip", "python3"})
-    if (!Available(p)) GTEST_SKIP() << p << " is not installed";
+    if (!Available(p)) ZEM_SKIP_FOR_MISSING(p << " is not installed");
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   test::TTempDir dir;
   char exe[4096];

@@ -35,10 +35,12 @@ void WriteFile(const std::string& path, const std::string& data) {
 }
 
 // Runs one test of this binary in a child with a command put in front
-// (setpriv, unshare); the child finds its folder in ZEMBREL_CHILD_DIR.
+// (setpriv, unshare); the child finds its folder in ZEMBREL_CHILD_DIR and
+// makes its temporary folders there.
 int RunChild(const std::string& wrapper, const std::string& test, const std::string& dir) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string cmd = wrapper + " env ZEMBREL_CHILD_DIR=" + dir + " " + self + " --gtest_filter=" + test +
+  const std::string cmd = wrapper + " env TMPDIR=" + dir + " ZEMBREL_CHILD_DIR=" + dir + " " + self +
+                          " --gtest_filter=" + test +
                           " >" + dir + "/child.log 2>&1";
   return std::system(cmd.c_str());
 }
@@ -165,17 +167,18 @@ TEST_F(TargetsTest, DeliveryFailureAndSuccessWithRotation) {
 // the old copy stays. Root ignores permissions, so this runs as nobody.
 TEST_F(TargetsTest, ReadOnlyTargetKeepsOldCopy) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to start a child as nobody";
-  WriteFile(dir_.File("ro/main/A.zip"), "new");
-  WriteFile(dir_.File("ro/t2/A.zip"), "old copy");
-  ASSERT_EQ(chmod(dir_.File("ro").c_str(), 0777), 0);
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(dir_.File("ro/t2").c_str(), 0555), 0);
+  // In /tmp, not below our own $TMPDIR, which may be closed to nobody.
+  const test::TTempDir ro("/tmp");
+  WriteFile(ro.File("main/A.zip"), "new");
+  WriteFile(ro.File("t2/A.zip"), "old copy");
+  ASSERT_EQ(chmod(ro.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(ro.File("t2").c_str(), 0555), 0);
   EXPECT_EQ(RunChild("setpriv --reuid=nobody --regid=nogroup --clear-groups", "TargetsTest.ChildReadOnly",
-                     dir_.File("ro")),
+                     ro.path()),
             0)
-      << ReadFile(dir_.File("ro/child.log"));
-  EXPECT_EQ(ReadFile(dir_.File("ro/t2/A.zip")), "old copy");
-  EXPECT_FALSE(platform::PathExists(dir_.File("ro/t2/A.~tm")));
+      << ReadFile(ro.File("child.log"));
+  EXPECT_EQ(ReadFile(ro.File("t2/A.zip")), "old copy");
+  EXPECT_FALSE(platform::PathExists(ro.File("t2/A.~tm")));
 }
 
 TEST_F(TargetsTest, ChildReadOnly) {

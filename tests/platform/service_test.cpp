@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/process.h"
+#include "support/missing_tool.h"
 #include "support/service_stand_in.h"
 #include "support/temp_dir.h"
 
@@ -185,7 +186,7 @@ TEST(Service, RemoveKeepsGoingWhenDisableFails) {
 // a blank and a percent sign.
 TEST(Service, WrittenUnitPassesSystemdAnalyzeVerify) {
   if (!OnPath("systemd-analyze"))
-    GTEST_SKIP() << "systemd-analyze is not installed; the unit is not verified";
+    ZEM_SKIP_FOR_MISSING("systemd-analyze is not installed; the unit is not verified");
   TServiceStandIn systemctl;
   TTempDir dir;
   const std::string program = dir.File("my apps 100%/zembrel");
@@ -203,7 +204,7 @@ TEST(Service, WrittenUnitPassesSystemdAnalyzeVerify) {
 // The real systemctl, confined to a folder by --root, enables and disables
 // the unit as written.
 TEST(Service, RealSystemctlEnablesTheUnitUnderARoot) {
-  if (!OnPath("systemctl")) GTEST_SKIP() << "systemctl is not installed";
+  if (!OnPath("systemctl")) ZEM_SKIP_FOR_MISSING("systemctl is not installed");
   TTempDir root;
   std::filesystem::create_directories(root.File("etc/systemd/system"));
   const TServiceSettings saved = ServiceSettings();

@@ -8,9 +8,13 @@
 
 namespace zem::test {
 
-TTempDir::TTempDir() {
+TTempDir::TTempDir() : TTempDir([] {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zembrel-test-XXXXXX";
+  return std::string(base && *base ? base : "/tmp");
+}()) {}
+
+TTempDir::TTempDir(const std::string& base) {
+  std::string tmpl = base + "/zembrel-test-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }

@@ -8,6 +8,9 @@ namespace zem::test {
 class TTempDir {
  public:
   TTempDir();
+  // Below base instead of $TMPDIR: for a folder another user (a child run
+  // as nobody) must reach, which a private $TMPDIR would keep out.
+  explicit TTempDir(const std::string& base);
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;

@@ -115,7 +115,7 @@ TEST_F(TMainWindow, GridRowsShowTheCellTextsAndAnEmptyListOneBlankRow) {
                                  {"DeleteWhenArhivMoreThan", "7"}}) +
         ManualTaskSection(1002, {{"Description", "Почта"}}));
   TTaskGridModel* model = window_->GridModel();
-  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   ASSERT_EQ(model->rowCount(), 2);
   ASSERT_EQ(model->columnCount(), 11);
   for (int row = 0; row < 2; ++row)
@@ -137,6 +137,17 @@ TEST_F(TMainWindow, GridRowsShowTheCellTextsAndAnEmptyListOneBlankRow) {
   EXPECT_EQ(model->rowCount(), 1) << "an empty list keeps one blank row";
   EXPECT_EQ(model->index(0, kColNumber).data().toString(), QString());
   EXPECT_EQ(window_->CurrentTask(), nullptr);
+
+  // The blank row taken by a first task, a second one added, the list
+  // sorted: the tester checks every signal on the way.
+  for (int number : {1003, 1004}) {
+    TArhRecord r = NewTaskRecord(app_->Options());
+    r.Number = number;
+    app_->Tasks().Add(r);
+  }
+  EXPECT_EQ(model->rowCount(), 2);
+  emit window_->Grid()->horizontalHeader()->sectionClicked(kColNumber);
+  EXPECT_EQ(model->index(0, kColNumber).data().toString(), QStringLiteral("1004"));
 }
 
 TEST_F(TMainWindow, HeaderClicksSortAsTextAndWriteTheKeysEveryTime) {

@@ -129,6 +129,10 @@ TZembrel_MainForm::TZembrel_MainForm(TZembrelApp& app, QWidget* parent)
 
 TZembrel_MainForm::~TZembrel_MainForm() {
   if (LogWriter() && LogWriter()->Pane() == log_model_) LogWriter()->SetPane(nullptr);
+  // The grid's viewport still has events while the children go: none may
+  // reach the empty-list line through a half-destroyed grid.
+  grid_->viewport()->removeEventFilter(this);
+  empty_line_ = nullptr;
 }
 
 QAction* TZembrel_MainForm::MakeAction(const char* name, const QString& caption, const QString& hint,
