@@ -118,6 +118,9 @@ xvfb_display() {
   DISPLAY=":$(head -1 "$tmp/display")"
   export DISPLAY
   xauth -q add "$DISPLAY" . "$cookie"
+  # The display number can be out before the server takes clients on a
+  # busy machine; a window manager started then gives up at once.
+  wait_for 30 sh -c 'xprop -root >/dev/null 2>&1' || fail "Xvfb does not answer on $DISPLAY"
 }
 
 # xvfb_wm: openbox, waited for until it manages the screen.
