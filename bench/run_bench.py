@@ -35,10 +35,13 @@ resident memory):
   update L  zip_bench -u and 7z u on copies of one archive of tiny200/ in
             which 1 % of the files changed, against cp then sync;
   memory    zip_bench -1 on a sparse file of G GiB (default 20): peak memory
-            must not grow with the input.
+            must not grow with the input;
+  password  zip_bench -6, -0 and one core with AES-256 (-A -P) beside the
+            same without a password, and -6 with the traditional cipher.
 
 Prints medians and the ratios the writer's goals are stated in. Every archive
-made is checked with unzip -t. Needs zip, unzip, 7z, pigz, tar, taskset.
+made is checked with unzip -t (an AES one with 7z t). Needs zip, unzip, 7z,
+pigz, tar, taskset.
 """
 
 import argparse
@@ -211,9 +214,11 @@ def timed(argv, cwd=None, out_file=None):
 
 
 class Tool:
-    def __init__(self, name, argv, output=None, cwd=None, stdout_to=None, prepare=None, archive=True):
+    def __init__(self, name, argv, output=None, cwd=None, stdout_to=None, prepare=None, archive=True,
+                 check=None):
         self.name, self.argv, self.output, self.cwd = name, argv, output, cwd
         self.stdout_to, self.prepare, self.archive = stdout_to, prepare, archive
+        self.check = check or ["unzip", "-tqq"]  # the reader that tests the archive
         self.times, self.rss, self.size = [], [], None
 
     def run(self):
@@ -300,7 +305,10 @@ def main():
     if not os.path.exists(tar):
         run_checked(["tar", "-cf", tar] + top, cwd=corpus)
     o = lambda n: os.path.join(out, n)
-    ours = lambda level, dest: [zip_bench, "-r", f"-{level}", dest, corpus + "/*.*"]
+    ours = lambda level, dest, *opts: [zip_bench, "-r", f"-{level}", *opts, dest, corpus + "/*.*"]
+    pw = "bench pass"
+    aes = ("-A", "-P", pw)
+    aes_check = ["7z", "t", "-bso0", f"-p{pw}"]
     ours_t = lambda src, dest, extra=(): [zip_bench, "-r", "-6", *extra, dest, src + "/*.*"]
     pin = ["taskset", "-c", str(min(os.sched_getaffinity(0)))]
 
@@ -348,7 +356,13 @@ def main():
         "ours6_1": Tool("taskset zip_bench -6", pin + ours(6, o("ours6-1.zip")), o("ours6-1.zip")),
         "pigz1": Tool("taskset pigz -6 -p 1 (tar)", pin + ["pigz", "-6", "-p", "1", "-c", tar],
                       stdout_to=o("corpus1.tar.gz"), archive=False),
+        "ours6_aes": Tool("zip_bench -6 AES-256", ours(6, o("ours6a.zip"), *aes), o("ours6a.zip"), check=aes_check),
+        "ours6_pk": Tool("zip_bench -6 traditional", ours(6, o("ours6p.zip"), "-P", pw), o("ours6p.zip"),
+                         check=["unzip", "-tqq", "-P", pw]),
+        "ours6_1_aes": Tool("taskset zip_bench -6 AES-256", pin + ours(6, o("ours6-1a.zip"), *aes), o("ours6-1a.zip"),
+                            check=aes_check),
         "ours0": Tool("zip_bench -0", ours(0, o("ours0.zip")), o("ours0.zip")),
+        "ours0_aes": Tool("zip_bench -0 AES-256", ours(0, o("ours0a.zip"), *aes), o("ours0a.zip"), check=aes_check),
         "cp": Tool("cp -r", ["cp", "-r", corpus, o("copy")], o("copy"), archive=False),
         # The writer makes its archive durable (fsync) before it counts as
         # done; these copies do the same, for a like-for-like comparison.
@@ -415,7 +429,7 @@ def main():
 
     for t in tools.values():
         if t.archive and t.output != empty_zip:
-            r = subprocess.run(["unzip", "-tqq", t.output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            r = subprocess.run(t.check + [t.output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if r.returncode != 0:
                 sys.exit(f"unzip -t rejects {t.output}:\n{r.stdout.decode(errors='replace')}")
     log("unzip -t: every archive tests clean")
@@ -445,6 +459,10 @@ def main():
         ("level 6: ours / 7-Zip ZIP deflate", T["ours6"] / T["7z"], "(about 0.33)"),
         ("one core: ours / pigz -p 1", T["ours6_1"] / T["pigz1"], "<= 0.9"),
         ("one core: size ours / Info-ZIP", S["ours6_1"] / S["infozip6"], "<= 1.01"),
+        ("AES-256, level 6: ours AES / ours plain", T["ours6_aes"] / T["ours6"], "(close to 1)"),
+        ("traditional, level 6: ours / ours plain", T["ours6_pk"] / T["ours6"], ""),
+        ("AES-256, one core: ours AES / ours plain", T["ours6_1_aes"] / T["ours6_1"], ""),
+        ("AES-256, stored: ours AES / ours plain", T["ours0_aes"] / T["ours0"], ""),
         ("stored: ours / cp -r", T["ours0"] / T["cp"], "<= 1.3"),
         ("stored: ours / cp -r then sync", T["ours0"] / T["cp_sync"], "(both durable)"),
         ("update 1 %: ours / 7z u", T["ours_u"] / T["7z_u"], "< 1.0"),
@@ -466,7 +484,7 @@ def main():
         ("update L 1 %: ours / cp then sync", T["L_ours_u"] / T["L_cp_sync"], "<= 3.0"),
     ]
     for name, value, goal in rows:
-        print(f"  {name:42} {value:6.3f}   goal {goal}")
+        print(f"  {name:42} {value:6.3f}   " + (f"goal {goal}" if goal else ""))
     if big:
         print(f"  {'peak memory on ' + str(args.big_gib) + ' GiB of input':42} {big[1] / 1024:6.0f} MiB")
 

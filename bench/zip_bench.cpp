@@ -1,7 +1,7 @@
 // zip_bench: packs files with the program's own ZIP writer, for benchmarks
 // and for anyone who wants to pack a folder with it.
 //
-//   zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] [-T threads] ARCHIVE ITEM...
+//   zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-A] [-D] [-T threads] ARCHIVE ITEM...
 //
 // ITEM is what a task puts into the writer's file list: a file, a folder
 // ending in "/" (a folder entry), or a folder followed by a name mask such
@@ -30,11 +30,12 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-D] [-T threads] ARCHIVE ITEM...\n"
+    "usage: zip_bench [-0..-9] [-r] [-u|-R|-F] [-P password|-P -] [-A] [-D] [-T threads] ARCHIVE ITEM...\n"
     "  -0..-9  store (0) or deflate level (default 6)\n"
     "  -r      recurse into subfolders, names relative to each item's folder\n"
     "  -u      update an existing archive (default), -R replace, -F freshen\n"
     "  -P      encrypt with this password; \"-\" reads it from the first line of stdin\n"
+    "  -A      with -P: AES-256 (WinZip AE-2) instead of the traditional cipher\n"
     "  -D      add folder entries while recursing\n"
     "  -T      threads that read and compress (ZipThreads; default 0: every processor)\n"
     "  ITEM    a file, a folder ending in \"/\", or a folder with a mask: /data/*.*\n";
@@ -43,6 +44,7 @@ struct TArgs {
   int level = 6;
   bool recurse = false;
   bool dir_entries = false;
+  bool aes = false;
   int threads = 0;
   bool action_given = false;
   zem::zip::TZipAction action = zem::zip::TZipAction::zaUpdate;
@@ -72,6 +74,8 @@ int ParseArgs(int argc, char** argv, TArgs* args) {
       args->recurse = true;
     } else if (a == "-D") {
       args->dir_entries = true;
+    } else if (a == "-A") {
+      args->aes = true;
     } else if (a == "-u" || a == "-R" || a == "-F") {
       const zem::zip::TZipAction action = a == "-u"   ? zem::zip::TZipAction::zaUpdate
                                           : a == "-R" ? zem::zip::TZipAction::zaReplace
@@ -106,6 +110,7 @@ int ParseArgs(int argc, char** argv, TArgs* args) {
     args->items.emplace_back(argv[i]);
   }
   if (args->items.empty()) return Usage("nothing to pack");
+  if (args->aes && args->password.empty()) return Usage("-A needs -P");
   return kExitOk;
 }
 
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
   zip.PackLevel = args.level;
   zip.ZipAction = args.action;
   zip.Password = args.password;
+  zip.Encryption = args.aes ? zem::zip::TZipEncryption::kAes256 : zem::zip::TZipEncryption::kPkware;
   zip.Recurse = args.recurse;
   zip.AddDirEntriesOnRecurse = args.dir_entries;
   zip.Threads = args.threads;

@@ -279,6 +279,9 @@ TTaskFormValues LoadTaskForm(const TArhRecord& r, const TTaskFormContext& contex
   TLoadFields load{r, v, now};
   ForEachTaskFormField(load);
   v.LabelNum = r.Number;
+  // The cipher matters only once there is a password: a task that gets its
+  // first one here gets AES-256, as a new task does.
+  if (r.Password.isEmpty()) v.ArhEncryption = kArhEncryptionAes256;
   v.RadioButton2 = !r.IfArhiveExistDeleteOld;
   v.ComboIFError = v.RadioButton2 ? Item(r.IfArhiveExistAction, 3) : 0;
   v.groups.fn = {r.fnFileName,  r.fnDirName,    r.fnAttributes, r.fnSize,

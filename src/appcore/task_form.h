@@ -13,6 +13,7 @@
 #include <array>
 
 #include "core/moment.h"
+#include "tasks/arh_record.h"
 
 namespace zem {
 
@@ -206,6 +207,7 @@ struct TTaskFormValues {
   std::array<TTargetRow, 4> targets;
   QString ArhPassword1;
   QString ArhPassword2;
+  int ArhEncryption{kArhEncryptionAes256};  // the list's item is the key's value
   bool RadioButton2{false};  // "Произвести следующее действие"
   int ComboIFError{0};
   // Page 3.

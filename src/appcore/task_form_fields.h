@@ -188,6 +188,8 @@ void ForEachTaskFormField(V& v) {
           S::kAfterSourceChecks, TAsIs{});
   v.Field("ArhPassword1", ZEM_FORM_MEMBER(ArhPassword1), &R::Password, S::kAfterNetPasswordCheck, TAsIs{});
   v.Field("ArhPassword2", ZEM_FORM_MEMBER(ArhPassword2), &R::Password, S::kByRule, TAsIs{});
+  v.Field("ArhEncryption", ZEM_FORM_MEMBER(ArhEncryption), &R::ArhEncryption, S::kAfterArhPasswordCheck,
+          TItemOf<2, kArhEncryptionAes256>{});
   v.Control("ComboIFError", ZEM_FORM_MEMBER(ComboIFError));
   // FTP: the server's settings are stored only while copying to it is on.
   v.Field("CopyToFtp", ZEM_FORM_MEMBER(CopyToFtp), &R::CopyToFtp, S::kAfterSourceChecks, TAsIs{});

@@ -17,6 +17,8 @@ std::vector<TTaskLogLine> ScanTaskLog(const TTaskFormContext& context, int task)
   // The scan reads a copy, so the writer can go on appending meanwhile.
   QFile::remove(scratch);
   if (!QFile::copy(log, scratch)) return lines;
+  // The copy takes the log's rights, which an older log may have had wide.
+  QFile::setPermissions(scratch, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   QFile file(scratch);
   if (!file.open(QIODevice::ReadOnly)) return lines;
   const QString text = DecodeFileText(file.readAll());

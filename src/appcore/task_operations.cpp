@@ -187,8 +187,12 @@ QString TTaskOperations::TaskLogExtractPath() const {
 
 QString TTaskOperations::WriteTaskLogExtract(int number, const std::function<void()>& between_lines) {
   const QString path = TaskLogExtractPath();
+  // Made anew, private from its first byte: an open descriptor of an older
+  // extract with wider rights sees nothing of this one.
+  QFile::remove(path);
   QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return path;
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return path;
   QFile in(LogFilePath());
   if (!in.open(QIODevice::ReadOnly)) return path;
   // "[12]" is not found in "[123]": the brackets close the number.

@@ -23,6 +23,9 @@ enum TSeverity { kLogError = 0, kLogWarning = 1, kLogInfo = 2 };
 
 inline constexpr char kLogFileName[] = "Zembrel.log";
 inline constexpr char kLogBackupFileName[] = "Zembrel.lbk";
+// The log and its extracts are the user's own: a line may name what an
+// outside party said back (a server's reply) or where the secrets lie.
+inline constexpr unsigned kLogFileMode = 0600;
 // The longest line handed to the writer; the rest of a longer line is cut.
 inline constexpr int kMaxLogLineLength = 1000;
 

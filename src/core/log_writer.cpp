@@ -23,7 +23,7 @@ void TLogWriter::WriteLogLine(const QString& line, int colour) {
   const TLogSettings settings = LogOptions();
   const std::string path = log_path_.toStdString();
   const platform::Status s =
-      platform::AppendToFile(path, (line + QStringLiteral("\r\n")).toUtf8().toStdString());
+      platform::AppendToFile(path, (line + QStringLiteral("\r\n")).toUtf8().toStdString(), kLogFileMode);
   if (!s.ok()) {
     if (!failing_) {
       failing_ = true;
@@ -47,7 +47,7 @@ void TLogWriter::WriteLogLine(const QString& line, int colour) {
 }
 
 bool TLogWriter::Clear() {
-  const platform::Status s = platform::WriteFileDurably(log_path_.toStdString(), std::string());
+  const platform::Status s = platform::WriteFileDurably(log_path_.toStdString(), std::string(), kLogFileMode);
   if (pane_) pane_->Clear();
   if (s.ok()) failing_ = false;
   return s.ok();

@@ -183,6 +183,7 @@ void RunParallel(std::vector<size_t> order, int threads, const std::function<voi
 
 void SetUpReader(zip::TZipReader& reader, const TReadSettings& s) {
   reader.password = s.password;
+  reader.aes_decryptor = s.aes_decryptor;
 }
 
 }  // namespace

@@ -67,12 +67,14 @@ using TProgress = std::function<void(int64_t done, int64_t total)>;
 
 struct TReadSettings {
   std::string password;
+  zip::TDecryptorFactory aes_decryptor = zip::MakeAesDecryptor;
   int threads = 0;  // 0: every usable processor
   const std::atomic<bool>* cancel = nullptr;
   TProgress progress;  // called from the worker threads, serialised
 };
 
-// The password of the task's archives.
+// The password of the task's archives and the decryption schemes the
+// reader needs beyond PKWARE's traditional one.
 TReadSettings TaskReadSettings(const TArhRecord& task);
 
 // Reads every entry of the archive: structure, sizes, CRC-32, decryption.

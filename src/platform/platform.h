@@ -71,7 +71,13 @@ Status WriteFileDurably(const std::string& path, const std::string& contents, un
 // Removes the temporary files WriteFileDurably left for path when a process
 // was killed in the middle of a write (their writer no longer runs).
 void RemoveStaleDurableTemps(const std::string& path);
-Status AppendToFile(const std::string& path, const std::string& data);
+// Appends to path, creating it with mode. A mode without rights for the
+// group and others (0600) is also given to an existing file with wider
+// rights: the file may hold secrets.
+Status AppendToFile(const std::string& path, const std::string& data, unsigned mode = 0644);
+// Takes the group's and others' rights away from a file that holds
+// secrets (0600 for an ordinary file).
+Status MakePrivate(const std::string& path);
 Status RemoveFile(const std::string& path);
 // rename(2): atomic replacement of an existing target.
 Status RenamePath(const std::string& from, const std::string& to);

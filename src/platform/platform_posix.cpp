@@ -220,12 +220,23 @@ void RemoveStaleDurableTemps(const std::string& path) {
   closedir(dir);
 }
 
-Status AppendToFile(const std::string& path, const std::string& data) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+Status AppendToFile(const std::string& path, const std::string& data, unsigned mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode);
   if (fd < 0) return Status::FromErrno(path, errno);
+  struct stat st;
+  if ((mode & 077) == 0 && fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+    fchmod(fd, st.st_mode & 07700);
   Status s = WriteAll(fd, data.data(), data.size(), path);
   if (close(fd) != 0 && s.ok()) s = Status::FromErrno(path, errno);
   return s;
+}
+
+Status MakePrivate(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return Status::FromErrno(path, errno);
+  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), st.st_mode & 07700) != 0)
+    return Status::FromErrno(path, errno);
+  return Status::Ok();
 }
 
 Status RemoveFile(const std::string& path) {

@@ -179,6 +179,8 @@ TConvertResult ConvertOldTaskFile(TArhList& list, const TOptions& options) {
     if (platform::PathExists(bak)) (void)platform::RemoveFile(bak);
     platform::Status s = platform::RenamePath(dat, bak);
     if (!s.ok()) throw TConversionError(s.message());
+    // The backup holds the old passwords, like the task file.
+    (void)platform::MakePrivate(bak);
     std::string bytes;
     s = platform::ReadWholeFile(bak, &bytes);
     if (!s.ok()) throw TConversionError(s.message());

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "zip/zip_format.h"
+#include "zip/zip_reader.h"
 
 namespace zem::zip {
 
@@ -54,10 +55,12 @@ void HmacPads(const uint8_t* key, size_t n, SHA_CTX* inner, SHA_CTX* outer) {
   OPENSSL_cleanse(opad, sizeof(opad));
 }
 
-const EVP_CIPHER* Aes256Ecb() {
+const EVP_CIPHER* AesEcb(size_t key_size) {
   // Fetched once: an implicit fetch at every entry's start costs a lookup.
-  static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
-  return cipher;
+  static EVP_CIPHER* const ciphers[3] = {EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr),
+                                         EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr),
+                                         EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr)};
+  return key_size == 16 ? ciphers[0] : key_size == 24 ? ciphers[1] : key_size == 32 ? ciphers[2] : nullptr;
 }
 
 Status CipherError() { return Status::Error(EIO, "AES: the cipher cannot run"); }
@@ -170,8 +173,8 @@ void THmacSha1::Final(uint8_t* out) {
 
 // ---- CTR -------------------------------------------------------------------------------
 
-TAesCtr::TAesCtr(const uint8_t* key) {
-  const EVP_CIPHER* cipher = Aes256Ecb();
+TAesCtr::TAesCtr(const uint8_t* key, size_t key_size) {
+  const EVP_CIPHER* cipher = AesEcb(key_size);
   if (!cipher) return;
   ctx_ = EVP_CIPHER_CTX_new();
   if (ctx_ && (EVP_EncryptInit_ex(ctx_, cipher, nullptr, key, nullptr) != 1 ||
@@ -351,6 +354,59 @@ Status TAesDecryptStage::Close() {
     st = dec_.Finish(reinterpret_cast<const uint8_t*>(mac_.data()));
   Status closed = next_->Close();
   return st.ok() ? closed : st;
+}
+
+// ---- The reader's decryption -----------------------------------------------------------
+
+namespace {
+
+// Any strength, as 7-Zip and bsdtar also write 128 and 192 bits: the salt is
+// half the key, the derivation gives both keys and the verifier.
+class TAesEntryDecryptor : public TEntryDecryptor {
+ public:
+  TAesEntryDecryptor(std::string password, size_t key_size)
+      : password_(std::move(password)), key_size_(key_size) {}
+  ~TAesEntryDecryptor() override { OPENSSL_cleanse(password_.data(), password_.size()); }
+  size_t HeaderSize() const override { return key_size_ / 2 + kAesVerifierSize; }
+  size_t TrailerSize() const override { return kAesMacSize; }
+  bool Begin(const uint8_t* header) override {
+    uint8_t out[2 * kAesKeySize + kAesVerifierSize];
+    const size_t salt = key_size_ / 2;
+    Pbkdf2HmacSha1(password_, header, salt, kAesIterations, out, 2 * key_size_ + kAesVerifierSize);
+    const bool match = CRYPTO_memcmp(out + 2 * key_size_, header + salt, kAesVerifierSize) == 0;
+    if (match) {
+      ctr_ = std::make_unique<TAesCtr>(out, key_size_);
+      hmac_ = std::make_unique<THmacSha1>(out + key_size_, key_size_);
+    }
+    OPENSSL_cleanse(out, sizeof(out));
+    return match && ctr_->ok();
+  }
+  void Decrypt(uint8_t* data, size_t n) override {
+    hmac_->Update(data, n);
+    ctr_->Apply(data, data, n);
+  }
+  bool End(const uint8_t* trailer) override {
+    uint8_t full[kShaDigest];
+    hmac_->Final(full);
+    return CRYPTO_memcmp(full, trailer, kAesMacSize) == 0;
+  }
+
+ private:
+  std::string password_;
+  size_t key_size_;
+  std::unique_ptr<TAesCtr> ctr_;
+  std::unique_ptr<THmacSha1> hmac_;
+};
+
+}  // namespace
+
+std::unique_ptr<TEntryDecryptor> MakeAesDecryptor(const TReadEntry& entry, const std::string& password,
+                                                  std::string* error) {
+  if (entry.aes_strength < 1 || entry.aes_strength > 3) {
+    if (error) *error = "AES of unknown strength " + std::to_string(entry.aes_strength);
+    return nullptr;
+  }
+  return std::make_unique<TAesEntryDecryptor>(password, static_cast<size_t>(8 + 8 * entry.aes_strength));
 }
 
 }  // namespace zem::zip

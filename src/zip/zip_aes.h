@@ -21,12 +21,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "zip/zip_format.h"
 #include "zip/zip_stream.h"
 
 namespace zem::zip {
 
-inline constexpr uint16_t kMethodAes = 99;
-inline constexpr uint16_t kAesExtraId = 0x9901;
 // Readers that know AES expect at least version 5.1 in its entries.
 inline constexpr uint16_t kVersionNeededAes = 51;
 inline constexpr size_t kAesKeySize = 32;
@@ -87,7 +86,8 @@ class THmacSha1 {
 // same operation.
 class TAesCtr {
  public:
-  explicit TAesCtr(const uint8_t* key);
+  // key_size 16, 24 or 32 (AES-128, -192, -256).
+  explicit TAesCtr(const uint8_t* key, size_t key_size = kAesKeySize);
   ~TAesCtr();
   TAesCtr(const TAesCtr&) = delete;
   TAesCtr& operator=(const TAesCtr&) = delete;

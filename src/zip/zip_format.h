@@ -23,6 +23,11 @@ inline constexpr uint32_t kZip64EndSig = 0x06064B50;
 inline constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 inline constexpr uint32_t kDataDescriptorSig = 0x08074B50;
 inline constexpr uint16_t kZip64ExtraId = 0x0001;
+inline constexpr uint16_t kMethodStored = 0;
+inline constexpr uint16_t kMethodDeflated = 8;
+// WinZip AES: the method of the headers; the real one is in the 0x9901 block.
+inline constexpr uint16_t kMethodAes = 99;
+inline constexpr uint16_t kAesExtraId = 0x9901;
 inline constexpr uint16_t kExtTimeExtraId = 0x5455;
 inline constexpr uint16_t kUnicodePathExtraId = 0x7075;
 // Version made by: 5.0 on MS-DOS (names in CP866), 2.0 on host 11 (names

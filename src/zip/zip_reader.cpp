@@ -63,20 +63,6 @@ class TPkDecryptor : public TEntryDecryptor {
   uint8_t check_;
 };
 
-class TAesEntryDecryptor : public TEntryDecryptor {
- public:
-  explicit TAesEntryDecryptor(std::string password) : password_(std::move(password)) {}
-  size_t HeaderSize() const override { return kAesHeaderSize; }
-  size_t TrailerSize() const override { return kAesMacSize; }
-  bool Begin(const uint8_t* header) override { return dec_.Start(password_, header).ok(); }
-  void Decrypt(uint8_t* data, size_t n) override { dec_.Decrypt(data, data, n); }
-  bool End(const uint8_t* trailer) override { return dec_.Finish(trailer).ok(); }
-
- private:
-  std::string password_;
-  TAesDecryptor dec_;
-};
-
 struct TDecompressorHolder {
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   ~TDecompressorHolder() { libdeflate_free_decompressor(d); }
@@ -105,10 +91,6 @@ std::unique_ptr<TEntryDecryptor> MakePkDecryptor(const TReadEntry& entry, const 
   const uint8_t check = (entry.flags & kFlagDataDescriptor) ? static_cast<uint8_t>(entry.dos_time >> 8)
                                                             : static_cast<uint8_t>(entry.crc32 >> 24);
   return std::make_unique<TPkDecryptor>(password, check);
-}
-
-std::unique_ptr<TEntryDecryptor> MakeAesDecryptor(const std::string& password) {
-  return std::make_unique<TAesEntryDecryptor>(password);
 }
 
 Status TZipReader::Open(const std::string& path) {
@@ -183,12 +165,6 @@ TEntryOutcome TZipReader::ReadEntry(size_t index, const TEntrySink& sink, const 
     if (got != n) return Fail(TEntryError::kData, "the archive ends inside the entry");
     return {};
   };
-  auto CheckTrailer = [&read_at](TEntryDecryptor& c, uint64_t at) -> TEntryOutcome {
-    std::vector<uint8_t> t(c.TrailerSize());
-    if (TEntryOutcome o = read_at(at, t.data(), t.size()); !o.ok()) return o;
-    if (!c.End(t.data())) return Fail(TEntryError::kAuthentication, "authentication failed");
-    return {};
-  };
   auto canceled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
   // The local header: only its length matters, the directory holds the rest.
@@ -205,16 +181,16 @@ TEntryOutcome TZipReader::ReadEntry(size_t index, const TEntrySink& sink, const 
   std::unique_ptr<TEntryDecryptor> crypt;
   if (e.encrypted && !e.is_dir) {
     if (password.empty()) return Fail(TEntryError::kNoPassword, "encrypted, no password given");
+    std::string error;
     if (e.aes) {
-      if (e.aes_strength != 3)
-        return Fail(TEntryError::kUnsupported, "AES with " + std::to_string(64 + 64 * e.aes_strength) +
-                                                   "-bit keys is not supported");
-      crypt = MakeAesDecryptor(password);
+      if (!aes_decryptor) return Fail(TEntryError::kUnsupported, "AES encryption is not supported");
+      crypt = aes_decryptor(e, password, &error);
     } else if (e.flags & 0x0040) {
       return Fail(TEntryError::kUnsupported, "strong encryption is not supported");
     } else {
       crypt = MakePkDecryptor(e, password);
     }
+    if (!crypt) return Fail(TEntryError::kUnsupported, error.empty() ? "unknown encryption" : error);
     const size_t hs = crypt->HeaderSize(), ts = crypt->TrailerSize();
     if (payload < hs + ts) return Fail(TEntryError::kData, "encrypted data too short");
     std::vector<uint8_t> h(hs);
@@ -251,11 +227,6 @@ TEntryOutcome TZipReader::ReadEntry(size_t index, const TEntrySink& sink, const 
     std::vector<uint8_t> in(static_cast<size_t>(payload));
     if (TEntryOutcome o = read_at(pos, in.data(), in.size()); !o.ok()) return o;
     if (crypt) crypt->Decrypt(in.data(), in.size());
-    // Altered cipher text says so before it is inflated into garbage.
-    if (crypt && crypt->TrailerSize() > 0) {
-      if (TEntryOutcome o = CheckTrailer(*crypt, pos + payload); !o.ok()) return o;
-      crypt.reset();
-    }
     // One byte more than promised shows an entry that is longer than said.
     std::vector<uint8_t> out(static_cast<size_t>(want) + 1);
     size_t got = 0;
@@ -306,8 +277,11 @@ TEntryOutcome TZipReader::ReadEntry(size_t index, const TEntrySink& sink, const 
     }
     if (out_total != want) return Fail(TEntryError::kSize, "less data than the directory says");
   }
-  if (crypt && crypt->TrailerSize() > 0)
-    if (TEntryOutcome o = CheckTrailer(*crypt, pos + payload); !o.ok()) return o;
+  if (crypt && crypt->TrailerSize() > 0) {
+    std::vector<uint8_t> t(crypt->TrailerSize());
+    if (TEntryOutcome o = read_at(pos + payload, t.data(), t.size()); !o.ok()) return o;
+    if (!crypt->End(t.data())) return Fail(TEntryError::kAuthentication, "authentication failed");
+  }
   if (e.check_crc && crc != e.crc32) return Fail(TEntryError::kCrc, "CRC error");
   return {};
 }

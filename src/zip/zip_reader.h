@@ -15,13 +15,10 @@
 
 #include "platform/file_stream.h"
 #include "platform/platform.h"
-#include "zip/zip_aes.h"
 #include "zip/zip_format.h"
 
 namespace zem::zip {
 
-inline constexpr uint16_t kMethodStored = 0;
-inline constexpr uint16_t kMethodDeflated = 8;
 
 // One entry as its central header describes it, decoded.
 struct TReadEntry {
@@ -65,11 +62,18 @@ class TEntryDecryptor {
   virtual bool End(const uint8_t* /*trailer*/) { return true; }
 };
 
+// Makes the decryption of an encrypted entry with the password; null, with
+// *error set, when it cannot (an unknown scheme).
+using TDecryptorFactory = std::function<std::unique_ptr<TEntryDecryptor>(
+    const TReadEntry& entry, const std::string& password, std::string* error)>;
+
 // APPNOTE's traditional PKWARE decryption; the header's last byte is checked
 // against the CRC (or, with a data descriptor, the DOS time).
 std::unique_ptr<TEntryDecryptor> MakePkDecryptor(const TReadEntry& entry, const std::string& password);
-// WinZip's AES (256-bit keys): the verifier at the start, the code at the end.
-std::unique_ptr<TEntryDecryptor> MakeAesDecryptor(const std::string& password);
+// WinZip AES of 128, 192 or 256 bits (AE-1 and AE-2; zip_aes.h): Begin
+// checks the password verifier, End the authentication code.
+std::unique_ptr<TEntryDecryptor> MakeAesDecryptor(const TReadEntry& entry, const std::string& password,
+                                                  std::string* error);
 
 enum class TEntryError {
   kNone,
@@ -109,9 +113,10 @@ class TZipReader {
   const std::vector<TReadEntry>& Entries() const { return entries_; }
   bool AnyEncrypted() const;
 
-  // The password of encrypted entries (PKWARE's traditional encryption or
-  // AES-256); set before reading.
+  // The password of encrypted entries, and the decryption of AES entries
+  // (PKWARE's traditional one is built in); set before reading.
   std::string password;
+  TDecryptorFactory aes_decryptor = MakeAesDecryptor;
 
   // Reads the data of one entry, giving the plain bytes to sink (which may
   // be empty: then the data are only checked), and checks the size and the

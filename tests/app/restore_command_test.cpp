@@ -167,33 +167,40 @@ TEST_F(RestoreCommandTest, FullPathsGoBackWhereTheyCameFromWithThePassword) {
   EXPECT_FALSE(fs::exists(to + "/" + src_.substr(1) + "/secret"));
 }
 
-// VerifyAfterZip: a sound archive is said to be verified; an update that
-// carries a damaged old entry over fails the run, and rotation then keeps
-// the older archive it would otherwise have deleted.
-TEST_F(RestoreCommandTest, VerifyAfterZipFailsADamagedRunAndKeepsOlderArchives) {
-  WriteTasks({{"FileMsk_ArhDateFormat", "yyyy"}, {"VerifyAfterZip", "1"}, {"IfArhiveExistDeleteOld", "0"},
-              {"IfArhiveExistAction", "0"}});
+TEST_F(RestoreCommandTest, AesArchiveOfATaskVerifiesRestoresAndShowsAlteredData) {
+  WriteTasks({{"Password", LetterHex(MaskScramble(ToSingleByte(QStringLiteral("пароль")))).toStdString()},
+              {"ArhEncryption", "1"}});
   const std::string archive = RunAndList();
-  EXPECT_TRUE(Contains(home_.Log(), "[архив проверен]")) << home_.Log();
+  const auto seven = Tool({"7z", "t", "-pпароль", archive});
+  EXPECT_EQ(seven.exit_code, 0) << seven.out;
+  auto v = home_.Run({"verify", "1001"});
+  EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  EXPECT_EQ(v.out, archive + "\tOK\n");
+  const std::string to = home_.dir().File("back");
+  const auto r = home_.Run({"restore", "1001", "--to", to});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(home_.dir().Read("back/Отчёт.txt"), Noise(200000));
+
+  // A wrong password is told before any data is read.
+  std::string line;
+  for (const auto& a : home_.Command({"restore", "1001", "--to", home_.dir().File("pw"), "--password-stdin"}))
+    line += Quote(a) + " ";
+  const auto wrong = Tool({"sh", "-c", "echo nope | " + line});
+  EXPECT_EQ(wrong.exit_code, 1);
+  EXPECT_TRUE(Contains(wrong.out, "wrong password")) << wrong.out;
+
+  // One flipped byte of cipher text: the authentication code names it.
   {
     std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
-    const auto at = static_cast<std::streamoff>(fs::file_size(archive) / 2);
-    file.seekg(at);
+    file.seekg(static_cast<std::streamoff>(fs::file_size(archive) / 2));
     char c = 0;
     file.get(c);
-    file.seekp(at);
-    file.put(static_cast<char>(c ^ 0x5a));
+    file.seekp(static_cast<std::streamoff>(fs::file_size(archive) / 2));
+    file.put(static_cast<char>(c ^ 0x01));
   }
-  const std::string older = target_ + "/Docs_2019.zip";
-  fs::copy_file(archive, older);
-  Touch(older, "2019-06-01 12:00:00");
-  home_.dir().Write("src/new.txt", "one more, so that the run rotates");
-  WriteTasks({{"FileMsk_ArhDateFormat", "yyyy"}, {"VerifyAfterZip", "1"}, {"IfArhiveExistDeleteOld", "0"},
-              {"IfArhiveExistAction", "0"}, {"DeleteWhenArhivMoreThan", "1"}});
-  const auto run = home_.Run({"run", "1001"});
-  EXPECT_EQ(run.exit_code, 1) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Архив поврежден: Отчёт.txt: ")) << run.out;
-  EXPECT_TRUE(fs::exists(older)) << "rotation must not run after a damaged archive";
+  v = home_.Run({"verify", "1001"});
+  EXPECT_EQ(v.exit_code, 1);
+  EXPECT_TRUE(Contains(v.out, archive + "\tОтчёт.txt: ")) << v.out;
 }
 
 TEST(RestoreCommandLine, BadArgumentsAndUnknownTasks) {

@@ -2,6 +2,7 @@
 // file and the log, which tasks they refuse, and the enabling of actions.
 #include "appcore/task_operations.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -250,9 +251,15 @@ TEST_F(TaskOperations, TheTaskLogHoldsOnlyThatTasksLines) {
   EXPECT_EQ(dir_.Read("home/Zembrel.lg~"),
             "01.02.2005 10:00:00:[12][I] twelve\r\n01.02.2005 10:00:02:[12][E] twelve again\r\n");
   EXPECT_GE(steps, 4) << "the window gets its events between lines";
-  // A new extract replaces the old one.
+  // A new extract replaces the old one, private also when the old one was
+  // readable by everyone.
+  const std::string extract = dir_.File("home/Zembrel.lg~");
+  ASSERT_EQ(chmod(extract.c_str(), 0644), 0);
   ops_->WriteTaskLogExtract(77);
   EXPECT_EQ(dir_.Read("home/Zembrel.lg~"), "");
+  struct stat st {};
+  ASSERT_EQ(stat(extract.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(SourceEntries, FoldersOfTheEntries) {

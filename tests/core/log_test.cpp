@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -146,6 +147,34 @@ TEST_F(LogTest, RotationByMaxLog) {
   const std::string last = dir_.Read("Zembrel.lbk");
   EXPECT_NE(last.find("second"), std::string::npos);
   EXPECT_EQ(last.find("first"), std::string::npos);
+}
+
+TEST_F(LogTest, LogFilesArePrivateAlsoWhenAnOlderLogWasNot) {
+  auto mode = [this](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(stat(dir_.File(name).c_str(), &st), 0) << name;
+    return st.st_mode & 0777;
+  };
+  // A log an older version left readable by everyone.
+  dir_.Write("Zembrel.log", "old line\r\n");
+  ASSERT_EQ(chmod(dir_.File("Zembrel.log").c_str(), 0644), 0);
+  AddToLog(kLogInfo, 1, "a line");
+  EXPECT_EQ(mode("Zembrel.log"), 0600u);
+  EXPECT_NE(LogText().find("old line"), std::string::npos) << "appended to, not replaced";
+
+  TLogSettings s;
+  s.MaxLog = 0;  // every line rotates
+  SetLogOptions(s);
+  AddToLog(kLogInfo, 1, "rotated");
+  EXPECT_EQ(mode("Zembrel.lbk"), 0600u);
+  AddToLog(kLogInfo, 1, "new log");
+  ASSERT_TRUE(platform::PathExists(dir_.File("Zembrel.lbk")));
+  SetLogOptions(TLogSettings{});
+  AddToLog(kLogInfo, 1, "fresh");
+  EXPECT_EQ(mode("Zembrel.log"), 0600u) << "a log made anew";
+  ASSERT_EQ(chmod(dir_.File("Zembrel.log").c_str(), 0644), 0);
+  ASSERT_TRUE(ClearLog());
+  EXPECT_EQ(mode("Zembrel.log"), 0600u) << "a cleared log";
 }
 
 TEST_F(LogTest, PaneIsBoundedNewestFirstWithColours) {

@@ -262,9 +262,83 @@ TEST_F(RestoreTest, PasswordsAreCheckedAndUsed) {
       TReadSettings s;
       s.password = "s3cret";
       const std::string summary = VerifyArchive(archive, s).Summary();
-      EXPECT_EQ(summary, "a.txt: authentication failed");
+      // The code, or inflating the altered bytes, finds it first.
+      EXPECT_TRUE(summary == "a.txt: authentication failed" || summary == "a.txt: compressed data damaged")
+          << summary;
     }
   }
+}
+
+// AES archives of this writer (256 bits), of 7-Zip (128 and 256) and of
+// bsdtar: verified with the password, refused without it or with another,
+// restored byte for byte; a changed byte fails the authentication.
+TEST_F(RestoreTest, AesArchivesOfEveryMakerAreReadWithTheirPassword) {
+  tmp_.Write("src/a.txt", test::MixedBytes(50000, 3));
+  tmp_.Write("src/sub/b.bin", test::MixedBytes(3 << 20, 4));
+  tmp_.Write("src/empty.txt", "");
+  const std::string src = tmp_.File("src");
+  struct TMaker {
+    const char* name;
+    std::string command;  // empty: this writer
+  } makers[] = {
+      {"ours", ""},
+      {"7z AES-128", "7z a -tzip -bd -mem=AES128 -ppw ARCHIVE . >/dev/null"},
+      {"7z AES-256", "7z a -tzip -bd -mem=AES256 -ppw ARCHIVE . >/dev/null"},
+      {"bsdtar", "bsdtar --format zip --options zip:encryption=aes256 --passphrase pw -cf ARCHIVE ."},
+  };
+  for (const TMaker& m : makers) {
+    SCOPED_TRACE(m.name);
+    const std::string archive = tmp_.File(std::string("aes-") + m.name + ".zip");
+    if (m.command.empty()) {
+      zip::TArhVCLZip z;
+      z.SetZipName(archive);
+      z.SourceFolders = {src + "/"};
+      z.SetStorePaths(true);
+      z.Recurse = true;
+      z.Password = "pw";
+      z.Encryption = zip::TZipEncryption::kAes256;
+      z.FilesList = {src + "/*.*"};
+      ASSERT_EQ(z.Zip(), 3);
+    } else {
+      std::string cmd = m.command;
+      cmd.replace(cmd.find("ARCHIVE"), 7, test::Quote(archive));
+      const auto made = RunCommand({"sh", "-c", "cd " + test::Quote(src) + " && " + cmd});
+      ASSERT_EQ(made.exit_code, 0) << made.output;
+    }
+    for (const char* password : {"", "wrong"}) {
+      TReadSettings s;
+      s.password = password;
+      const TVerifyReport bad = VerifyArchive(archive, s);
+      EXPECT_FALSE(bad.ok()) << password;
+    }
+    TReadSettings s;
+    s.password = "pw";
+    EXPECT_TRUE(VerifyArchive(archive, s).ok()) << VerifyArchive(archive, s).Summary();
+    TRestoreRequest r;
+    r.archive = archive;
+    r.destination = tmp_.File(std::string("to-") + m.name);
+    r.read.password = "pw";
+    EXPECT_TRUE(RestoreArchive(r).ok());
+    for (const char* name : {"a.txt", "sub/b.bin", "empty.txt"})
+      EXPECT_TRUE(tmp_.Read(std::string("to-") + m.name + "/" + name) == tmp_.Read(std::string("src/") + name))
+          << name;
+  }
+  // A changed byte in the middle of the large entry's cipher text.
+  const std::string ours = tmp_.File("aes-ours.zip");
+  {
+    std::fstream file(ours, std::ios::in | std::ios::out | std::ios::binary);
+    const auto at = static_cast<std::streamoff>(fs::file_size(ours) / 2);
+    file.seekg(at);
+    char c = 0;
+    file.get(c);
+    file.seekp(at);
+    file.put(static_cast<char>(c ^ 0x01));
+  }
+  TReadSettings s;
+  s.password = "pw";
+  const TVerifyReport report = VerifyArchive(ours, s);
+  ASSERT_EQ(report.damaged.size(), 1u) << report.Summary();
+  EXPECT_EQ(report.damaged[0].name, "sub/b.bin");
 }
 
 // Names that climb out, absolute names, a link that leads out and a path

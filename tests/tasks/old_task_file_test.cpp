@@ -3,6 +3,8 @@
 #include "tasks/old_task_file.h"
 
 #include <QtEndian>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/moment.h"
@@ -144,6 +146,7 @@ TEST_F(OldTaskFileTest, ShouldConvertOnlyAnOldFileAlone) {
 
 TEST_F(OldTaskFileTest, ConvertsThreeRecordsWithTheirMaskLines) {
   home_.Write("ArhTasks.dat", ThreeRecords());
+  ASSERT_EQ(chmod(home_.File("ArhTasks.dat").c_str(), 0644), 0);  // as a copy from Windows comes
   home_.Write("ArhTasks.bak", "an older backup");
   home_.Write("Zembrel.FM1", "C:\\docs\\*.doc;C:\\mail\r\n");
   TArhList list(Home());
@@ -165,6 +168,12 @@ TEST_F(OldTaskFileTest, ConvertsThreeRecordsWithTheirMaskLines) {
   EXPECT_TRUE(errors_.empty());
   EXPECT_FALSE(platform::PathExists(home_.File("ArhTasks.dat")));
   EXPECT_EQ(home_.Read("ArhTasks.bak"), ThreeRecords());
+  // The backup and the new task file hold the passwords: private.
+  for (const char* name : {"ArhTasks.bak", "ArhTasks.bpd"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(home_.File(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
 
   // What the next start reads.
   TArhList loaded(Home());

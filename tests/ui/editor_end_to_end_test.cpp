@@ -64,6 +64,7 @@ TEST_F(TEditorEndToEnd, NewTaskThroughWizardAndEditorThenARealArchive) {
   EXPECT_EQ(TaskKey(1002, "FileMsk2_Prefix"), "Docs_");
   EXPECT_EQ(TaskKey(1002, "Description"), "Документы в архив");
   EXPECT_EQ(TaskKey(1002, "IsActive"), "1");
+  EXPECT_EQ(TaskKey(1002, "ArhEncryption"), "1") << "a password given later encrypts with AES-256";
   FlushLog();
   EXPECT_NE(Log().find("[1002][I] Задание добавлено"), std::string::npos) << Log();
   EXPECT_NE(Log().find("[1002][I] Задание изменено"), std::string::npos) << Log();

@@ -123,6 +123,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.FileMsk3_ArhDateFormat = QStringLiteral("YY3");
   r.FileMsk4_ArhDateFormat = QStringLiteral("YY4");
   r.Password = QStringLiteral("pass-zip");
+  r.ArhEncryption = kArhEncryptionPkware;
   r.IfArhiveExistDeleteOld = false;
   r.IfArhiveExistAction = 2;
   r.CopyToFtp = true;
@@ -249,6 +250,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"FileMsk4", QStringLiteral("YY4")},
       {"ArhPassword1", QStringLiteral("pass-zip")},
       {"ArhPassword2", QStringLiteral("pass-zip")},
+      {"ArhEncryption", 0},
       {"ComboIFError", 2},
       {"CopyToFtp", true},
       {"HostTxt", QStringLiteral("host.example")},

@@ -69,7 +69,11 @@ TEST(EditorRules, LogScanReadsWindowsTextAndSurvivesAMissingLog) {
   // "Ошибка" in Windows-1251, as the Windows program wrote its log.
   tmp.Write("Zembrel.log",
             "01.02.2004 10:00:00:[7][E] \xCE\xF8\xE8\xE1\xEA\xE0\r\n01.02.2004 10:00:01:[77][E] x\r\n");
+  ASSERT_EQ(chmod(tmp.File("Zembrel.log").c_str(), 0644), 0);
   const auto lines = ScanTaskLog(context, 7);
+  struct stat st {};
+  ASSERT_EQ(stat(tmp.File("Zembrel~.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the scratch copy is private whatever the log was";
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, QStringLiteral("01.02.2004 10:00:00:[7][E] Ошибка"));
   EXPECT_EQ(lines[0].colour, context.ColorError);
@@ -93,6 +97,40 @@ TEST_F(EditorStoreTest, AFailedCheckKeepsWhatWasStoredBeforeIt) {
   EXPECT_EQ(v.DirTxt, QStringLiteral("up")) << "the field shows the cleaned folder";
   EXPECT_EQ(r.Target, QStringLiteral("/backup")) << "not reached";
   EXPECT_EQ(r.Description, QStringLiteral("Документы"));
+}
+
+TEST_F(EditorStoreTest, AFirstArchivePasswordDefaultsToAesAndAStoredCipherIsKept) {
+  struct TCase {
+    const char* name;
+    QString stored_password;
+    int stored_cipher;
+    QString typed;       // into both password fields; "<differs>" makes them differ
+    int shown;           // what the list shows on load
+    int stored_after;    // ArhEncryption after OK
+  } cases[] = {
+      {"a stored task gets its first password", QString(), kArhEncryptionPkware, QStringLiteral("пароль"),
+       kArhEncryptionAes256, kArhEncryptionAes256},
+      {"a traditional password stays traditional", QStringLiteral("old"), kArhEncryptionPkware,
+       QStringLiteral("old"), kArhEncryptionPkware, kArhEncryptionPkware},
+      {"an AES password stays AES", QStringLiteral("pw"), kArhEncryptionAes256, QStringLiteral("pw"),
+       kArhEncryptionAes256, kArhEncryptionAes256},
+      {"passwords that differ store no cipher", QString(), kArhEncryptionPkware, QStringLiteral("<differs>"),
+       kArhEncryptionAes256, kArhEncryptionPkware},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArhRecord r = BaseTask();
+    r.Password = c.stored_password;
+    r.ArhEncryption = c.stored_cipher;
+    TTaskFormValues v = LoadTaskForm(r, context_, NowMoment());
+    EXPECT_EQ(v.ArhEncryption, c.shown);
+    const bool differ = c.typed == QStringLiteral("<differs>");
+    v.ArhPassword1 = differ ? QStringLiteral("one") : c.typed;
+    v.ArhPassword2 = differ ? QStringLiteral("two") : c.typed;
+    const TFormCheck check = StoreTaskForm(v, context_, r);
+    EXPECT_EQ(check.ok, !differ);
+    EXPECT_EQ(r.ArhEncryption, c.stored_after);
+  }
 }
 
 TEST_F(EditorStoreTest, AMailBodyThatCannotBeWrittenDoesNotStopOk) {

@@ -54,7 +54,8 @@ TTargetsPage::TTargetsPage(bool disable_deep_when_no_prefix, QWidget* parent)
   v->addLayout(name);
 
   arh_password_group_ = Group(tr("Пароль для создания архива"), page, "GroupArhPassword");
-  auto* pl = new QHBoxLayout(arh_password_group_);
+  auto* pg = new QVBoxLayout(arh_password_group_);
+  auto* pl = new QHBoxLayout;
   arh_password1_ = Edit(arh_password_group_, "ArhPassword1", tr("Введите пароль"), true);
   arh_password1_->setMaxLength(100);
   arh_password2_ = Edit(arh_password_group_, "ArhPassword2", tr("Введите пароль"), true);
@@ -63,6 +64,17 @@ TTargetsPage::TTargetsPage(bool disable_deep_when_no_prefix, QWidget* parent)
   pl->addWidget(arh_password1_);
   pl->addWidget(Label(tr("Подтвержде&ние"), arh_password2_, arh_password_group_));
   pl->addWidget(arh_password2_);
+  pg->addLayout(pl);
+  // The item is the value of ArhEncryption; the note says who can open it.
+  QComboBox* cipher = NewCombo(QStringLiteral("ArhEncryption"),
+                               {tr("ZipCrypto (PKWARE): открывает любой распаковщик, но легко взламывается"),
+                                tr("AES-256: открывают 7-Zip и bsdtar, но не unzip (Info-ZIP)")},
+                               arh_password_group_);
+  cipher->setToolTip(tr("Способ шифрования файлов архива паролем"));
+  auto* cl = new QHBoxLayout;
+  cl->addWidget(Label(tr("&Шифрование"), cipher, arh_password_group_));
+  cl->addWidget(cipher, 1);
+  pg->addLayout(cl);
   v->addWidget(arh_password_group_);
 
   QGroupBox* where = Group(tr("Куда сохранять архивы (возможно несколько директорий)"), page, "GroupTargets");

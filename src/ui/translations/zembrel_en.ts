@@ -2938,6 +2938,22 @@ its priority can be set here</translation>
         <translation>All files (*.*)|*.*|*.exe;*.bat|*.exe;*.bat</translation>
     </message>
     <message>
+        <source>ZipCrypto (PKWARE): открывает любой распаковщик, но легко взламывается</source>
+        <translation>ZipCrypto (PKWARE): any unpacker opens it, but it is easily broken</translation>
+    </message>
+    <message>
+        <source>AES-256: открывают 7-Zip и bsdtar, но не unzip (Info-ZIP)</source>
+        <translation>AES-256: 7-Zip and bsdtar open it, Info-ZIP unzip does not</translation>
+    </message>
+    <message>
+        <source>Способ шифрования файлов архива паролем</source>
+        <translation>How the password encrypts the files of the archive</translation>
+    </message>
+    <message>
+        <source>&amp;Шифрование</source>
+        <translation>En&amp;cryption</translation>
+    </message>
+    <message>
         <source>Без шифрования</source>
         <translation>No encryption</translation>
     </message>
