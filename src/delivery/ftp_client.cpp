@@ -407,6 +407,7 @@ QStringList TZembrelNMFTP::ListNames() {
 
 std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
   std::vector<TFtpItem> items;
+  bool fell_back = false;
   if (mlsd_ != 0 && !Sftp()) {
     std::string body;
     Request r;
@@ -443,20 +444,7 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
       // that may not use it. LIST decides (and fails itself for a folder
       // that is not there). Once MLSD worked, a refusal is real.
       if (mlsd_ == 1 || last_reply_.empty() || last_reply_[0] != '5') throw;
-      std::string listing;
-      Request list;
-      list.url = FolderUrl(cwd_);
-      list.body = &listing;
-      Perform(list);
-      mlsd_ = 0;
-      items = ParseList(listing);
-      for (TFtpItem& item : items) {
-        if (item.is_folder) continue;
-        bool ok = false;
-        const TMoment t = FileTime(item.name, &ok);
-        if (ok) item.modified = t;
-      }
-      return items;
+      fell_back = true;
     }
   }
   std::string body;
@@ -464,6 +452,8 @@ std::vector<TFtpItem> TZembrelNMFTP::ListDetails() {
   r.url = FolderUrl(cwd_);
   r.body = &body;
   Perform(r);
+  // Only a listing that worked settles that the server goes without MLSD.
+  if (fell_back) mlsd_ = 0;
   items = ParseList(body);
   for (TFtpItem& item : items) {
     if (item.is_folder) continue;
