@@ -43,23 +43,34 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept {
   return *this;
 }
 
+namespace {
+// Opens path for reading without blocking on a FIFO and refuses anything
+// but a regular file; *st_out is the open file's own status.
+Status OpenRegularFile(const std::string& path, int* fd_out, struct stat* st_out) {
+  int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return Status::FromErrno("open " + path, errno);
+  if (::fstat(fd, st_out) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Status::FromErrno("stat " + path, err);
+  }
+  if (!S_ISREG(st_out->st_mode)) {
+    ::close(fd);
+    return Status::Error(S_ISDIR(st_out->st_mode) ? EISDIR : EINVAL, path + ": not a regular file");
+  }
+  *fd_out = fd;
+  return Status::Ok();
+}
+}  // namespace
+
 Status TReadFile::Open(const std::string& path) {
   Close();
   path_ = path;
   // O_NONBLOCK keeps a FIFO that slipped through from blocking the open; it
   // is refused just below and has no effect on regular files.
-  int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return Status::FromErrno("open " + path, errno);
+  int fd = -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return Status::FromErrno("stat " + path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path + ": not a regular file");
-  }
+  if (Status s = OpenRegularFile(path, &fd, &st); !s.ok()) return s;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
@@ -72,18 +83,9 @@ Status TReadFile::OpenDescribed(const std::string& path, TBusyProbe probe, TOpen
   // O_NONBLOCK keeps a FIFO from blocking the open and is left set: it
   // means nothing to the reads of a regular file, and clearing it would
   // cost two more calls per file.
-  int fd = OpenPathFd(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return Status::FromErrno("open " + path, errno);
+  int fd = -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return Status::FromErrno("stat " + path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path + ": not a regular file");
-  }
+  if (Status s = OpenRegularFile(path, &fd, &st); !s.ok()) return s;
   facts->size = st.st_size;
   facts->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   facts->mode = st.st_mode & 07777;
