@@ -1,13 +1,25 @@
 # Precompiled headers: the standard library, Qt and GoogleTest headers that
-# nearly every file includes are parsed once per target instead of once per
-# file, which roughly halves the build on a small machine.
+# nearly every file includes are parsed once instead of once per file, which
+# roughly halves the build on a small machine. Each set of headers is
+# precompiled by the first target that asks for it and reused by the others:
+# a precompiled header takes 60 to 180 MB, and one per target filled the disk
+# of a small build machine three builds over.
 set(ZEMBREL_PCH_STD <algorithm> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
-set(ZEMBREL_PCH_QT <QByteArray> <QCoreApplication> <QDir> <QFileInfo> <QObject> <QString> <QStringList> <QTimer>)
-set(ZEMBREL_PCH_WIDGETS <QAction> <QApplication> <QDialog> <QLabel> <QLayout> <QMessageBox> <QPushButton> <QWidget>)
-set(ZEMBREL_PCH_TEST <gtest/gtest.h>)
-function(zembrel_pch target)
-  if(ZEMBREL_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+set(ZEMBREL_PCH_QT ${ZEMBREL_PCH_STD} <QByteArray> <QCoreApplication> <QDir> <QFileInfo> <QObject> <QString> <QStringList> <QTimer>)
+set(ZEMBREL_PCH_WIDGETS ${ZEMBREL_PCH_QT} <QAction> <QApplication> <QDialog> <QLabel> <QLayout> <QMessageBox> <QPushButton> <QWidget>)
+set(ZEMBREL_PCH_TEST ${ZEMBREL_PCH_QT} <gtest/gtest.h>)
+set(ZEMBREL_PCH_UITEST ${ZEMBREL_PCH_WIDGETS} <gtest/gtest.h>)
+# zembrel_pch(target STD|QT|WIDGETS|TEST|UITEST)
+function(zembrel_pch target kind)
+  if(NOT ZEMBREL_PCH)
+    return()
+  endif()
+  get_property(_host GLOBAL PROPERTY ZEMBREL_PCH_HOST_${kind})
+  if(_host)
+    target_precompile_headers(${target} REUSE_FROM ${_host})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ZEMBREL_PCH_${kind}})
+    set_property(GLOBAL PROPERTY ZEMBREL_PCH_HOST_${kind} ${target})
   endif()
 endfunction()
 
@@ -20,9 +32,9 @@ function(zembrel_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(name STREQUAL "zem_platform" OR name STREQUAL "zem_zip")
-    zembrel_pch(${name} ${ZEMBREL_PCH_STD})
+    zembrel_pch(${name} STD)
   else()
-    zembrel_pch(${name} ${ZEMBREL_PCH_STD} ${ZEMBREL_PCH_QT})
+    zembrel_pch(${name} QT)
   endif()
 endfunction()
 
@@ -37,7 +49,7 @@ function(zembrel_test_binary name)
   # private_home.cpp: the tests never reach the user's own home folder.
   add_executable(${name} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/private_home.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  zembrel_pch(${name} ${ZEMBREL_PCH_STD} ${ZEMBREL_PCH_QT} ${ZEMBREL_PCH_TEST})
+  zembrel_pch(${name} TEST)
   target_compile_definitions(${name} PRIVATE
     ZEMBREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ZEMBREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
