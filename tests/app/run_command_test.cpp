@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/as_nobody.h"
 #include "support/program_runner.h"
 
 namespace zem::test {
@@ -223,11 +224,11 @@ TEST(RunCommand, ARunWhoseBookingCannotBeSavedExitsOne) {
     fs::permissions(f.home.dir().path(),
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(f.home.home(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    argv = AsNobody(f.home.Command({"run", "1001"}));
   } else {
     fs::permissions(f.home.home(), fs::perms::owner_read | fs::perms::owner_exec);
+    argv = f.home.Command({"run", "1001"});
   }
-  for (const auto& a : f.home.Command({"run", "1001"})) argv.push_back(a);
   platform::TProcessOptions options;
   options.output = platform::TChildOutput::kCapture;
   const auto r = platform::RunToEnd(argv, options, 60000);

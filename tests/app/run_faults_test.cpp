@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/as_nobody.h"
 #include "support/program_runner.h"
 
 namespace zem::test {
@@ -179,8 +180,7 @@ TEST(RunFaults, UnreadableFileIsSkippedWithItsReason) {
   fs::permissions(d.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   for (const char* sub : {"home", "home/ArhTasks.bpd", "out", "xdg-config", "xdg-data", "xdg-runtime", "tmp"})
     ASSERT_EQ(chown(d.File(sub).c_str(), 65534, 65534), 0) << sub;
-  std::vector<std::string> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& a : f.home.Command({"run", "1001"})) argv.push_back(a);
+  const std::vector<std::string> argv = AsNobody(f.home.Command({"run", "1001"}));
   platform::TProcessOptions o;
   o.output = platform::TChildOutput::kCapture;
   const auto r = platform::RunToEnd(argv, o, 30000);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/as_nobody.h"
 #include "support/program_runner.h"
 
 namespace zem::test {
@@ -478,8 +479,7 @@ TEST(Startup, ReadOnlyHomeFolderIsAClearErrorNotACrash) {
                                                 std::filesystem::perms::others_exec);
   std::filesystem::permissions(home.dir().File("xdg-runtime"), std::filesystem::perms::all);
   std::filesystem::permissions(home.dir().File("tmp"), std::filesystem::perms::all);
-  std::vector<std::string> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& a : home.Command({"run", "1001"})) argv.push_back(a);
+  const std::vector<std::string> argv = AsNobody(home.Command({"run", "1001"}));
   platform::TProcessOptions options;
   options.output = platform::TChildOutput::kCapture;
   const auto r = platform::RunToEnd(argv, options, 60000);

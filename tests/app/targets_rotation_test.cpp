@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/as_nobody.h"
 #include "support/program_runner.h"
 
 namespace zem::test {
@@ -211,8 +212,7 @@ TEST_F(TargetsRotationTest, CopyModeFolderWithReadOnlyEntriesAndAnOutwardLinkAsA
   chmod((old + "/locked").c_str(), 0555);
   ASSERT_EQ(Tool({"touch", "-d", "2026-03-01 12:00:00", old}).exit_code, 0);
   chmod(old.c_str(), 0555);
-  std::vector<std::string> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (const auto& a : home_.Command({"run", "1001"})) argv.push_back(a);
+  const std::vector<std::string> argv = AsNobody(home_.Command({"run", "1001"}));
   const auto r = Tool(argv);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 

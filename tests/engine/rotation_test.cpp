@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "platform/dir_list.h"
 #include "platform/platform.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace zem {
@@ -224,7 +225,7 @@ TEST_F(RotationTest, RotatedFolderWithReadOnlyFileAndOutwardLinks) {
   ASSERT_EQ(chmod(shared.path().c_str(), 0777), 0);
   const std::string cmd = "setpriv --reuid=nobody --regid=nogroup --clear-groups env TMPDIR=" + shared.path() +
                           " ZEMBREL_UNPRIVILEGED_DIR=" + shared.path() + " " +
-                          fs::read_symlink("/proc/self/exe").string() +
+                          test::SelfForNobody() +
                           " --gtest_filter=RotationTest.UnprivilegedFolderSeries >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_TRUE(platform::PathExists(shared.File("nobody/c/F_2/a.txt")));

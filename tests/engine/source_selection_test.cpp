@@ -1,3 +1,4 @@
+#include "support/as_nobody.h"
 #include "engine/source_selection.h"
 
 #include <dirent.h>
@@ -413,21 +414,7 @@ TEST(SourceUnprivileged, UnreadableFolderIsReportedNotSkipped) {
   chmod((r + "/open.txt").c_str(), 0644);
   chmod((r + "/secret.txt").c_str(), 0000);
   chmod((r + "/locked").c_str(), 0000);
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  // A copy of this program where the unprivileged user can reach it,
-  // wherever the build folder is.
-  test::TTempDir bin;
-  chmod(bin.path().c_str(), 0755);
-  const std::string copy = bin.File("engine_tests");
-  {
-    std::ifstream src(exe, std::ios::binary);
-    std::ofstream dst(copy, std::ios::binary);
-    dst << src.rdbuf();
-  }
-  chmod(copy.c_str(), 0755);
+  const std::string copy = test::SelfForNobody();
   platform::TProcessOptions o;
   o.output = platform::TChildOutput::kCapture;
   setenv(kChildEnv, r.c_str(), 1);

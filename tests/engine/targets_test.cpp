@@ -14,6 +14,7 @@
 #include "engine/file_helpers.h"
 #include "platform/dir_list.h"
 #include "platform/platform.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -38,7 +39,8 @@ void WriteFile(const std::string& path, const std::string& data) {
 // (setpriv, unshare); the child finds its folder in ZEMBREL_CHILD_DIR and
 // makes its temporary folders there.
 int RunChild(const std::string& wrapper, const std::string& test, const std::string& dir) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string self =
+      wrapper.rfind("setpriv", 0) == 0 ? test::SelfForNobody() : fs::read_symlink("/proc/self/exe").string();
   const std::string cmd = wrapper + " env TMPDIR=" + dir + " ZEMBREL_CHILD_DIR=" + dir + " " + self +
                           " --gtest_filter=" + test +
                           " >" + dir + "/child.log 2>&1";

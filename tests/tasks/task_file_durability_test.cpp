@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 
+#include "support/as_nobody.h"
 #include "tasks_fixture.h"
 
 namespace zem::test {
@@ -84,7 +85,7 @@ TEST_F(TaskFileDurabilityTest, ReadOnlyFolderGivesAClearErrorAndKeepsTheFile) {
   env.insert(QStringLiteral("XDG_DATA_HOME"), Home() + QStringLiteral("/no-key-needed"));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+  const QString self = QString::fromStdString(SelfForNobody());
   child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                           QStringLiteral("--clear-groups"), self});
   ASSERT_TRUE(child.waitForFinished(60000));
