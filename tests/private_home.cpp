@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct TPrivateHome {
@@ -17,7 +19,7 @@ struct TPrivateHome {
     // A test's own child process (started again as another user, say) keeps
     // the folders of the test that started it.
     if (getenv("ZEMBREL_TEST_PRIVATE_HOME")) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zembrel-test-home-XXXXXX").string();
+    std::string pattern = zem::test::TestTempBase() + "/zembrel-test-home-XXXXXX";
     if (!mkdtemp(pattern.data())) return;
     root = pattern;
     const std::pair<const char*, const char*> folders[] = {

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,10 +10,21 @@
 
 namespace zem::test {
 
-TTempDir::TTempDir() : TTempDir([] {
+std::string TestTempBase() {
   const char* base = std::getenv("TMPDIR");
-  return std::string(base && *base ? base : "/tmp");
-}()) {}
+  if (!base || !*base) return "/tmp";
+  // The servers the tests start drop their rights, and some children run as
+  // nobody: a $TMPDIR closed to others (a private one below a home folder)
+  // would make them fail for a reason that has nothing to do with the test.
+  for (std::filesystem::path dir = base; !dir.empty(); dir = dir.parent_path()) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return "/tmp";
+    if (dir == dir.root_path()) break;
+  }
+  return base;
+}
+
+TTempDir::TTempDir() : TTempDir(TestTempBase()) {}
 
 TTempDir::TTempDir(const std::string& base) {
   std::string tmpl = base + "/zembrel-test-XXXXXX";

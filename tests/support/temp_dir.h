@@ -5,6 +5,9 @@
 
 namespace zem::test {
 
+// $TMPDIR, or /tmp where $TMPDIR is closed to other users.
+std::string TestTempBase();
+
 class TTempDir {
  public:
   TTempDir();
