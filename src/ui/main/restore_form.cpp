@@ -241,7 +241,7 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   session_.ListArchives([this](std::vector<TArchiveInfo> list) {
     SetBusy(false);
     for (const TArchiveInfo& a : list) {
-      if (a.is_folder || !a.readable) continue;
+      if (!a.readable) continue;
       auto* item = new QTreeWidgetItem(archives_);
       item->setText(0, ArchiveDateText(a.mtime));
       item->setText(1, SizeText(a.size));
