@@ -57,10 +57,8 @@ bool TRestoreSession::ListArchives(std::function<void(std::vector<TArchiveInfo>)
 bool TRestoreSession::ReadEntries(const QString& archive,
                                   std::function<void(QString, std::vector<zip::TReadEntry>)> done) {
   return Start([this, path = archive.toStdString(), done = std::move(done)] {
-    auto reader = std::make_shared<zip::TZipReader>();
-    const platform::Status st = reader->Open(path);
-    QString error = st.ok() ? QString() : QString::fromStdString(st.message());
-    std::vector<zip::TReadEntry> entries = reader->Entries();
+    std::vector<zip::TReadEntry> entries;
+    const QString error = QString::fromStdString(ListArchive(path, &entries));
     Post([done, error, entries = std::move(entries)]() mutable { done(error, std::move(entries)); });
   });
 }

@@ -26,14 +26,13 @@
 
 #include "appcore/background_call.h"
 #include "appcore/restore_commands.h"
+#include "core/size_text.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString SizeText(int64_t bytes) { return QLocale().formattedDataSize(bytes); }
 
 // The tree of an archive's entries, built on a worker thread and handed to
 // the main thread: 200,000 items would hold up the window for seconds.
@@ -242,7 +241,7 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   session_.ListArchives([this](std::vector<TArchiveInfo> list) {
     SetBusy(false);
     for (const TArchiveInfo& a : list) {
-      if (a.is_folder || !a.readable) continue;
+      if (!a.readable) continue;
       auto* item = new QTreeWidgetItem(archives_);
       item->setText(0, ArchiveDateText(a.mtime));
       item->setText(1, SizeText(a.size));
