@@ -1565,6 +1565,22 @@ Replace it?</translation>
         <source>Exe</source>
         <translation>Program</translation>
     </message>
+    <message>
+        <source>Найденные файлы конфигурации</source>
+        <translation>Definition files found</translation>
+    </message>
+    <message>
+        <source>домашняя папка</source>
+        <translation>home folder</translation>
+    </message>
+    <message>
+        <source>папка программы</source>
+        <translation>program folder</translation>
+    </message>
+    <message>
+        <source>общая папка</source>
+        <translation>shared folder</translation>
+    </message>
 </context>
 <context>
     <name>zem::TFormOptions</name>
