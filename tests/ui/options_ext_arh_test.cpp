@@ -9,7 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "engine/emc_file.h"
+#include "appcore/emc_file.h"
 #include "options_test_util.h"
 #include "ui/dialogs.h"
 #include "ui/options/ext_arh_dlg.h"

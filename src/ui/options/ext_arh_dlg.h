@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QMap>
 
-#include "engine/emc_file.h"
+#include "appcore/emc_file.h"
 
 class QLineEdit;
 class QListWidget;

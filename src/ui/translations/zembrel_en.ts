@@ -1088,6 +1088,40 @@
         <source>не выполнялось</source>
         <translation>never run</translation>
     </message>
+    <message>
+        <source>%1 байт</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>КБ</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>МБ</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>ГБ</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>ТБ</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>ПБ</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>%1,%2 %3</source>
+        <comment>size: whole part, tenths, unit</comment>
+        <translation>%1.%2 %3</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>size: whole number, unit</comment>
+        <translation>%1 %2</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -3598,6 +3632,14 @@ This option needs a prefix...</translation>
     <message>
         <source>Архив поврежден: записей с ошибками %1</source>
         <translation>The archive is damaged: %1 entries with errors</translation>
+    </message>
+    <message>
+        <source>Пароль не подходит к архиву %1. Введите пароль:</source>
+        <translation>The password does not open the archive %1. Enter the password:</translation>
+    </message>
+    <message>
+        <source>Архив %1 зашифрован. Введите пароль:</source>
+        <translation>The archive %1 is encrypted. Enter the password:</translation>
     </message>
 </context>
 <context>
