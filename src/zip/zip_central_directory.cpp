@@ -59,7 +59,8 @@ void TCentralDirectory::Add(const TZipHeaderInfo& h) {
 }
 
 void TCentralDirectory::AddKept(const TZipHeaderInfo& old, uint16_t flags, uint64_t offset) {
-  // Offsets stay far below 2^48; the flags ride in the top bits.
+  // Offsets stay far below 2^48 (256 TiB); the flags ride in the top bits.
+  if (offset >> 48) throw EWriteError("archive too large");
   items_.push_back({&old, offset | static_cast<uint64_t>(flags) << 48});
   ++count_;
 }
