@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "appcore/outcome.h"
+#include "platform/instance_lock.h"
 
 namespace zem {
 
@@ -65,7 +66,7 @@ class TSingleInstance : public QObject {
   QString lock_path_;
   QString fallback_lock_path_;
   QString server_name_;
-  int lock_fd_ = -1;
+  platform::InstanceLock lock_;
   QLocalServer* server_ = nullptr;  // a child: its connections are children of it
   std::function<QString()> reload_handler_;
 };
