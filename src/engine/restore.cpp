@@ -358,6 +358,25 @@ std::string ListArchive(const std::string& path, std::vector<zip::TReadEntry>* e
   return error;
 }
 
+TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& settings) {
+  if (platform::IsDirectory(path)) return TPasswordCheck::kNotNeeded;
+  zip::TZipReader reader;
+  reader.password = settings.password;
+  reader.aes_decryptor = settings.aes_decryptor;
+  if (!reader.Open(path).ok()) return TPasswordCheck::kNotNeeded;  // the read itself tells why
+  const auto& entries = reader.Entries();
+  size_t smallest = SIZE_MAX;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].encrypted && !entries[i].is_dir &&
+        (smallest == SIZE_MAX || entries[i].compressed_size < entries[smallest].compressed_size))
+      smallest = i;
+  if (smallest == SIZE_MAX) return TPasswordCheck::kNotNeeded;
+  // The first plain bytes are enough: the check lies in front of them.
+  const zip::TEntryOutcome o = reader.ReadEntry(smallest, [](const uint8_t*, size_t) { return false; });
+  const bool wrong = o.error == zip::TEntryError::kNoPassword || o.error == zip::TEntryError::kBadPassword;
+  return wrong ? TPasswordCheck::kWrong : TPasswordCheck::kOpens;
+}
+
 std::string TVerifyReport::Summary() const {
   if (!error.empty()) return error;
   if (canceled) return "canceled";

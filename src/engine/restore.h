@@ -81,6 +81,11 @@ struct TReadSettings {
 // reader needs beyond PKWARE's traditional one.
 TReadSettings TaskReadSettings(const TArhRecord& task);
 
+// Whether the password of the settings opens the archive: tried on its
+// smallest encrypted entry (the check value in front of the data).
+enum class TPasswordCheck { kNotNeeded, kOpens, kWrong };
+TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& settings);
+
 // Reads every entry of the archive: structure, sizes, CRC-32, decryption.
 // Here and in RestoreArchive the archive may be a copy-mode folder.
 TVerifyReport VerifyArchive(const std::string& path, const TReadSettings& settings);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,6 +234,17 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   connect(verify_, &QPushButton::clicked, this, [this] { VerifyChosen(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { session_.Cancel(); });
   connect(close, &QPushButton::clicked, this, &TRestoreForm::reject);
+  session_.ask_password = [this](const QString& archive, bool wrong) {
+    if (ask_password) return ask_password(archive, wrong);
+    QInputDialog q(this);
+    q.setObjectName(QStringLiteral("PasswordQuestion"));
+    q.setWindowTitle(windowTitle());
+    q.setTextEchoMode(QLineEdit::Password);
+    const QString name = QFileInfo(archive).fileName();
+    q.setLabelText(wrong ? tr("Пароль не подходит к архиву %1. Введите пароль:").arg(name)
+                         : tr("Архив %1 зашифрован. Введите пароль:").arg(name));
+    return q.exec() == QDialog::Accepted ? q.textValue() : QString();
+  };
   session_.progress = [this](int64_t done, int64_t total) {
     progress_->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
   };

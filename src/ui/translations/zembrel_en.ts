@@ -3601,6 +3601,14 @@ This option needs a prefix...</translation>
         <source>Архив поврежден: записей с ошибками %1</source>
         <translation>The archive is damaged: %1 entries with errors</translation>
     </message>
+    <message>
+        <source>Пароль не подходит к архиву %1. Введите пароль:</source>
+        <translation>The password does not open the archive %1. Enter the password:</translation>
+    </message>
+    <message>
+        <source>Архив %1 зашифрован. Введите пароль:</source>
+        <translation>The archive %1 is encrypted. Enter the password:</translation>
+    </message>
 </context>
 <context>
     <name>zem::TScheduleGroups</name>
