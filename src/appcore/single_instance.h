@@ -31,7 +31,7 @@ class TSingleInstance : public QObject {
   ~TSingleInstance() override;
 
   // Takes the instance lock; false when another instance holds it.
-  bool TryLock();
+  [[nodiscard]] bool TryLock();
   // True when another process holds the lock (the lock is not taken).
   bool OtherInstanceRunning() const;
   // Second start: wakes the first instance; false when it does not answer.

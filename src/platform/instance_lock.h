@@ -26,7 +26,7 @@ class InstanceLock {
   // reading when it may not be written (the lock needs no write access);
   // a link in its place is never followed. read_only_fallback false: only
   // a file that can be written will do.
-  Attempt TryLock(const std::string& path, bool read_only_fallback = true);
+  [[nodiscard]] Attempt TryLock(const std::string& path, bool read_only_fallback = true);
   bool held() const { return fd_ >= 0; }
 
   // Whether another process holds the lock on path (the lock is not
