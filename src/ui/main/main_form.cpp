@@ -770,8 +770,9 @@ void TZembrel_MainForm::DeleteTaskFlow() {
   UpdateActions();
 }
 
-void TZembrel_MainForm::ExecuteTaskFlow(bool chain) {
-  TArhRecord* task = CurrentTask();
+void TZembrel_MainForm::ExecuteTaskFlow(bool chain) { ExecuteTaskFlow(CurrentTask(), chain); }
+
+void TZembrel_MainForm::ExecuteTaskFlow(TArhRecord* task, bool chain) {
   TRunDispatcher& d = app_.Dispatcher();
   switch (RunNowStep(task)) {
     case TRunNowStep::kNothing:
