@@ -308,7 +308,14 @@ class TCopyWalk {
           return false;
         continue;
       }
-      if (e.is_special || e.dangling) continue;
+      if (e.is_special || e.dangling) {
+        // Never opened (a FIFO would hold the run for ever), but said once,
+        // when the copy, not the count, passes it.
+        if (!counting_ && e.special != platform::TSpecialKind::kNone && mask.Match(path.shown) &&
+            filter_.Passes(path.shown, true))
+          AddToLog(kLogWarning, task_.Number, SpecialFileText(path.shown, e.special));
+        continue;
+      }
       if (!mask.Match(path.shown) || !filter_.Passes(path.shown, platform::HasArchiveAttribute(path.native)))
         continue;
       if (counting_) {

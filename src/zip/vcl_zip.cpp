@@ -621,14 +621,22 @@ bool TVCLZip::IsStoredFile(const std::string& path) const {
   return false;
 }
 
+bool TVCLZip::Excluded(const std::string& path) const {
+  for (const std::string& mask : ExcludeList)
+    if (ZipMaskMatch(mask, mask.find('/') != std::string::npos ? path : NamePart(path))) return true;
+  return false;
+}
+
+void TVCLZip::SpecialFile(const std::string& path, platform::TSpecialKind kind) {
+  // An excluded one is not missed, so nothing is said of it.
+  if (kind != platform::TSpecialKind::kNone && !Excluded(path) && OnSpecialFile)
+    OnSpecialFile(*this, path, kind);
+}
+
 bool TVCLZip::AcceptFile(TRun& run, const std::string& path, int64_t size) {
-  for (const std::string& mask : ExcludeList) {
-    bool hit =
-        mask.find('/') != std::string::npos ? ZipMaskMatch(mask, path) : ZipMaskMatch(mask, NamePart(path));
-    if (hit) {
-      Skip(TSkipReason::srExcludeList, path);
-      return false;
-    }
+  if (Excluded(path)) {
+    Skip(TSkipReason::srExcludeList, path);
+    return false;
   }
   CheckCancel();
   if (path == zip_name_) return false;
@@ -663,7 +671,10 @@ void TVCLZip::SearchFolder(TRun& run, const std::string& folder, const std::stri
       SearchFolder(run, full, name_mask, recurse, out);
       continue;
     }
-    if (e.is_special || e.dangling) continue;
+    if (e.is_special || e.dangling) {
+      if (ZipMaskMatch(name_mask, e.name)) SpecialFile(full, e.special);
+      continue;
+    }
     if (e.read_only && !IncludeReadOnlyFiles) continue;
     if (!ZipMaskMatch(name_mask, e.name)) continue;
     if (!IncludeArchiveFiles && platform::HasArchiveAttribute(full)) continue;
@@ -761,13 +772,14 @@ void TVCLZip::ExpandFilesList(TRun& run) {
     } else {
       std::string path = item.find('/') == std::string::npos ? JoinPath(RootDir, item) : item;
       platform::TDirEntry st;
-      if (!platform::StatPath(path, &st).ok() || st.is_dir || st.is_special || st.dangling) {
+      const bool found = platform::StatPath(path, &st).ok();
+      if (found && st.special != platform::TSpecialKind::kNone) {
+        SpecialFile(path, st.special);
+        continue;
+      }
+      if (!found || st.is_dir || st.is_special || st.dangling) {
         // Exclusion is told before absence, as a listed file is matched first.
-        bool excluded = false;
-        for (const std::string& mask : ExcludeList)
-          if (ZipMaskMatch(mask, mask.find('/') != std::string::npos ? path : NamePart(path)))
-            excluded = true;
-        if (excluded)
+        if (Excluded(path))
           Skip(TSkipReason::srExcludeList, path);
         else if (OnNoSuchFile)
           OnNoSuchFile(*this, path);
@@ -1047,7 +1059,11 @@ bool TVCLZip::OpenLarge(const std::string& path, TItemReads* r) const {
 bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
   platform::TDirEntry st;
   if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special) {
-    if (OnNoSuchFile) OnNoSuchFile(*this, path);
+    // Made a FIFO or the like since the listing: still never opened.
+    if (st.special != platform::TSpecialKind::kNone)
+      SpecialFile(path, st.special);
+    else if (OnNoSuchFile)
+      OnNoSuchFile(*this, path);
     return false;
   }
   for (;;) {

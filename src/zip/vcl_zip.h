@@ -19,16 +19,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dir_list.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
 #include "zip/zip_source.h"
 
 namespace zem {
 struct TArhRecord;
-}
-
-namespace zem::platform {
-struct TDirEntry;
 }
 
 namespace zem::zip {
@@ -267,6 +264,9 @@ class TVCLZip : public TVCLUnZip {
       OnEndZip;
   std::function<void(TVCLZip& sender, int file_count)> OnZipComplete;
   std::function<void(TVCLZip& sender, const std::string& fname)> OnNoSuchFile;
+  // A source the masks select that is no regular file (a FIFO, a socket, a
+  // device, a link loop): it is left out and never opened.
+  std::function<void(TVCLZip& sender, const std::string& fname, platform::TSpecialKind kind)> OnSpecialFile;
 
   // Prefix of the temporary file of an update.
   static constexpr const char* kTempPrefix = "KPZ";
@@ -291,6 +291,8 @@ class TVCLZip : public TVCLUnZip {
   void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
                     std::vector<TListed>* out);
   bool AcceptFile(TRun& run, const std::string& path, int64_t size);
+  bool Excluded(const std::string& path) const;
+  void SpecialFile(const std::string& path, platform::TSpecialKind kind);
   void BuildPlan(TRun& run);
   void WritePlan(TRun& run);
   // Read-ahead: posts the next piece of a planned file; false when nothing
