@@ -1079,10 +1079,11 @@ bool TVCLZip::OpenAtTurn(const std::string& path, TItemReads* r) {
     if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
     if (!retry) return false;
   }
-  r->facts.attributes = SourceAttributes(st, path);
+  // All from the open file: the name may lead to another one by now.
+  r->facts.attributes = SourceAttributes(*r->source, path);
   r->facts.size = r->source->size;
   r->facts.mtime_ns = r->source->mtime_ns;
-  r->facts.mode = st.mode;
+  r->facts.mode = r->source->mode;
   return true;
 }
 
