@@ -324,11 +324,11 @@ int StartScheduler(const TCommandLine& cl, bool desktop) {
       [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   if (gui) gui->Start(instance);
   const std::unique_ptr<TTaskFileWatch> watch = FollowTaskFile(app, instance);
-  QString listen_error;
-  if (!instance.Listen(&listen_error))
+  const TOutcome listening = instance.Listen();
+  if (listening.failed())
     AddToLog(kLogWarning, 0,
-             TTr::tr("Второй запуск и команда reload не смогут связаться с программой: %1").arg(listen_error));
-  TellHowItRuns(home, desktop, cl.service, listen_error);
+             TTr::tr("Второй запуск и команда reload не смогут связаться с программой: %1").arg(listening.text()));
+  TellHowItRuns(home, desktop, cl.service, listening.text());
   const int code = QCoreApplication::exec();
   // Runs still active are stopped and waited for, so no worker outlives the
   // task records it uses.

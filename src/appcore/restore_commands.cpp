@@ -60,7 +60,6 @@ int VerifyCommand(const TArhList& tasks, const TCommandLine& cl, const TCommandI
     paths << cl.archive;
   } else {
     for (const TArchiveInfo& a : FindTaskArchives(*t, TaskArchiveExt(*t, io.home))) {
-      if (a.is_folder) continue;
       paths << a.path;
       if (!cl.all) break;
     }
@@ -86,11 +85,8 @@ int RestoreCommand(const TArhList& tasks, const TCommandLine& cl, const TCommand
   if (!t) return 2;
   QString archive = cl.archive;
   if (archive.isEmpty()) {
-    for (const TArchiveInfo& a : FindTaskArchives(*t, TaskArchiveExt(*t, io.home)))
-      if (!a.is_folder) {
-        archive = a.path;
-        break;
-      }
+    const std::vector<TArchiveInfo> found = FindTaskArchives(*t, TaskArchiveExt(*t, io.home));
+    if (!found.empty()) archive = found.front().path;
     if (archive.isEmpty()) {
       io.err(QStringLiteral("zembrel: no archive of task %1 was found\n").arg(t->Number));
       return 1;

@@ -47,6 +47,33 @@ TReadSettings TRestoreSession::Settings() {
   return s;
 }
 
+template <typename T>
+T TRestoreSession::AskAndWait(std::function<T()> call, T fallback) {
+  // The worker waits for the answer, but never for a session that is being
+  // destroyed (it waits for the worker): a cancel ends the wait.
+  auto answer = std::make_shared<std::promise<T>>();
+  std::future<T> future = answer->get_future();
+  Post([call = std::move(call), answer] { answer->set_value(call()); });
+  while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (cancel_.load()) return fallback;
+  return future.get();
+}
+
+bool TRestoreSession::PasswordOpens(const std::string& archive) {
+  if (!ask_password) return true;
+  const QString shown = QString::fromStdString(archive);
+  bool wrong = !password_.empty();
+  for (;;) {
+    TReadSettings s;
+    s.password = password_;
+    if (CheckPassword(archive, s) != TPasswordCheck::kWrong) return true;
+    const QString given = AskAndWait<QString>([this, shown, wrong] { return ask_password(shown, wrong); }, QString());
+    if (given.isEmpty() || cancel_.load()) return false;
+    password_ = given.toStdString();
+    wrong = true;
+  }
+}
+
 bool TRestoreSession::ListArchives(std::function<void(std::vector<TArchiveInfo>)> done) {
   return Start([this, done = std::move(done)] {
     auto list = FindTaskArchives(*task_, ext_);
@@ -57,17 +84,19 @@ bool TRestoreSession::ListArchives(std::function<void(std::vector<TArchiveInfo>)
 bool TRestoreSession::ReadEntries(const QString& archive,
                                   std::function<void(QString, std::vector<zip::TReadEntry>)> done) {
   return Start([this, path = archive.toStdString(), done = std::move(done)] {
-    auto reader = std::make_shared<zip::TZipReader>();
-    const platform::Status st = reader->Open(path);
-    QString error = st.ok() ? QString() : QString::fromStdString(st.message());
-    std::vector<zip::TReadEntry> entries = reader->Entries();
+    std::vector<zip::TReadEntry> entries;
+    const QString error = QString::fromStdString(ListArchive(path, &entries));
     Post([done, error, entries = std::move(entries)]() mutable { done(error, std::move(entries)); });
   });
 }
 
 bool TRestoreSession::Verify(const QString& archive, std::function<void(TVerifyReport)> done) {
   return Start([this, path = archive.toStdString(), done = std::move(done)] {
-    TVerifyReport r = VerifyArchive(path, Settings());
+    TVerifyReport r;
+    if (PasswordOpens(path))
+      r = VerifyArchive(path, Settings());
+    else
+      r.canceled = true;
     Post([done, r = std::move(r)]() mutable { done(std::move(r)); });
   });
 }
@@ -80,20 +109,18 @@ bool TRestoreSession::Restore(const QString& archive, const QString& destination
   req.archive = archive.toStdString();
   req.destination = destination.toStdString();
   req.selection = std::move(selection);
-  req.read = Settings();
   if (ask)
     req.ask = [this, ask](const std::vector<std::string>& existing) {
-      // The worker waits for the answer, but never for a session that is
-      // being destroyed (it waits for the worker): a cancel ends the wait.
-      auto answer = std::make_shared<std::promise<TConflictChoice>>();
-      std::future<TConflictChoice> future = answer->get_future();
-      Post([ask, existing, answer] { answer->set_value(ask(existing)); });
-      while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (cancel_.load()) return TConflictChoice::kKeep;
-      return future.get();
+      return AskAndWait<TConflictChoice>([ask, existing] { return ask(existing); }, TConflictChoice::kKeep);
     };
-  return Start([this, req = std::move(req), done = std::move(done)] {
-    TRestoreReport r = RestoreArchive(req);
+  return Start([this, req = std::move(req), done = std::move(done)]() mutable {
+    TRestoreReport r;
+    if (PasswordOpens(req.archive)) {
+      req.read = Settings();
+      r = RestoreArchive(req);
+    } else {
+      r.canceled = true;
+    }
     Post([done, r = std::move(r)]() mutable { done(std::move(r)); });
   });
 }

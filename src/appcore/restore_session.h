@@ -45,14 +45,27 @@ class TRestoreSession : public QObject {
 
   // Progress of a check or restore, on the session's thread.
   std::function<void(int64_t done, int64_t total)> progress;
+  // Asked on the session's thread, while the worker waits, when the
+  // password in force does not open the archive a check or restore is about
+  // to read; wrong: whether a password was given and refused. The answer
+  // is tried and kept for the session; an empty one (given up) cancels the
+  // operation. Unset: the operation goes on and its entries fail.
+  std::function<QString(const QString& archive, bool wrong)> ask_password;
 
  private:
   bool Start(std::function<void()> work);
   void Post(std::function<void()> call);
   TReadSettings Settings();
+  // On the worker: asks until the password opens the archive; false when
+  // the user gave up or the session was canceled.
+  bool PasswordOpens(const std::string& archive);
+  // Runs call on the session's thread and waits for its result, or for a
+  // cancel (then returns fallback).
+  template <typename T>
+  T AskAndWait(std::function<T()> call, T fallback);
 
   int number_ = 0;
-  std::string password_;
+  std::string password_;  // written by the worker while the session's thread waits for it
   QString ext_;
   QString original_root_;
   std::unique_ptr<TArhRecord> task_;

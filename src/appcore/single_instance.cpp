@@ -138,19 +138,17 @@ bool TSingleInstance::AskFirstInstanceToReload(QString* reply, int timeout_ms) c
   return true;
 }
 
-bool TSingleInstance::Listen(QString* error) {
+TOutcome TSingleInstance::Listen() {
   delete server_;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   // A socket left by a killed instance would block the path; we hold the
   // lock, so whatever is there is stale.
   QLocalServer::removeServer(server_name_);
-  if (!server_->listen(server_name_)) {
-    if (error) *error = server_name_ + QStringLiteral(": ") + server_->errorString();
-    return false;
-  }
+  if (!server_->listen(server_name_))
+    return TOutcome::Failed(server_name_ + QStringLiteral(": ") + server_->errorString());
   connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
-  return true;
+  return TOutcome::Done();
 }
 
 void TSingleInstance::OnNewConnection() {

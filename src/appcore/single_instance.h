@@ -19,6 +19,8 @@
 #include <QString>
 #include <functional>
 
+#include "appcore/outcome.h"
+
 namespace zem {
 
 class TSingleInstance : public QObject {
@@ -40,9 +42,9 @@ class TSingleInstance : public QObject {
   // Asks the first instance to read the task file again and waits for its
   // answer (at most timeout_ms); false when nobody answers.
   bool AskFirstInstanceToReload(QString* reply, int timeout_ms = 60000) const;
-  // First start, once ready: accepts wake-up messages. False when nobody
-  // can reach it; *error then says why.
-  bool Listen(QString* error = nullptr);
+  // First start, once ready: accepts wake-up messages. Fails when nobody
+  // can reach it, saying why.
+  TOutcome Listen();
   // What the first instance does for a reload request; its result is the
   // answer. Without a handler the answer says there is none.
   void SetReloadHandler(std::function<QString()> handler) { reload_handler_ = std::move(handler); }

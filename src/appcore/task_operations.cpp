@@ -9,6 +9,7 @@
 #include "core/program_flags.h"
 #include "core/translate.h"
 #include "appcore/grid_text.h"
+#include "appcore/task_health.h"
 #include "engine/source_selection.h"
 #include "schedule/folder_waiting_box.h"
 
@@ -39,34 +40,32 @@ void TTaskOperations::DiscardNewTask(std::unique_ptr<TArhRecord> record) {
     Tasks().SetTaskCounter(record->Number - 1);
 }
 
-bool TTaskOperations::Save(const TArhRecord& task, QString* error) {
-  if (!app_.WritesFiles()) return true;
+TOutcome TTaskOperations::Save(const TArhRecord& task) {
+  if (!app_.WritesFiles()) return TOutcome::Done();
   const platform::Status s = Tasks().SaveTask(task);
-  if (s.ok()) return true;
+  if (s.ok()) return TOutcome::Done();
   const QString text = QString::fromStdString(s.message());
   AddToLog(kLogError, task.Number, text);
-  if (error) *error = text;
-  return false;
+  return TOutcome::Failed(text);
 }
 
 void TTaskOperations::Unwatch(TArhRecord& task) {
   if (task.ArhPeriod_PeriodID == 7 && app_.Watches()) app_.Watches()->UnwatchTask(task);
 }
 
-TArhRecord* TTaskOperations::AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error) {
+TListedTask TTaskOperations::AppendNewTask(std::unique_ptr<TArhRecord> record) {
   AddToLog(kLogInfo, record->Number, TTr::tr("Задание добавлено"));
   TArhRecord* listed = Tasks().Add(std::move(record));
   Tasks().ComputeNextRun(*listed);
   Tasks().RefreshTask(*listed);
-  (void)Save(*listed, error);  // a failure is in *error; the task stays listed
-  return listed;
+  return {listed, Save(*listed)};
 }
 
-TArhRecord* TTaskOperations::AddNewTask(std::unique_ptr<TArhRecord> record, QString* error) {
-  return AppendNewTask(std::move(record), error);
+TListedTask TTaskOperations::AddNewTask(std::unique_ptr<TArhRecord> record) {
+  return AppendNewTask(std::move(record));
 }
 
-TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) {
+TListedTask TTaskOperations::CopyTask(const TArhRecord& source) {
   auto copy = std::make_unique<TArhRecord>(source);
   // The copy starts its own life: nothing of the source's run or watch.
   copy->ResetRuntime();
@@ -99,34 +98,33 @@ TArhRecord* TTaskOperations::CopyTask(const TArhRecord& source, QString* error) 
     }
   }
   copy->Description = TTr::tr("Задание №") + QLatin1Char(' ') + QString::number(copy->Number);
-  return AppendNewTask(std::move(copy), error);
+  return AppendNewTask(std::move(copy));
 }
 
-TTaskOperations::TResult TTaskOperations::BeginEdit(TArhRecord& task, TArhRecord* working_copy) {
-  if (task.IsStarted) return TResult::kRunning;
+TOutcome TTaskOperations::BeginEdit(TArhRecord& task, TArhRecord* working_copy) {
+  if (task.IsStarted) return TOutcome::Running();
   task.IsEdited = true;
   Unwatch(task);
   Tasks().RefreshTask(task);
   *working_copy = task;
-  return TResult::kDone;
+  return TOutcome::Done();
 }
 
-TTaskOperations::TResult TTaskOperations::CommitEdit(TArhRecord& task, const TArhRecord& working_copy,
-                                                     QString* error) {
-  if (Tasks().IndexOf(&task) < 0) return TResult::kDone;
+TOutcome TTaskOperations::CommitEdit(TArhRecord& task, const TArhRecord& working_copy) {
+  if (Tasks().IndexOf(&task) < 0) return TOutcome::Done();
   AddToLog(kLogInfo, task.Number, TTr::tr("Задание изменено"));
   Tasks().UpdateSettings(task, working_copy);
   Tasks().ComputeNextRun(task);
   Tasks().RefreshTask(task);
-  return Save(task, error) ? TResult::kDone : TResult::kFailed;
+  return Save(task);
 }
 
-TTaskOperations::TResult TTaskOperations::CancelEdit(TArhRecord& task, QString* error) {
-  if (Tasks().IndexOf(&task) < 0 || task.ArhPeriod_PeriodID != 7) return TResult::kDone;
+TOutcome TTaskOperations::CancelEdit(TArhRecord& task) {
+  if (Tasks().IndexOf(&task) < 0 || task.ArhPeriod_PeriodID != 7) return TOutcome::Done();
   // Planning starts the folder watch stopped when the editor opened.
   Tasks().ComputeNextRun(task);
   Tasks().RefreshTask(task);
-  return Save(task, error) ? TResult::kDone : TResult::kFailed;
+  return Save(task);
 }
 
 void TTaskOperations::EndEdit(TArhRecord* task) {
@@ -135,10 +133,10 @@ void TTaskOperations::EndEdit(TArhRecord* task) {
   Tasks().RefreshAll();
 }
 
-TTaskOperations::TResult TTaskOperations::DeleteTask(TArhRecord& task, QString* error) {
+TOutcome TTaskOperations::DeleteTask(TArhRecord& task) {
   const int index = Tasks().IndexOf(&task);
-  if (index < 0) return TResult::kDone;
-  if (task.IsStarted) return TResult::kRunning;
+  if (index < 0) return TOutcome::Done();
+  if (task.IsStarted) return TOutcome::Running();
   task.IsEdited = true;
   Unwatch(task);
   if (app_.WritesFiles()) {
@@ -146,16 +144,15 @@ TTaskOperations::TResult TTaskOperations::DeleteTask(TArhRecord& task, QString* 
     if (!s.ok()) {
       const QString text = QString::fromStdString(s.message());
       AddToLog(kLogError, task.Number, text);
-      if (error) *error = text;
       task.IsEdited = false;
       if (task.ArhPeriod_PeriodID == 7) Tasks().ComputeNextRun(task);
       Tasks().RefreshTask(task);
-      return TResult::kFailed;
+      return TOutcome::Failed(text);
     }
   }
   AddToLog(kLogInfo, task.Number, TTr::tr("Задание удалено"));
   Tasks().Delete(index);
-  return TResult::kDone;
+  return TOutcome::Done();
 }
 
 bool TTaskOperations::SortClick(int column) {
@@ -220,6 +217,29 @@ TRunNowStep RunNowStep(const TArhRecord* task) {
   if (task->IsStarted) return task->PauseTask ? TRunNowStep::kResume : TRunNowStep::kNothing;
   if (task->IsEdited) return TRunNowStep::kNothing;
   return TRunNowStep::kStart;
+}
+
+QList<TTrayRunLine> TrayRunLines(const TArhList& tasks) {
+  QList<TTrayRunLine> lines;
+  for (int i = 0; i < tasks.Count(); ++i) {
+    const TArhRecord& t = *tasks.Item(i);
+    TTrayRunLine line;
+    line.number = t.Number;
+    line.text = QString::number(t.Number);
+    const QString description = QString(t.Description).simplified();
+    if (!description.isEmpty()) line.text += QLatin1Char(' ') + description;
+    if (t.IsStarted)
+      line.result = t.PauseTask ? TTr::tr("пауза") : TTr::tr("выполняется");
+    else if (LastRunFailed(t) && t.LastAttempt != 0)
+      line.result = TTr::tr("ошибка %1").arg(DateTimeToStr(t.LastAttempt));
+    else if (t.LastArh != 0)
+      line.result = TTr::tr("выполнено %1").arg(DateTimeToStr(t.LastArh));
+    else
+      line.result = TTr::tr("не выполнялось");
+    line.enabled = RunNowStep(&t) != TRunNowStep::kNothing;
+    lines << line;
+  }
+  return lines;
 }
 
 TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, bool editing,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "appcore/outcome.h"
 #include "tasks/arh_list.h"
 
 namespace zem {
@@ -31,14 +32,17 @@ class TEditingScope {
   bool was_set_;
 };
 
+// A flow that lists a task: the task, also when its save failed (it stays
+// listed), and how the save went.
+struct [[nodiscard]] TListedTask {
+  TArhRecord* task = nullptr;
+  TOutcome outcome;
+};
+
+// A failure is the task file that could not be written; its text is logged
+// at error level on the task before it is returned.
 class TTaskOperations {
  public:
-  enum class TResult {
-    kDone,
-    kRunning,  // the task runs: "Задание находится в стадии выполнения, дождитесь завершения"
-    kFailed,   // the task file could not be written; the error text says why
-  };
-
   explicit TTaskOperations(TZembrelApp& app);
 
   TArhList& Tasks();
@@ -48,26 +52,25 @@ class TTaskOperations {
   std::unique_ptr<TArhRecord> NewTask();
   // The wizard was cancelled: the number is given back.
   void DiscardNewTask(std::unique_ptr<TArhRecord> record);
-  // The wizard was confirmed: logged, appended, planned and saved. Returns
-  // the listed task; a failed save leaves it listed and sets *error.
-  TArhRecord* AddNewTask(std::unique_ptr<TArhRecord> record, QString* error);
+  // The wizard was confirmed: logged, appended, planned and saved.
+  TListedTask AddNewTask(std::unique_ptr<TArhRecord> record);
   // Copy flow: a new task with every setting of source, the next number, a
   // description of its own and a copy of source's mail-body file.
-  TArhRecord* CopyTask(const TArhRecord& source, QString* error);
+  TListedTask CopyTask(const TArhRecord& source);
 
   // Change flow. BeginEdit refuses a running task; otherwise it marks the
   // task edited, stops its folder watch and fills *working_copy. Then either
   // CommitEdit (the editor's OK) or CancelEdit, then always EndEdit.
-  TResult BeginEdit(TArhRecord& task, TArhRecord* working_copy);
-  TResult CommitEdit(TArhRecord& task, const TArhRecord& working_copy, QString* error);
-  TResult CancelEdit(TArhRecord& task, QString* error);
+  TOutcome BeginEdit(TArhRecord& task, TArhRecord* working_copy);
+  TOutcome CommitEdit(TArhRecord& task, const TArhRecord& working_copy);
+  TOutcome CancelEdit(TArhRecord& task);
   // Clears the edited mark and sorts the list again when it is sorted.
   void EndEdit(TArhRecord* task);
 
   // Delete flow, after the question. A running task is refused; a task file
   // that cannot be written keeps the task listed (it would come back at the
-  // next start otherwise) with *error set.
-  TResult DeleteTask(TArhRecord& task, QString* error);
+  // next start otherwise) and fails.
+  TOutcome DeleteTask(TArhRecord& task);
 
   // A click on the grid's header cell of column: sorts by columns 2 to 8
   // (a first click in reverse order, a second one turns the order round),
@@ -84,8 +87,8 @@ class TTaskOperations {
   QString WriteTaskLogExtract(int number, const std::function<void()>& between_lines = {});
 
  private:
-  TArhRecord* AppendNewTask(std::unique_ptr<TArhRecord> record, QString* error);
-  [[nodiscard]] bool Save(const TArhRecord& task, QString* error);
+  TListedTask AppendNewTask(std::unique_ptr<TArhRecord> record);
+  TOutcome Save(const TArhRecord& task);
   void Unwatch(TArhRecord& task);
 
   TZembrelApp& app_;
@@ -105,6 +108,16 @@ enum class TRunNowStep {
   kStart,    // ask (when the option says so), then start
 };
 TRunNowStep RunNowStep(const TArhRecord* task);
+
+// The tray's "Выполнить" list: every task in the grid's order, its number,
+// description and last result, enabled where the run-now action would be.
+struct TTrayRunLine {
+  int number = 0;
+  QString text;    // "1001 Документы"
+  QString result;  // "выполнено 02.01.2027 19:00:00", "ошибка ...", "выполняется", ...
+  bool enabled = false;
+};
+QList<TTrayRunLine> TrayRunLines(const TArhList& tasks);
 
 // Which of the window's actions are enabled. current is the task of the
 // selected row (null for an empty list).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/file_helpers.h"
 #include "engine/rotation.h"
 #include "platform/dir_list.h"
+#include "platform/file_stream.h"
 #include "platform/processors.h"
 #include "platform/restore_root.h"
 #include "tasks/arh_record.h"
@@ -62,6 +64,16 @@ void FoldersAtDepth(const std::string& folder, int depth, std::vector<std::strin
     if (e.is_dir && !e.is_link) FoldersAtDepth(folder + "/" + e.name, depth - 1, out);
 }
 
+// What a run, a copy to a further target or a restore writes under before
+// the final name: never an archive of the series, even when the mask takes
+// it (an empty prefix, copy mode). Another machine's run in the same
+// folder counts too.
+bool IsTemporary(const QString& name, const std::string& native, int task, const QString& ext) {
+  const QString temp = QLatin1Char('~') + QString::number(task);
+  return name.compare(temp + ext, Qt::CaseInsensitive) == 0 || name.startsWith(temp + QLatin1Char('.')) ||
+         name.endsWith(QStringLiteral(".~tm"), Qt::CaseInsensitive) || platform::IsRestoreTempName(native);
+}
+
 void FindSeries(const TArhRecord& task, const QString& target, const QString& prefix, const QString& date_template,
                 const QString& ext, std::set<std::string>* seen, std::vector<TArchiveInfo>* out) {
   if (target.trimmed().isEmpty()) return;
@@ -76,13 +88,12 @@ void FindSeries(const TArhRecord& task, const QString& target, const QString& pr
   const int depth = Separators(slashed_prefix) + static_cast<int>(date_template.count(QLatin1Char('\\')));
   std::vector<std::string> folders;
   FoldersAtDepth(root.native, depth, &folders);
-  const QString temp_name = QLatin1Char('~') + QString::number(task.Number) + ext;
   for (const std::string& folder : folders) {
     std::vector<platform::TDirEntry> entries;
     if (!platform::ListFolder(folder, &entries).ok()) continue;
     for (const platform::TDirEntry& e : entries) {
       const QString name = QString::fromStdString(e.name);
-      if (!SeriesMaskMatch(series.mask, name) || name.compare(temp_name, Qt::CaseInsensitive) == 0) continue;
+      if (!SeriesMaskMatch(series.mask, name) || IsTemporary(name, e.name, task.Number, ext)) continue;
       if (e.is_special || e.dangling || (e.is_dir && !ext.isEmpty())) continue;
       const std::string path = folder + "/" + e.name;
       if (!seen->insert(path).second) continue;
@@ -93,7 +104,6 @@ void FindSeries(const TArhRecord& task, const QString& target, const QString& pr
       a.size = e.size;
       if (e.is_dir) {
         a.is_folder = true;
-        a.readable = false;
         a.size = 0;
         FolderTotals(path, &a.size, &a.entries);
       } else {
@@ -181,9 +191,106 @@ void RunParallel(std::vector<size_t> order, int threads, const std::function<voi
   for (std::thread& t : pool) t.join();
 }
 
-void SetUpReader(zip::TZipReader& reader, const TReadSettings& s) {
-  reader.password = s.password;
-  reader.aes_decryptor = s.aes_decryptor;
+// What a restore reads from: a ZIP archive, or a copy-mode folder whose
+// files are the entries. Entries may be read from several threads at once.
+class TEntrySource {
+ public:
+  virtual ~TEntrySource() = default;
+  virtual const std::vector<zip::TReadEntry>& Entries() const = 0;
+  virtual zip::TEntryOutcome ReadEntry(size_t index, const zip::TEntrySink& sink,
+                                       const std::atomic<bool>* cancel = nullptr) const = 0;
+};
+
+class TZipSource : public TEntrySource {
+ public:
+  platform::Status Open(const std::string& path, const TReadSettings& s) {
+    reader_.password = s.password;
+    reader_.aes_decryptor = s.aes_decryptor;
+    return reader_.Open(path);
+  }
+  const std::vector<zip::TReadEntry>& Entries() const override { return reader_.Entries(); }
+  zip::TEntryOutcome ReadEntry(size_t index, const zip::TEntrySink& sink,
+                               const std::atomic<bool>* cancel = nullptr) const override {
+    return reader_.ReadEntry(index, sink, cancel);
+  }
+
+ private:
+  zip::TZipReader reader_;
+};
+
+// A copy-mode folder: its files and folders by their paths below it, with
+// their modes and times. Links to folders are not entered, as the copy
+// never made any; special files are passed over.
+class TFolderSource : public TEntrySource {
+ public:
+  platform::Status Open(const std::string& folder) {
+    folder_ = folder;
+    return Walk(std::string());
+  }
+  const std::vector<zip::TReadEntry>& Entries() const override { return entries_; }
+  zip::TEntryOutcome ReadEntry(size_t index, const zip::TEntrySink& sink,
+                               const std::atomic<bool>* cancel = nullptr) const override {
+    zip::TEntryOutcome o;
+    const zip::TReadEntry& e = entries_[index];
+    if (e.is_dir) return o;
+    platform::TReadFile file;
+    platform::Status st = file.Open(folder_ + "/" + e.name);
+    std::vector<uint8_t> buf(256 * 1024);
+    uint64_t total = 0;
+    while (st.ok()) {
+      if (cancel && cancel->load()) return {zip::TEntryError::kCanceled, "canceled"};
+      size_t got = 0;
+      st = file.Read(buf.data(), buf.size(), &got);
+      if (!st.ok() || got == 0) break;
+      total += got;
+      if (sink && !sink(buf.data(), got)) return {zip::TEntryError::kSink, "write failed"};
+    }
+    if (!st.ok()) return {zip::TEntryError::kRead, st.message()};
+    if (total != e.uncompressed_size) return {zip::TEntryError::kSize, "the file changed while it was read"};
+    return o;
+  }
+
+ private:
+  platform::Status Walk(const std::string& below) {
+    std::vector<platform::TDirEntry> list;
+    platform::Status st = platform::ListFolder(below.empty() ? folder_ : folder_ + "/" + below, &list);
+    if (!st.ok()) return st;
+    std::sort(list.begin(), list.end(),
+              [](const platform::TDirEntry& a, const platform::TDirEntry& b) { return a.name < b.name; });
+    for (const platform::TDirEntry& d : list) {
+      if (d.is_special || d.dangling || (d.is_dir && d.is_link)) continue;
+      zip::TReadEntry e;
+      e.name = below.empty() ? d.name : below + "/" + d.name;
+      e.is_dir = d.is_dir;
+      e.has_mode = true;
+      e.mode = d.mode;
+      e.mtime = d.mtime_ns / 1000000000;
+      if (d.is_dir) {
+        e.name += "/";
+        entries_.push_back(e);
+        (void)Walk(below.empty() ? d.name : below + "/" + d.name);
+      } else {
+        e.uncompressed_size = e.compressed_size = static_cast<uint64_t>(d.size);
+        entries_.push_back(std::move(e));
+      }
+    }
+    return st;
+  }
+  std::string folder_;
+  std::vector<zip::TReadEntry> entries_;
+};
+
+std::unique_ptr<TEntrySource> OpenSource(const std::string& path, const TReadSettings& s, std::string* error) {
+  if (platform::IsDirectory(path)) {
+    auto folder = std::make_unique<TFolderSource>();
+    const platform::Status st = folder->Open(path);
+    if (!st.ok()) *error = st.message();
+    return folder;
+  }
+  auto zip = std::make_unique<TZipSource>();
+  const platform::Status st = zip->Open(path, s);
+  if (!st.ok()) *error = st.message();
+  return zip;
 }
 
 }  // namespace
@@ -216,7 +323,9 @@ TReadSettings TaskReadSettings(const TArhRecord& task) {
 }
 
 QString OriginalPlaceRoot(const TArhRecord& task) {
-  if ((task.SavePath || task.StoreEmptyFolders) && task.StoreFullPathOnCopy) return QStringLiteral("/");
+  // A copy makes folders only with SavePath; the writer also for empty ones.
+  const bool folders = task.ArchiveOrCopy == 1 ? bool(task.SavePath) : (task.SavePath || task.StoreEmptyFolders);
+  if (folders && task.StoreFullPathOnCopy) return QStringLiteral("/");
   return QString();
 }
 
@@ -242,6 +351,32 @@ std::vector<std::string> SafeEntryPath(const std::string& name, std::string* rea
   return parts;
 }
 
+std::string ListArchive(const std::string& path, std::vector<zip::TReadEntry>* entries) {
+  std::string error;
+  const std::unique_ptr<TEntrySource> source = OpenSource(path, TReadSettings(), &error);
+  if (error.empty()) *entries = source->Entries();
+  return error;
+}
+
+TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& settings) {
+  if (platform::IsDirectory(path)) return TPasswordCheck::kNotNeeded;
+  zip::TZipReader reader;
+  reader.password = settings.password;
+  reader.aes_decryptor = settings.aes_decryptor;
+  if (!reader.Open(path).ok()) return TPasswordCheck::kNotNeeded;  // the read itself tells why
+  const auto& entries = reader.Entries();
+  size_t smallest = SIZE_MAX;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].encrypted && !entries[i].is_dir &&
+        (smallest == SIZE_MAX || entries[i].compressed_size < entries[smallest].compressed_size))
+      smallest = i;
+  if (smallest == SIZE_MAX) return TPasswordCheck::kNotNeeded;
+  // The first plain bytes are enough: the check lies in front of them.
+  const zip::TEntryOutcome o = reader.ReadEntry(smallest, [](const uint8_t*, size_t) { return false; });
+  const bool wrong = o.error == zip::TEntryError::kNoPassword || o.error == zip::TEntryError::kBadPassword;
+  return wrong ? TPasswordCheck::kWrong : TPasswordCheck::kOpens;
+}
+
 std::string TVerifyReport::Summary() const {
   if (!error.empty()) return error;
   if (canceled) return "canceled";
@@ -253,13 +388,9 @@ std::string TVerifyReport::Summary() const {
 
 TVerifyReport VerifyArchive(const std::string& path, const TReadSettings& settings) {
   TVerifyReport report;
-  zip::TZipReader reader;
-  const platform::Status st = reader.Open(path);
-  if (!st.ok()) {
-    report.error = st.message();
-    return report;
-  }
-  SetUpReader(reader, settings);
+  const std::unique_ptr<TEntrySource> source = OpenSource(path, settings, &report.error);
+  if (!report.error.empty()) return report;
+  const TEntrySource& reader = *source;
   const auto& entries = reader.Entries();
   report.entries = static_cast<int64_t>(entries.size());
   std::vector<size_t> order(entries.size());
@@ -297,13 +428,9 @@ TVerifyReport VerifyArchive(const std::string& path, const TReadSettings& settin
 
 TRestoreReport RestoreArchive(const TRestoreRequest& request) {
   TRestoreReport report;
-  zip::TZipReader reader;
-  platform::Status st = reader.Open(request.archive);
-  if (!st.ok()) {
-    report.error = st.message();
-    return report;
-  }
-  SetUpReader(reader, request.read);
+  const std::unique_ptr<TEntrySource> source = OpenSource(request.archive, request.read, &report.error);
+  if (!report.error.empty()) return report;
+  const TEntrySource& reader = *source;
   const auto& entries = reader.Entries();
 
   // What is asked for.
@@ -364,7 +491,7 @@ TRestoreReport RestoreArchive(const TRestoreRequest& request) {
     if (!wanted_found[k]) report.missing.push_back(request.selection[k]);
 
   TRestoreRoot root;
-  st = root.Open(request.destination, true);
+  platform::Status st = root.Open(request.destination, true);
   if (!st.ok()) {
     report.error = st.message();
     return report;

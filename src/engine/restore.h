@@ -29,7 +29,7 @@ struct TArchiveInfo {
   int64_t size = 0;   // bytes (a copy-mode folder: of the files in it)
   int64_t entries = 0;
   bool encrypted = false;
-  bool is_folder = false;  // a copy-mode folder
+  bool is_folder = false;  // a copy-mode folder: restored like an archive
   bool readable = true;    // false: not a ZIP archive this program reads
 };
 
@@ -45,6 +45,10 @@ QString TaskArchiveExt(const TArhRecord& task, const QString& home_folder);
 // whole paths ("/"); empty when it holds paths below a source folder, which
 // cannot tell where a file came from.
 QString OriginalPlaceRoot(const TArhRecord& task);
+
+// The entries of an archive, or of a copy-mode folder (its files and
+// folders by their paths below it); the error text when it cannot be read.
+std::string ListArchive(const std::string& path, std::vector<zip::TReadEntry>* entries);
 
 struct TEntryProblem {
   std::string name;
@@ -77,7 +81,13 @@ struct TReadSettings {
 // reader needs beyond PKWARE's traditional one.
 TReadSettings TaskReadSettings(const TArhRecord& task);
 
+// Whether the password of the settings opens the archive: tried on its
+// smallest encrypted entry (the check value in front of the data).
+enum class TPasswordCheck { kNotNeeded, kOpens, kWrong };
+TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& settings);
+
 // Reads every entry of the archive: structure, sizes, CRC-32, decryption.
+// Here and in RestoreArchive the archive may be a copy-mode folder.
 TVerifyReport VerifyArchive(const std::string& path, const TReadSettings& settings);
 
 enum class TConflictChoice { kKeep, kReplace, kKeepBoth };

@@ -1,8 +1,9 @@
 // The folder a restore writes into. Every path below it is reached one
 // component at a time from the folder's own descriptor: a name can never
 // climb out, and a link on the way is followed only when it stays inside.
-// New files are written under a temporary name and renamed into place once
-// complete, so no half-written file ever carries a final name.
+// New files are written unnamed (or, where the file system cannot, under a
+// hidden temporary name) and get their final name once complete, so no
+// half-written file ever carries a final name.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,10 @@ namespace zem::platform {
 
 // The status code of a path that leads out of the restore folder.
 inline constexpr int kLeadsOut = 0x5A01;
+
+// Whether a name is of the temporary form new files are written under
+// (hidden, ".~zr" + process id + "-" + serial at the end).
+bool IsRestoreTempName(const std::string& name);
 
 // Components of a relative path, none empty, none "." or "..".
 using TPathParts = std::vector<std::string>;

@@ -122,34 +122,67 @@ Status TRestoreRoot::OpenFolder(const TPathParts& path, bool create, int* fd) co
   return Status();
 }
 
+namespace {
+
+// "." + name + ".~zr" + process id + "-" + serial: hidden and marked, so a
+// leftover is never taken for a restored file.
+std::string TempNameFor(const std::string& name) {
+  return "." + name.substr(0, 200) + ".~zr" + std::to_string(getpid()) + "-" +
+         std::to_string(temp_counter.fetch_add(1));
+}
+
+}  // namespace
+
+bool IsRestoreTempName(const std::string& name) {
+  const size_t mark = name.rfind(".~zr");
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 1) return false;
+  const size_t dash = name.find('-', mark + 4);
+  if (dash == std::string::npos || dash == mark + 4 || dash + 1 == name.size()) return false;
+  auto digits = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+  };
+  return digits(mark + 4, dash) && digits(dash + 1, name.size());
+}
+
 Status TRestoreRoot::CreateFile(const TPathParts& folder, const std::string& name, TNewFile* file) const {
   file->Abandon();
   int dir = -1;
   Status st = OpenFolder(folder, true, &dir);
   if (!st.ok()) return st;
-  // Hidden, marked and unique: a restore killed midway leaves only such
-  // names, never a partial file under the final one.
-  const std::string base = name.substr(0, 200);
+  file->dir_ = dir;
+  file->name_ = name;
+  file->size_ = 0;
+  file->hole_at_end_ = false;
+  file->temp_.clear();
+  // An unnamed file gets a name only once complete: a restore killed
+  // midway, even by SIGKILL, leaves nothing behind. Linking it in needs
+  // /proc; without either, a hidden named temporary does the same short of
+  // a kill.
+  static const bool proc_fds = access("/proc/self/fd", X_OK) == 0;
+  if (proc_fds) {
+    const int fd = openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file->fd_ = fd;
+      return Status();
+    }
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = "." + base + ".~zr" + std::to_string(getpid()) + "-" +
-                             std::to_string(temp_counter.fetch_add(1));
+    const std::string temp = TempNameFor(name);
     const int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      file->dir_ = dir;
       file->fd_ = fd;
       file->temp_ = temp;
-      file->name_ = name;
-      file->size_ = 0;
-      file->hole_at_end_ = false;
       return Status();
     }
     if (errno != EEXIST) {
       const int err = errno;
-      close(dir);
+      file->Abandon();
       return Status::FromErrno(folder_ + "/" + Joined(folder) + "/" + name, err);
     }
   }
-  close(dir);
+  file->Abandon();
   return Status::Error(EEXIST, folder_ + "/" + Joined(folder) + "/" + name + ": no free temporary name");
 }
 
@@ -158,10 +191,11 @@ TRestoreRoot::TNewFile::~TNewFile() { Abandon(); }
 void TRestoreRoot::TNewFile::Abandon() {
   if (fd_ >= 0) {
     close(fd_);
-    unlinkat(dir_, temp_.c_str(), 0);
+    if (!temp_.empty()) unlinkat(dir_, temp_.c_str(), 0);
   }
   if (dir_ >= 0) close(dir_);
   fd_ = dir_ = -1;
+  temp_.clear();
 }
 
 Status TRestoreRoot::TNewFile::Write(const uint8_t* data, size_t n) {
@@ -196,6 +230,39 @@ Status TRestoreRoot::TNewFile::Commit(bool has_mode, unsigned mode, int64_t mtim
   if (fchmod(fd_, static_cast<mode_t>(m)) != 0) return Status::FromErrno(name_, errno);
   const struct timespec times[2] = {{static_cast<time_t>(mtime_s), 0}, {static_cast<time_t>(mtime_s), 0}};
   if (futimens(fd_, times) != 0) return Status::FromErrno(name_, errno);
+  int r = 0;
+  if (temp_.empty()) {
+    // The unnamed file: linked straight to its final name, which fails on a
+    // taken name; a replacement goes in under a temporary name first and is
+    // renamed over the old file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (replace) {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_ = TempNameFor(name_);
+        r = linkat(AT_FDCWD, self.c_str(), dir_, temp_.c_str(), AT_SYMLINK_FOLLOW);
+        if (r == 0 || errno != EEXIST) break;
+      }
+      if (r != 0) {
+        const int err = errno;
+        temp_.clear();
+        return Status::FromErrno(name_, err);
+      }
+    } else {
+      r = linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW);
+      const int err = errno;
+      if (r != 0) return Status::FromErrno(name_, err);
+      if (close(fd_) != 0) {
+        fd_ = -1;
+        const int close_err = errno;
+        unlinkat(dir_, name_.c_str(), 0);
+        return Status::FromErrno(name_, close_err);
+      }
+      fd_ = -1;
+      close(dir_);
+      dir_ = -1;
+      return Status();
+    }
+  }
   if (close(fd_) != 0) {
     fd_ = -1;
     const int err = errno;
@@ -203,7 +270,7 @@ Status TRestoreRoot::TNewFile::Commit(bool has_mode, unsigned mode, int64_t mtim
     return Status::FromErrno(name_, err);
   }
   fd_ = -1;
-  int r = renameat2(dir_, temp_.c_str(), dir_, name_.c_str(), replace ? 0 : RENAME_NOREPLACE);
+  r = renameat2(dir_, temp_.c_str(), dir_, name_.c_str(), replace ? 0 : RENAME_NOREPLACE);
   if (r != 0 && !replace && errno == EINVAL) {
     // A file system without no-replace renames: a hard link fails on a
     // taken name just as atomically.
@@ -214,6 +281,7 @@ Status TRestoreRoot::TNewFile::Commit(bool has_mode, unsigned mode, int64_t mtim
   if (r != 0) unlinkat(dir_, temp_.c_str(), 0);
   close(dir_);
   dir_ = -1;
+  temp_.clear();
   return r == 0 ? Status() : Status::FromErrno(name_, err);
 }
 

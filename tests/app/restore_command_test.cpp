@@ -1,6 +1,7 @@
 // `zembrel archives`, `verify` and `restore` end to end: the real
 // executable packs a tree with `run`, then lists, checks and restores it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -201,6 +202,62 @@ TEST_F(RestoreCommandTest, AesArchiveOfATaskVerifiesRestoresAndShowsAlteredData)
   v = home_.Run({"verify", "1001"});
   EXPECT_EQ(v.exit_code, 1);
   EXPECT_TRUE(Contains(v.out, archive + "\tОтчёт.txt: ")) << v.out;
+}
+
+// A restore killed by SIGKILL while it writes a large file leaves neither
+// a partial file nor a temporary behind.
+TEST_F(RestoreCommandTest, KilledRestoreLeavesNothingBehind) {
+  home_.dir().Write("src/large.bin", Noise(160 << 20));
+  WriteTasks({{"CompressMetod", "0"}});
+  RunAndList();
+  const std::string to = home_.dir().File("back");
+  auto restore = home_.Start({"restore", "1001", "--to", to});
+  ASSERT_TRUE(restore->started());
+  // The file being written: a descriptor of the program on a file below the
+  // destination that has no name yet.
+  const std::string fds = "/proc/" + std::to_string(restore->pid()) + "/fd";
+  bool writing = false;
+  while (!writing && !restore->Finished()) {
+    std::error_code ec;
+    for (auto& fd : fs::directory_iterator(fds, ec)) {
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      writing = writing || (target.rfind(to + "/", 0) == 0 && Contains(target, "(deleted)"));
+    }
+  }
+  ASSERT_TRUE(writing) << "the restore ended before it could be killed midway";
+  kill(restore->pid(), SIGKILL);
+  ASSERT_TRUE(restore->Wait(10000));
+  EXPECT_EQ(restore->term_signal(), SIGKILL);
+  EXPECT_FALSE(fs::exists(to + "/large.bin"));
+  for (auto& e : fs::recursive_directory_iterator(to)) {
+    EXPECT_EQ(e.path().filename().string().find(".~zr"), std::string::npos) << e.path();
+    if (e.is_regular_file())
+      EXPECT_EQ(e.file_size(), fs::file_size(src_ + "/" + fs::relative(e.path(), to).string()))
+          << "only whole files: " << e.path();
+  }
+  // The next restore brings everything back.
+  const auto again = home_.Run({"restore", "1001", "--to", to, "--overwrite"});
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(home_.dir().Read("back/large.bin"), Noise(160 << 20));
+}
+
+// A copy-mode task: its dated folders are its archives.
+TEST_F(RestoreCommandTest, CopyModeFoldersAreListedAndRestored) {
+  WriteTasks({{"ArchiveOrCopy", "1"}, {"SavePath", "1"}});
+  const std::string folder = RunAndList();
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  const auto f = Fields(Lines(home_.Run({"archives", "1001"}).out).front());
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[3], "2") << "the files copied (the engine's \"*.*\" takes names with a dot)";
+  const std::string to = home_.dir().File("back");
+  const auto r = home_.Run({"restore", "1001", "--to", to});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(home_.dir().Read("back/Отчёт.txt"), Noise(200000));
+  struct stat st {};
+  ASSERT_EQ(stat((to + "/sub dir/script.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  const auto v = home_.Run({"verify", "1001"});
+  EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
 }
 
 TEST(RestoreCommandLine, BadArgumentsAndUnknownTasks) {

@@ -120,8 +120,8 @@ TEST(SingleInstance, TheChannelLivesInAPrivateFolder) {
     TRuntimeFolder runtime(c.runtime);
     TSingleInstance first(Q(home.path()));
     ASSERT_TRUE(first.TryLock());
-    QString error;
-    ASSERT_TRUE(first.Listen(&error)) << error.toStdString();
+    const TOutcome listening = first.Listen();
+    ASSERT_TRUE(listening.ok()) << listening.text().toStdString();
     EXPECT_EQ(QFileInfo(first.ServerName()).absolutePath(), Q(c.folder));
     EXPECT_TRUE(QFileInfo(first.ServerName()).exists());
     if (c.folder == home.path()) EXPECT_EQ(QFileInfo(first.ServerName()).fileName(), "Zembrel.socket");
@@ -156,7 +156,7 @@ TEST(SingleInstance, ASocketPlantedByAnotherUserIsNeverUsed) {
   if (new_path) EXPECT_EQ(new_path->connections, 0);
 
   // The first instance takes its path over and is the one woken.
-  ASSERT_TRUE(first.Listen());
+  ASSERT_TRUE(first.Listen().ok());
   int shows = 0;
   QObject::connect(&first, &TSingleInstance::ShowMainWindowRequested, [&] { ++shows; });
   EXPECT_TRUE(second.WakeFirstInstance());
@@ -172,7 +172,7 @@ TEST(SingleInstance, ASecondStartWakesTheFirst) {
   ASSERT_TRUE(first.TryLock());
   TSingleInstance second(QString::fromStdString(home.path()));
   EXPECT_FALSE(second.WakeFirstInstance()) << "nobody listens while the first one is still starting";
-  ASSERT_TRUE(first.Listen());
+  ASSERT_TRUE(first.Listen().ok());
   int shows = 0;
   QObject::connect(&first, &TSingleInstance::ShowMainWindowRequested, [&] { ++shows; });
   EXPECT_TRUE(second.WakeFirstInstance());

@@ -90,11 +90,10 @@ TEST_F(TaskOperations, AddGivesTheNextNumberAndACancelGivesItBack) {
   auto again = ops_->NewTask();
   EXPECT_EQ(again->Number, 1005) << "a cancelled wizard gives its number back";
   again->Description = QStringLiteral("Фото");
-  QString error;
-  TArhRecord* listed = ops_->AddNewTask(std::move(again), &error);
-  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  const TListedTask listed = ops_->AddNewTask(std::move(again));
+  EXPECT_TRUE(listed.outcome.ok()) << listed.outcome.text().toStdString();
   EXPECT_EQ(app_->Tasks().Count(), 2);
-  EXPECT_EQ(app_->Tasks().Item(1), listed) << "a new task goes to the end";
+  EXPECT_EQ(app_->Tasks().Item(1), listed.task) << "a new task goes to the end";
   EXPECT_EQ(Key(1005, "Description"), "Фото");
   EXPECT_NE(Log().find("[1005][I] Задание добавлено"), std::string::npos);
   EXPECT_EQ(ops_->NewTask()->Number, 1006);
@@ -118,8 +117,9 @@ TEST_F(TaskOperations, CopyTakesEverySettingANewNumberAndTheMailBody) {
   Task(1001).LastResult = kLastResultFailed;
   Task(1001).LastError = QStringLiteral("диск полон");
   Task(1001).Action = 0;
-  QString error;
-  TArhRecord* copy = ops_->CopyTask(Task(1001), &error);
+  const TListedTask listed = ops_->CopyTask(Task(1001));
+  EXPECT_TRUE(listed.outcome.ok());
+  const TArhRecord* copy = listed.task;
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Number, 1003);
   EXPECT_EQ(copy->Target.str(), QStringLiteral("/backup/"));
@@ -142,20 +142,19 @@ TEST_F(TaskOperations, AnEditKeepsTheRecordAndACancelRestartsTheWatch) {
   TArhRecord& watched = Task(1001);
   ASSERT_TRUE(watched.WatchActive);
   TArhRecord copy;
-  ASSERT_EQ(ops_->BeginEdit(watched, &copy), TTaskOperations::TResult::kDone);
+  ASSERT_TRUE(ops_->BeginEdit(watched, &copy).ok());
   EXPECT_TRUE(watched.IsEdited);
   EXPECT_FALSE(watched.WatchActive) << "no trigger while the editor is open";
   EXPECT_EQ(StatusPicture(watched), kPicEdited);
-  QString error;
-  EXPECT_EQ(ops_->CancelEdit(watched, &error), TTaskOperations::TResult::kDone);
+  EXPECT_TRUE(ops_->CancelEdit(watched).ok());
   ops_->EndEdit(&watched);
   EXPECT_TRUE(watched.WatchActive);
   EXPECT_FALSE(watched.IsEdited);
 
   TArhRecord* plain = &Task(1002);
-  ASSERT_EQ(ops_->BeginEdit(*plain, &copy), TTaskOperations::TResult::kDone);
+  ASSERT_TRUE(ops_->BeginEdit(*plain, &copy).ok());
   copy.Description = QStringLiteral("new");
-  EXPECT_EQ(ops_->CommitEdit(*plain, copy, &error), TTaskOperations::TResult::kDone);
+  EXPECT_TRUE(ops_->CommitEdit(*plain, copy).ok());
   ops_->EndEdit(plain);
   EXPECT_EQ(app_->Tasks().FindByNumber(1002), plain) << "the listed record keeps its address";
   EXPECT_EQ(plain->Description.str(), QStringLiteral("new"));
@@ -169,10 +168,9 @@ TEST_F(TaskOperations, RunningTasksAreNeitherEditedNorDeleted) {
   TArhRecord& t = Task(1001);
   t.IsStarted = true;
   TArhRecord copy;
-  QString error;
-  EXPECT_EQ(ops_->BeginEdit(t, &copy), TTaskOperations::TResult::kRunning);
+  EXPECT_EQ(ops_->BeginEdit(t, &copy).result(), TOutcome::TResult::kRunning);
   EXPECT_FALSE(t.IsEdited);
-  EXPECT_EQ(ops_->DeleteTask(t, &error), TTaskOperations::TResult::kRunning);
+  EXPECT_EQ(ops_->DeleteTask(t).result(), TOutcome::TResult::kRunning);
   EXPECT_EQ(app_->Tasks().Count(), 1);
   EXPECT_EQ(Key(1001, "Description"), "kept");
   t.IsStarted = false;
@@ -182,8 +180,8 @@ TEST_F(TaskOperations, DeleteErasesTheSectionAndStopsTheWatch) {
   Start(WatchedTask(1001) + ManualTaskSection(1002, {}));
   TArhRecord& watched = Task(1001);
   ASSERT_TRUE(watched.WatchActive);
-  QString error;
-  ASSERT_EQ(ops_->DeleteTask(watched, &error), TTaskOperations::TResult::kDone) << error.toStdString();
+  const TOutcome deleted = ops_->DeleteTask(watched);
+  ASSERT_TRUE(deleted.ok()) << deleted.text().toStdString();
   EXPECT_EQ(app_->Tasks().Count(), 1);
   EXPECT_EQ(app_->Tasks().FindByNumber(1001), nullptr);
   EXPECT_EQ(TaskFile().find("[1001]"), std::string::npos);
@@ -197,12 +195,20 @@ TEST_F(TaskOperations, ADeleteThatCannotBeWrittenKeepsTheTask) {
   // the other tasks: the delete must not pretend.
   std::filesystem::remove(dir_.File("home/ArhTasks.bpd"));
   std::filesystem::create_directories(dir_.File("home/ArhTasks.bpd"));
-  QString error;
-  EXPECT_EQ(ops_->DeleteTask(Task(1001), &error), TTaskOperations::TResult::kFailed);
-  EXPECT_FALSE(error.isEmpty());
+  const TOutcome deleted = ops_->DeleteTask(Task(1001));
+  EXPECT_EQ(deleted.result(), TOutcome::TResult::kFailed);
+  EXPECT_FALSE(deleted.text().isEmpty());
   ASSERT_EQ(app_->Tasks().Count(), 1);
   EXPECT_FALSE(Task(1001).IsEdited);
   EXPECT_EQ(Log().find("Задание удалено"), std::string::npos);
+  // A change that cannot be saved says so with the same logged text.
+  TArhRecord copy;
+  ASSERT_TRUE(ops_->BeginEdit(Task(1001), &copy).ok());
+  const TOutcome saved = ops_->CommitEdit(Task(1001), copy);
+  ops_->EndEdit(&Task(1001));
+  EXPECT_TRUE(saved.failed());
+  EXPECT_FALSE(saved.text().isEmpty());
+  EXPECT_NE(Log().find("[1001][E] " + saved.text().toStdString()), std::string::npos);
 }
 
 TEST_F(TaskOperations, SortClicksTurnTheOrderAndWriteTheKeysEveryTime) {
@@ -309,6 +315,71 @@ TEST(RunNow, StepsByState) {
   EXPECT_EQ(RunNowStep(&t), TRunNowStep::kNothing);
   t.PauseTask = true;
   EXPECT_EQ(RunNowStep(&t), TRunNowStep::kResume);
+}
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// A home without an options file is a first start: the message about the
+// tray is due until it was shown once, and a later start is no first one.
+// A stored file without the key keeps the old quiet start.
+TEST_F(TaskOperations, FirstStartAndTheTrayHintOnlyOnce) {
+  Start("");
+  EXPECT_TRUE(app_->FirstStart());
+  EXPECT_TRUE(app_->TrayHintDue());
+  app_->MarkTrayHintShown();
+  EXPECT_FALSE(app_->TrayHintDue());
+  EXPECT_NE(dir_.Read("home/Zembrel.ini").find("TrayHintShown=1"), std::string::npos);
+  app_.reset();
+  ShutdownLog();
+
+  Start("");
+  EXPECT_FALSE(app_->FirstStart());
+  EXPECT_FALSE(app_->TrayHintDue());
+  app_.reset();
+  ShutdownLog();
+
+  dir_.Write("home/Zembrel.ini", "[Options]\nShowLogo=0\n");
+  Start("");
+  EXPECT_FALSE(app_->FirstStart());
+  EXPECT_FALSE(app_->TrayHintDue());
+}
+
+// The tray's "Выполнить" lines: the last result of each task, and which of
+// them can be started now.
+TEST_F(TaskOperations, TrayRunLinesShowTheLastResult) {
+  Start(ManualTaskSection(1001, {{"Description", "  Документы  & почта "}}) +
+        ManualTaskSection(1002, {{"LastArh", "01.12.2026 10:30:00"}}) +
+        ManualTaskSection(1003, {{"LastAttempt", "02.12.2026 11:00:00"}, {"LastResult", "3"}}) +
+        ManualTaskSection(1004, {}) + ManualTaskSection(1005, {}) + ManualTaskSection(1006, {}));
+  Task(1004).IsStarted = true;
+  Task(1005).IsStarted = true;
+  Task(1005).PauseTask = true;
+  Task(1006).IsEdited = true;
+  const QList<TTrayRunLine> lines = TrayRunLines(app_->Tasks());
+  struct TWant {
+    const char* text;
+    const char* result;
+    bool enabled;
+  };
+  const TWant want[] = {
+      {"1001 Документы & почта", "не выполнялось", true}, {"1002", "выполнено 01.12.2026 10:30:00", true},
+      {"1003", "ошибка 02.12.2026 11:00:00", true},      {"1004", "выполняется", false},
+      {"1005", "пауза", true},                            {"1006", "не выполнялось", false},
+  };
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(want)));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].text.toStdString(), want[i].text);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].result.toStdString(), want[i].result);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].enabled, want[i].enabled);
+  }
+  Task(1004).IsStarted = false;
+  Task(1005).IsStarted = false;
+  Task(1005).PauseTask = false;
 }
 
 }  // namespace

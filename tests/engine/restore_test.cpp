@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "engine/restore.h"
+#include "platform/restore_root.h"
+#include "tasks/arh_record.h"
 #include "support/temp_dir.h"
 #include "zip/vcl_zip.h"
 #include "zip/zip_readers.h"
@@ -437,7 +439,7 @@ TEST_F(RestoreTest, SelectionTakesFoldersAndNamesWhatIsMissing) {
 }
 
 // A canceled restore, and one killed in the middle of a large file, leave
-// no file under its final name.
+// nothing behind.
 TEST_F(RestoreTest, CanceledOrKilledRestoreLeavesNoPartialFile) {
   tmp_.Write("src/huge.bin", test::RandomBytes(24 << 20, 9));
   const std::string archive = Pack("h.zip", false);
@@ -479,14 +481,87 @@ TEST_F(RestoreTest, CanceledOrKilledRestoreLeavesNoPartialFile) {
   close(fds[0]);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  EXPECT_FALSE(fs::exists(to + "/huge.bin"));
-  // What is left is the hidden temporary, never the final name.
-  int temps = 0;
-  for (auto& e : fs::directory_iterator(to)) {
-    EXPECT_EQ(e.path().filename().string().rfind(".huge.bin.~zr", 0), 0u) << e.path();
-    ++temps;
+  // The file being written has no name until it is complete; where the
+  // file system cannot make unnamed files, only a hidden temporary is left.
+  const int unnamed = open(to.c_str(), O_WRONLY | O_TMPFILE, 0600);
+  for (auto& e : fs::directory_iterator(to))
+    EXPECT_TRUE(unnamed < 0 && platform::IsRestoreTempName(e.path().filename().string())) << e.path();
+  if (unnamed >= 0) close(unnamed);
+}
+
+// The series of every target, newest first, without what runs, copies to
+// further targets and restores write under before the final name; a
+// copy-mode folder is listed and restored like an archive.
+TEST_F(RestoreTest, TaskArchivesAreTheSeriesWithoutTemporariesAndCopyFoldersRestore) {
+  MakeTree();
+  const std::string zip = Pack("made.zip", false);
+  TArhRecord task;
+  task.Number = 1001;
+  task.Target = QString::fromStdString(tmp_.File("main") + "/");
+  task.Target2 = QString::fromStdString(tmp_.File("second"));
+  task.FileMsk_ArhDateFormat = task.FileMsk2_ArhDateFormat = QStringLiteral("yyyy_mm_dd");
+  // An empty prefix: the mask of the series takes any name with the extension.
+  const char* temporaries[] = {"~1001.zip", "~1001.otherhost.4242.3.zip", "2026_01_05.~tm",
+                               ".2026_01_06.zip.~zr77-0"};
+  fs::create_directories(tmp_.File("main"));
+  fs::create_directories(tmp_.File("second"));
+  time_t when = 1767261600;
+  for (const char* name : {"main/2026_01_01.zip", "second/2026_01_01.zip", "main/2026_01_02.zip"}) {
+    fs::copy_file(zip, tmp_.File(name));
+    SetTimes(tmp_.File(name), when += 60);
   }
-  EXPECT_EQ(temps, 1);
+  for (const char* name : temporaries) fs::copy_file(zip, tmp_.File(std::string("main/") + name));
+  std::vector<std::string> listed;
+  for (const TArchiveInfo& a : FindTaskArchives(task, QStringLiteral(".zip"))) {
+    listed.push_back(fs::relative(a.path.toStdString(), tmp_.path()).string());
+    EXPECT_EQ(a.entries, 9) << listed.back();
+    EXPECT_FALSE(a.is_folder);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"main/2026_01_02.zip", "second/2026_01_01.zip", "main/2026_01_01.zip"}));
+
+  // Copy mode: folders, and temporaries of every kind as files and folders.
+  task.ArchiveOrCopy = 1;
+  task.Target2 = QString();
+  task.Target = QString::fromStdString(tmp_.File("copies"));
+  fs::create_directories(tmp_.File("copies"));
+  fs::copy(tmp_.File("src"), tmp_.File("copies/2026_01_01"), fs::copy_options::recursive);
+  fs::create_directories(tmp_.File("copies/~1001.otherhost.4242.3/x"));
+  fs::create_directories(tmp_.File("copies/2026_01_05.~tm"));
+  tmp_.Write("copies/.2026_01_06.~zr77-0", "left by a killed restore");
+  const auto copies = FindTaskArchives(task, QString());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].is_folder);
+  EXPECT_EQ(copies[0].path.toStdString(), tmp_.File("copies/2026_01_01"));
+  EXPECT_EQ(copies[0].entries, 6);
+
+  std::vector<zip::TReadEntry> entries;
+  EXPECT_EQ(ListArchive(copies[0].path.toStdString(), &entries), "");
+  EXPECT_EQ(entries.size(), 9u) << "six files and three folders";
+  EXPECT_TRUE(VerifyArchive(copies[0].path.toStdString(), {}).ok());
+  // Back with its modes and times; the selection and conflicts as for an archive.
+  TRestoreRequest r;
+  r.archive = copies[0].path.toStdString();
+  r.destination = tmp_.File("back");
+  r.selection = {"bin"};
+  TRestoreReport rep = RestoreArchive(r);
+  EXPECT_TRUE(rep.ok()) << rep.error;
+  EXPECT_EQ(rep.files, 1);
+  EXPECT_EQ(tmp_.Read("back/bin/run.sh"), "#!/bin/sh\necho hi\n");
+  EXPECT_FALSE(fs::exists(tmp_.File("back/secret.key")));
+  const auto source = Snapshot(tmp_.File("copies/2026_01_01"));
+  r.selection.clear();
+  rep = RestoreArchive(r);
+  EXPECT_EQ(rep.kept, std::vector<std::string>{"bin/run.sh"});
+  EXPECT_EQ(rep.files, 5);
+  const auto back = Snapshot(tmp_.File("back"));
+  ASSERT_EQ(back.size(), source.size());
+  for (const auto& [name, want] : source) {
+    auto it = back.find(name);
+    ASSERT_NE(it, back.end()) << "missing " << name;
+    EXPECT_TRUE(it->second.bytes == want.bytes) << name;
+    EXPECT_EQ(it->second.mode, want.mode) << name;
+    if (!want.is_dir) EXPECT_EQ(it->second.mtime, want.mtime) << name;
+  }
 }
 
 TEST(RestoreNames, SafeEntryPaths) {

@@ -102,7 +102,10 @@ TEST_F(RestoreFormTest, ListsFiltersAndRestoresTheCheckedFilesWithTheConflictQue
   auto* model = qobject_cast<QStandardItemModel*>(proxy->sourceModel());
   ASSERT_NE(model, nullptr);
   for (int r = 0; r < model->rowCount(); ++r)
-    if (model->item(r, 0)->text() == QStringLiteral("photo.jpg")) model->item(r, 0)->setCheckState(Qt::Unchecked);
+    if (model->item(r, 0)->text() == QStringLiteral("photo.jpg")) {
+      EXPECT_EQ(model->item(r, 1)->text(), QStringLiteral("68,4 КБ")) << "sizes in the interface language";
+      model->item(r, 0)->setCheckState(Qt::Unchecked);
+    }
   EXPECT_EQ(form->CheckedPaths(), std::vector<std::string>{"Отчёты/"});
 
   const std::string to = tmp_.File("to");

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "delivery/ftp_check.h"
+#include "appcore/ftp_check.h"
 #include "ui/editor/editor_widgets.h"
 
 namespace zem {

@@ -705,10 +705,9 @@ void TZembrel_MainForm::AddTaskFlow() {
     ops_.DiscardNewTask(std::move(record));
     return;
   }
-  QString error;
-  TArhRecord* listed = ops_.AddNewTask(std::move(record), &error);
-  if (!error.isEmpty()) ShowErrorBox(error);
-  SelectRow(model_->RowOf(listed));
+  const TListedTask added = ops_.AddNewTask(std::move(record));
+  if (added.outcome.failed()) ShowErrorBox(added.outcome.text());
+  SelectRow(model_->RowOf(added.task));
   ChangeTaskFlow();
 }
 
@@ -716,10 +715,9 @@ void TZembrel_MainForm::CopyTaskFlow() {
   TArhRecord* source = CurrentTask();
   if (!source || source->IsStarted || app_.Editing()) return;
   TEditingScope editing(app_);
-  QString error;
-  TArhRecord* copy = ops_.CopyTask(*source, &error);
-  if (!error.isEmpty()) ShowErrorBox(error);
-  SelectRow(model_->RowOf(copy));
+  const TListedTask copy = ops_.CopyTask(*source);
+  if (copy.outcome.failed()) ShowErrorBox(copy.outcome.text());
+  SelectRow(model_->RowOf(copy.task));
   ChangeTaskFlow();
 }
 
@@ -728,7 +726,7 @@ void TZembrel_MainForm::ChangeTaskFlow() {
   TArhRecord* task = CurrentTask();
   if (!task) return;
   TArhRecord working_copy;
-  if (ops_.BeginEdit(*task, &working_copy) == TTaskOperations::TResult::kRunning) {
+  if (ops_.BeginEdit(*task, &working_copy).result() == TOutcome::TResult::kRunning) {
     ShowErrorBox(RunningText());
     return;
   }
@@ -740,10 +738,8 @@ void TZembrel_MainForm::ChangeTaskFlow() {
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }
-  if (confirmed)
-    ops_.CommitEdit(*task, working_copy, &error);
-  else
-    ops_.CancelEdit(*task, &error);
+  const TOutcome saved = confirmed ? ops_.CommitEdit(*task, working_copy) : ops_.CancelEdit(*task);
+  if (saved.failed()) error = saved.text();
   ops_.EndEdit(task);
   if (const int row = model_->RowOf(task); row >= 0) SelectRow(row);
   if (!error.isEmpty()) ShowErrorBox(error);
@@ -760,22 +756,23 @@ void TZembrel_MainForm::DeleteTaskFlow() {
   if (app_.Options().PromtDelete && !AskYesNo(tr("Удалить задание № %1 ?").arg(task->Number))) return;
   // The question took a while: the task may have started meanwhile.
   if (model_->RowOf(task) < 0) return;
-  QString error;
-  switch (ops_.DeleteTask(*task, &error)) {
-    case TTaskOperations::TResult::kRunning:
+  const TOutcome deleted = ops_.DeleteTask(*task);
+  switch (deleted.result()) {
+    case TOutcome::TResult::kRunning:
       ShowErrorBox(RunningText());
       break;
-    case TTaskOperations::TResult::kFailed:
-      ShowErrorBox(error);
+    case TOutcome::TResult::kFailed:
+      ShowErrorBox(deleted.text());
       break;
-    case TTaskOperations::TResult::kDone:
+    case TOutcome::TResult::kDone:
       break;
   }
   UpdateActions();
 }
 
-void TZembrel_MainForm::ExecuteTaskFlow(bool chain) {
-  TArhRecord* task = CurrentTask();
+void TZembrel_MainForm::ExecuteTaskFlow(bool chain) { ExecuteTaskFlow(CurrentTask(), chain); }
+
+void TZembrel_MainForm::ExecuteTaskFlow(TArhRecord* task, bool chain) {
   TRunDispatcher& d = app_.Dispatcher();
   switch (RunNowStep(task)) {
     case TRunNowStep::kNothing:

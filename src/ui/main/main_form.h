@@ -68,6 +68,8 @@ class TZembrel_MainForm : public QMainWindow {
   void ChangeTaskFlow();
   void DeleteTaskFlow();
   void ExecuteTaskFlow(bool chain);
+  // The same for a task of the list, not the selected one (the tray).
+  void ExecuteTaskFlow(TArhRecord* task, bool chain);
   void StopTaskFlow();
   void PauseTaskFlow();
   void ExecuteAllFlow(TRunDispatcher::TWhich which);

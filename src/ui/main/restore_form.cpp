@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,14 +27,13 @@
 
 #include "appcore/background_call.h"
 #include "appcore/restore_commands.h"
+#include "core/size_text.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString SizeText(int64_t bytes) { return QLocale().formattedDataSize(bytes); }
 
 // The tree of an archive's entries, built on a worker thread and handed to
 // the main thread: 200,000 items would hold up the window for seconds.
@@ -234,6 +234,17 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   connect(verify_, &QPushButton::clicked, this, [this] { VerifyChosen(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { session_.Cancel(); });
   connect(close, &QPushButton::clicked, this, &TRestoreForm::reject);
+  session_.ask_password = [this](const QString& archive, bool wrong) {
+    if (ask_password) return ask_password(archive, wrong);
+    QInputDialog q(this);
+    q.setObjectName(QStringLiteral("PasswordQuestion"));
+    q.setWindowTitle(windowTitle());
+    q.setTextEchoMode(QLineEdit::Password);
+    const QString name = QFileInfo(archive).fileName();
+    q.setLabelText(wrong ? tr("Пароль не подходит к архиву %1. Введите пароль:").arg(name)
+                         : tr("Архив %1 зашифрован. Введите пароль:").arg(name));
+    return q.exec() == QDialog::Accepted ? q.textValue() : QString();
+  };
   session_.progress = [this](int64_t done, int64_t total) {
     progress_->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
   };
@@ -242,7 +253,7 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   session_.ListArchives([this](std::vector<TArchiveInfo> list) {
     SetBusy(false);
     for (const TArchiveInfo& a : list) {
-      if (a.is_folder || !a.readable) continue;
+      if (!a.readable) continue;
       auto* item = new QTreeWidgetItem(archives_);
       item->setText(0, ArchiveDateText(a.mtime));
       item->setText(1, SizeText(a.size));

@@ -37,6 +37,9 @@ class TRestoreForm : public QDialog {
   std::function<QString()> choose_folder;
   // The answer to existing files; the conflict question unless set.
   std::function<TConflictChoice(const std::vector<std::string>&)> ask_conflict;
+  // The password of an archive the task's password does not open; the
+  // password question unless set. Empty gives up.
+  std::function<QString(const QString& archive, bool wrong)> ask_password;
 
   // The stored paths checked in the tree (empty when all are).
   std::vector<std::string> CheckedPaths() const;

@@ -22,7 +22,7 @@
 
 #include "appcore/zembrel_app.h"
 #include "core/log.h"
-#include "delivery/smtp_send.h"
+#include "appcore/smtp_test.h"
 #include "platform/service.h"
 #include "ui/options/color_combo.h"
 

@@ -1099,6 +1099,54 @@
     <message>
         <source>Файл %1 пропущен: %2</source>
         <translation>File %1 skipped: %2</translation>
+        <source>выполняется</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>ошибка %1</source>
+        <translation>failed %1</translation>
+    </message>
+    <message>
+        <source>выполнено %1</source>
+        <translation>done %1</translation>
+    </message>
+    <message>
+        <source>не выполнялось</source>
+        <translation>never run</translation>
+    </message>
+    <message>
+        <source>%1 байт</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>КБ</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>МБ</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>ГБ</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>ТБ</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>ПБ</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>%1,%2 %3</source>
+        <comment>size: whole part, tenths, unit</comment>
+        <translation>%1.%2 %3</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>size: whole number, unit</comment>
+        <translation>%1 %2</translation>
     </message>
 </context>
 <context>
@@ -1592,6 +1640,22 @@ Replace it?</translation>
     <message>
         <source>Exe</source>
         <translation>Program</translation>
+    </message>
+    <message>
+        <source>Найденные файлы конфигурации</source>
+        <translation>Definition files found</translation>
+    </message>
+    <message>
+        <source>домашняя папка</source>
+        <translation>home folder</translation>
+    </message>
+    <message>
+        <source>папка программы</source>
+        <translation>program folder</translation>
+    </message>
+    <message>
+        <source>общая папка</source>
+        <translation>shared folder</translation>
     </message>
 </context>
 <context>
@@ -3595,6 +3659,14 @@ This option needs a prefix...</translation>
         <source>Архив поврежден: записей с ошибками %1</source>
         <translation>The archive is damaged: %1 entries with errors</translation>
     </message>
+    <message>
+        <source>Пароль не подходит к архиву %1. Введите пароль:</source>
+        <translation>The password does not open the archive %1. Enter the password:</translation>
+    </message>
+    <message>
+        <source>Архив %1 зашифрован. Введите пароль:</source>
+        <translation>The archive %1 is encrypted. Enter the password:</translation>
+    </message>
 </context>
 <context>
     <name>zem::TScheduleGroups</name>
@@ -3820,6 +3892,17 @@ This option needs a prefix...</translation>
     <message>
         <source>редактируется</source>
         <translation>being edited</translation>
+    </message>
+</context>
+<context>
+    <name>zem::TTrayController</name>
+    <message>
+        <source>Выполнить</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Программа продолжает работать здесь, в области уведомлений, и выполняет задания по расписанию. Окно открывается двойным щелчком по значку, меню - щелчком правой кнопкой.</source>
+        <translation>The program keeps running here, in the notification area, and runs the tasks on schedule. Double-click the icon to open the window, right-click it for the menu.</translation>
     </message>
 </context>
 <context>

@@ -77,6 +77,14 @@ void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tr
       },
       [&form] { form.HideToTray(); },
   });
+  // The first hiding of the window says once where the program went.
+  QObject::connect(&form, &TZembrel_MainForm::VisibilityChanged, &tray, [&app, &tray](bool visible) {
+    if (visible || ProgramFlags().exiting || !app.TrayHintDue()) return;
+    if (tray.ShowTrayHint()) app.MarkTrayHintShown();
+  });
+  tray.SetRunTask([&form, &app](int number) {
+    if (TArhRecord* task = app.Tasks().FindByNumber(number)) form.ExecuteTaskFlow(task, false);
+  });
 
   const QUrl support = SupportAddress(app.OptionsFile(), app.Options().Language);
   const auto open_support = [support] {

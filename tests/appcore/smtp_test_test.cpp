@@ -1,6 +1,6 @@
 // The SMTP test of the options against a real aiosmtpd server on 127.0.0.1,
 // blocking and on its helper thread.
-#include "delivery/smtp_send.h"
+#include "appcore/smtp_test.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "delivery/mail_message.h"
-#include "delivery_test_util.h"
+#include "delivery/delivery_test_util.h"
 #include "support/event_loop.h"
 #include "support/loopback_servers.h"
 #include "support/temp_dir.h"

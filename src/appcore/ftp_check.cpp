@@ -1,4 +1,4 @@
-#include "delivery/ftp_check.h"
+#include "appcore/ftp_check.h"
 
 #include <QThread>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/emc_file.h"
+#include "appcore/emc_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
-#include "delivery/smtp_send.h"
+#include "appcore/smtp_test.h"
 
 #include <QThread>
+#include <memory>
 
 #include "delivery/mail_message.h"
 

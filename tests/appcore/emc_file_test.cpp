@@ -1,6 +1,6 @@
 // The definition editor's .EMC reader and writer, and the run's reader on
 // what the editor wrote.
-#include "engine/emc_file.h"
+#include "appcore/emc_file.h"
 
 #include <gtest/gtest.h>
 
