@@ -1099,6 +1099,8 @@
     <message>
         <source>Файл %1 пропущен: %2</source>
         <translation>File %1 skipped: %2</translation>
+    </message>
+    <message>
         <source>выполняется</source>
         <translation>running</translation>
     </message>
