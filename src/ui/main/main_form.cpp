@@ -394,6 +394,8 @@ void TZembrel_MainForm::CreateCentre() {
   colours->setSourceModel(log_model_);
   log_pane_->setModel(colours);
   log_pane_->setWordWrap(false);
+  // One line per row: no row has to be measured when lines arrive.
+  log_pane_->setUniformItemSizes(true);
   log_pane_->setTextElideMode(Qt::ElideNone);
   log_pane_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   log_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
