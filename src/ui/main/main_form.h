@@ -108,8 +108,8 @@ class TZembrel_MainForm : public QMainWindow {
   int SetDefaultColumnWidths(TTaskGridHeader* header);
   void FitToolBar(QToolBar* bar);
   void WireApp();
-  QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& keys,
-                      int picture, void (TZembrel_MainForm::*flow)());
+  struct TActionSpec;
+  QAction* MakeAction(const TActionSpec& spec);
   // The wizard, once per showing of the window with an empty list.
   void OfferWizardWhenEmpty();
   // The line over an empty grid that says how to add a task.
