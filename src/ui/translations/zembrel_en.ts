@@ -1073,6 +1073,34 @@
         <translation>The archive is damaged: %1: %2</translation>
     </message>
     <message>
+        <source>именованный канал (FIFO)</source>
+        <translation>a named pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>сокет</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>файл символьного устройства</source>
+        <translation>a character device file</translation>
+    </message>
+    <message>
+        <source>файл блочного устройства</source>
+        <translation>a block device file</translation>
+    </message>
+    <message>
+        <source>символическая ссылка, замкнутая в петлю</source>
+        <translation>a symbolic link that loops back on itself</translation>
+    </message>
+    <message>
+        <source>не обычный файл</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>Файл %1 пропущен: %2</source>
+        <translation>File %1 skipped: %2</translation>
+    </message>
+    <message>
         <source>выполняется</source>
         <translation>running</translation>
     </message>
