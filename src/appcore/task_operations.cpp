@@ -9,6 +9,7 @@
 #include "core/program_flags.h"
 #include "core/translate.h"
 #include "appcore/grid_text.h"
+#include "appcore/task_health.h"
 #include "engine/source_selection.h"
 #include "schedule/folder_waiting_box.h"
 
@@ -216,6 +217,29 @@ TRunNowStep RunNowStep(const TArhRecord* task) {
   if (task->IsStarted) return task->PauseTask ? TRunNowStep::kResume : TRunNowStep::kNothing;
   if (task->IsEdited) return TRunNowStep::kNothing;
   return TRunNowStep::kStart;
+}
+
+QList<TTrayRunLine> TrayRunLines(const TArhList& tasks) {
+  QList<TTrayRunLine> lines;
+  for (int i = 0; i < tasks.Count(); ++i) {
+    const TArhRecord& t = *tasks.Item(i);
+    TTrayRunLine line;
+    line.number = t.Number;
+    line.text = QString::number(t.Number);
+    const QString description = QString(t.Description).simplified();
+    if (!description.isEmpty()) line.text += QLatin1Char(' ') + description;
+    if (t.IsStarted)
+      line.result = t.PauseTask ? TTr::tr("пауза") : TTr::tr("выполняется");
+    else if (LastRunFailed(t) && t.LastAttempt != 0)
+      line.result = TTr::tr("ошибка %1").arg(DateTimeToStr(t.LastAttempt));
+    else if (t.LastArh != 0)
+      line.result = TTr::tr("выполнено %1").arg(DateTimeToStr(t.LastArh));
+    else
+      line.result = TTr::tr("не выполнялось");
+    line.enabled = RunNowStep(&t) != TRunNowStep::kNothing;
+    lines << line;
+  }
+  return lines;
 }
 
 TActionStates ActionStates(const TArhList& tasks, const TArhRecord* current, bool editing,

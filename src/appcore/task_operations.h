@@ -109,6 +109,16 @@ enum class TRunNowStep {
 };
 TRunNowStep RunNowStep(const TArhRecord* task);
 
+// The tray's "Выполнить" list: every task in the grid's order, its number,
+// description and last result, enabled where the run-now action would be.
+struct TTrayRunLine {
+  int number = 0;
+  QString text;    // "1001 Документы"
+  QString result;  // "выполнено 02.01.2027 19:00:00", "ошибка ...", "выполняется", ...
+  bool enabled = false;
+};
+QList<TTrayRunLine> TrayRunLines(const TArhList& tasks);
+
 // Which of the window's actions are enabled. current is the task of the
 // selected row (null for an empty list).
 struct TActionStates {

@@ -81,7 +81,9 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   flags.tray_toggling = false;
 
   // An unreadable options file leaves the defaults in force; the log says why.
-  const bool options_read = options_file_.Open(QDir(home_).filePath(QString::fromLatin1(kOptionsFileName)));
+  const QString options_path = QDir(home_).filePath(QString::fromLatin1(kOptionsFileName));
+  first_start_ = write_files_ && !service_ && !QFileInfo::exists(options_path);
+  const bool options_read = options_file_.Open(options_path);
   ReadLanguageOptions(options_file_, &options_);
   SwitchLanguage(options_.Language == 1049 ? 1049 : 2057, home_, &options_);
 
@@ -98,6 +100,9 @@ TZembrelApp::TCreateResult TZembrelApp::FormCreate(bool start_timer) {
   editing_ = false;
   ReadOptions(options_file_, &options_);
   SetLogOptions(options_);
+  // Only a fresh home waits for the message; a stored file without the key
+  // keeps its quiet start.
+  if (first_start_) options_.TrayHintShown = false;
   if (!options_read) AddToLog(kLogError, 0, options_file_.error());
 
   platform::Status autostart;
@@ -206,6 +211,11 @@ void TZembrelApp::WireRuns() {
 }
 
 void TZembrelApp::RefreshExternalArchivers() { ext_archivers_ = FindExternalArchivers(home_); }
+
+void TZembrelApp::MarkTrayHintShown() {
+  options_.TrayHintShown = true;
+  if (write_files_) (void)WriteTrayHintShown(&options_file_, true);
+}
 
 void TZembrelApp::SaveWindowStateQuietly() {
   if (!write_files_) return;

@@ -65,6 +65,15 @@ class TZembrelApp : public QObject {
   TWaitingBox* Watches() { return watches_.get(); }
   // false for the read-only command line.
   bool WritesFiles() const { return write_files_; }
+  // The home folder had no options file when the program started (nor is
+  // this a service or the command line): the desktop shows its window, so a
+  // new user sees the program.
+  bool FirstStart() const { return first_start_; }
+  // The one-time tray message is due at the next hiding of the window;
+  // MarkTrayHintShown records that it was shown (a failed write only means
+  // it may come once more).
+  bool TrayHintDue() const { return !options_.TrayHintShown; }
+  void MarkTrayHintShown();
   // A task dialog (add, copy, change) is open: the exit rules of the tick
   // wait, and the run actions are off. Main thread only; see TEditingScope.
   bool Editing() const { return editing_; }
@@ -94,6 +103,7 @@ class TZembrelApp : public QObject {
   bool service_;
   bool write_files_;
   bool editing_ = false;
+  bool first_start_ = false;
   TOptions options_;
   TIniFile options_file_;
   QStringList ext_archivers_;

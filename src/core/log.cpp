@@ -26,6 +26,11 @@ struct TLogState {
   TLogSettings settings;                         // guarded by mutex
   std::shared_ptr<const TEcho> echo;             // guarded by mutex
   std::vector<std::pair<QString, int>> pending;  // guarded by mutex
+  // Lines for the writer's thread, delivered together by one posted call:
+  // a burst of runs posts one call per batch, not per line, so the window
+  // keeps painting between batches. Both guarded by mutex.
+  std::vector<std::pair<QString, int>> queued;
+  bool flush_posted = false;
   // Set and cleared by the main thread under both locks; read under either.
   TLogWriter* writer = nullptr;
   // Serialises direct writes when there is no event loop to hand off to.
@@ -69,9 +74,28 @@ QString OneLine(const QString& text) {
   return out;
 }
 
-void Post(TLogWriter* w, const QString& line, int colour) {
-  QMetaObject::invokeMethod(
-      w, [w, line, colour] { w->WriteLogLine(line, colour); }, Qt::QueuedConnection);
+TLogState& State();
+
+// On the writer's thread: everything queued so far, in one go.
+void FlushBatch() {
+  TLogState& st = State();
+  std::vector<std::pair<QString, int>> batch;
+  TLogWriter* w;
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    batch.swap(st.queued);
+    st.flush_posted = false;
+    w = st.writer;
+  }
+  if (w && !batch.empty()) w->WriteLogLines(batch);
+}
+
+// Called under the state lock with a writer set.
+void Post(TLogState& st, const QString& line, int colour) {
+  st.queued.emplace_back(line, colour);
+  if (st.flush_posted) return;
+  st.flush_posted = true;
+  QMetaObject::invokeMethod(st.writer, [] { FlushBatch(); }, Qt::QueuedConnection);
 }
 
 void Dispatch(const QString& line, int colour) {
@@ -84,7 +108,7 @@ void Dispatch(const QString& line, int colour) {
     }
     if (QCoreApplication::instance()) {
       // Queued even from the main thread, so lines keep the order of their calls.
-      Post(st.writer, line, colour);
+      Post(st, line, colour);
       return;
     }
   }
@@ -203,9 +227,13 @@ void InitLog(const QString& folder) {
     w = st.writer = new TLogWriter(folder);
     if (QCoreApplication* app = QCoreApplication::instance()) w->moveToThread(app->thread());
     w->SetPane(pane);
+    // The old writer's posted call went with it; lines it left go first.
+    st.flush_posted = false;
     pending.swap(st.pending);
+    pending.insert(pending.begin(), st.queued.begin(), st.queued.end());
+    st.queued.clear();
     if (QCoreApplication::instance()) {
-      for (const auto& [line, colour] : pending) Post(w, line, colour);
+      for (const auto& [line, colour] : pending) Post(st, line, colour);
       pending.clear();
     }
   }
@@ -225,6 +253,11 @@ void ShutdownLog() {
   std::lock_guard<std::mutex> lock(st.mutex);
   delete st.writer;
   st.writer = nullptr;
+  // Lines logged since the flush wait for the next writer, as before InitLog.
+  for (auto& entry : st.queued)
+    if (st.pending.size() < kMaxPendingLines) st.pending.push_back(std::move(entry));
+  st.queued.clear();
+  st.flush_posted = false;
 }
 
 TLogWriter* LogWriter() {

@@ -1,5 +1,7 @@
 #include "core/log_pane_model.h"
 
+#include <algorithm>
+
 namespace zem {
 
 TLogPaneModel::TLogPaneModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -41,6 +43,21 @@ void TLogPaneModel::AddLine(const QString& line, int colour) {
   }
   beginInsertRows(QModelIndex(), 0, 0);
   lines_.push_front(Entry{line, colour});
+  endInsertRows();
+}
+
+void TLogPaneModel::AddLines(const std::vector<std::pair<QString, int>>& lines) {
+  if (lines.empty()) return;
+  const size_t limit = static_cast<size_t>(max_count_ > 1 ? max_count_ : 1);
+  const size_t take = std::min(lines.size(), limit);
+  const size_t keep = limit - take;
+  if (lines_.size() > keep) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(keep), static_cast<int>(lines_.size()) - 1);
+    lines_.resize(keep);
+    endRemoveRows();
+  }
+  beginInsertRows(QModelIndex(), 0, static_cast<int>(take) - 1);
+  for (size_t i = lines.size() - take; i < lines.size(); ++i) lines_.push_front(Entry{lines[i].first, lines[i].second});
   endInsertRows();
 }
 

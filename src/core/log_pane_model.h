@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace zem {
 
@@ -32,6 +34,9 @@ class TLogPaneModel : public QAbstractListModel {
   // Drops lines from the bottom until MaxLogCount - 1 remain, then inserts
   // the line at the top.
   void AddLine(const QString& line, int colour);
+  // Lines in the order they were logged (the last one goes to the top), as
+  // AddLine one after the other would leave them, in one insertion.
+  void AddLines(const std::vector<std::pair<QString, int>>& lines);
   void Clear();
 
   QString Line(int row) const { return lines_.at(static_cast<size_t>(row)).text; }

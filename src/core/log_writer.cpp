@@ -21,6 +21,27 @@ TLogPaneModel* TLogWriter::Pane() const { return pane_.data(); }
 
 void TLogWriter::WriteLogLine(const QString& line, int colour) {
   const TLogSettings settings = LogOptions();
+  AppendToFile(line, settings);
+  // The pane shows the line even when the file failed: it is then the only
+  // place the line can be seen.
+  if (pane_) {
+    pane_->SetMaxLogCount(settings.MaxLogCount);
+    pane_->AddLine(line, colour);
+  }
+  emit LineWritten(line, colour);
+}
+
+void TLogWriter::WriteLogLines(const std::vector<std::pair<QString, int>>& lines) {
+  const TLogSettings settings = LogOptions();
+  for (const auto& [line, colour] : lines) AppendToFile(line, settings);
+  if (pane_) {
+    pane_->SetMaxLogCount(settings.MaxLogCount);
+    pane_->AddLines(lines);
+  }
+  for (const auto& [line, colour] : lines) emit LineWritten(line, colour);
+}
+
+void TLogWriter::AppendToFile(const QString& line, const TLogSettings& settings) {
   const std::string path = log_path_.toStdString();
   const platform::Status s =
       platform::AppendToFile(path, (line + QStringLiteral("\r\n")).toUtf8().toStdString(), kLogFileMode);
@@ -37,13 +58,6 @@ void TLogWriter::WriteLogLine(const QString& line, int colour) {
     if (size >= 0 && static_cast<int64_t>(settings.MaxLog) * 1024 < size)
       (void)platform::RenamePath(path, backup_path_.toStdString());
   }
-  // The pane shows the line even when the file failed: it is then the only
-  // place the line can be seen.
-  if (pane_) {
-    pane_->SetMaxLogCount(settings.MaxLogCount);
-    pane_->AddLine(line, colour);
-  }
-  emit LineWritten(line, colour);
 }
 
 bool TLogWriter::Clear() {

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <utility>
+#include <vector>
+
+#include "core/log.h"
 
 namespace zem {
 
@@ -26,6 +30,9 @@ class TLogWriter : public QObject {
   // succeeds again, and the line still reaches the pane. A failed rotation is
   // ignored; the next line tries again.
   void WriteLogLine(const QString& line, int colour);
+  // The same for lines in the order they were logged, the pane changed once
+  // for all of them.
+  void WriteLogLines(const std::vector<std::pair<QString, int>>& lines);
 
   // The pane that shows the lines (not owned); null detaches it.
   void SetPane(TLogPaneModel* pane);
@@ -40,6 +47,9 @@ class TLogWriter : public QObject {
   void WriteFailed(const QString& message);
 
  private:
+  // The file part of WriteLogLine.
+  void AppendToFile(const QString& line, const TLogSettings& settings);
+
   QString log_path_;
   QString backup_path_;
   QPointer<TLogPaneModel> pane_;

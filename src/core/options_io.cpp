@@ -121,6 +121,7 @@ void ReadOptions(const TIniFile& ini, TOptions* o) {
   const TOptions d;
 
   o->ShowLogo = ReadFlag1(ini, "ShowLogo", d.ShowLogo);
+  o->TrayHintShown = ReadFlag1(ini, "TrayHintShown", d.TrayHintShown);
   o->RunOnStartUp = ReadFlag1(ini, "RunOnStartUp", d.RunOnStartUp);
   o->DeleteinRecucledBin = ReadFlag1(ini, "DeleteinRecucledBin", d.DeleteinRecucledBin);
   o->DisableDeepWhenNoPrefix = ReadFlag1(ini, "DisableDeepWhenNoPrefix", d.DisableDeepWhenNoPrefix);
@@ -252,6 +253,12 @@ platform::Status WriteSortOptions(TIniFile* ini, const TOptions& o) {
   ini->WriteBool(kOpt, QStringLiteral("Sort"), o.Sort);
   ini->WriteInteger(kOpt, QStringLiteral("Col"), o.Col);
   ini->WriteBool(kOpt, QStringLiteral("Sup"), o.SUP);
+  return ini->UpdateFile(kOptionsFileMode);
+}
+
+platform::Status WriteTrayHintShown(TIniFile* ini, bool shown) {
+  if (!ini->error().isEmpty()) return RefuseUnreadFile(*ini);
+  ini->WriteString(kOpt, QStringLiteral("TrayHintShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
   return ini->UpdateFile(kOptionsFileMode);
 }
 

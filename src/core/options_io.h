@@ -54,6 +54,8 @@ platform::Status WriteSortOptions(TIniFile* ini, const TOptions& options);
 
 // Section "WindowState". Callers ignore a failure.
 platform::Status SaveWindowState(TIniFile* ini, const TWindowState& state);
+// Writes only the key TrayHintShown.
+[[nodiscard]] platform::Status WriteTrayHintShown(TIniFile* ini, bool shown);
 
 // PopUpPassword as stored: the simple scramble of its Windows-1251 bytes,
 // written as it is when that survives an INI line unchanged. A value that

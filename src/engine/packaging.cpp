@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/translate.h"
+#include "engine/file_helpers.h"
 #include "engine/rotation.h"
 #include "engine/temp_archive.h"
 #include "platform/platform.h"
@@ -128,6 +129,10 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
     AddToLog(kLogWarning, task.Number,
              TTr::tr("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
                  .arg(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname)));
+  };
+  w.OnSpecialFile = [&task, &run](zip::TVCLZip&, const std::string& fname, platform::TSpecialKind kind) {
+    AddToLog(kLogWarning, task.Number,
+             SpecialFileText(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname), kind));
   };
   w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {
     if (run.end_zip) run.end_zip(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname));

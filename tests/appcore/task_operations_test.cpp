@@ -319,3 +319,68 @@ TEST(RunNow, StepsByState) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// A home without an options file is a first start: the message about the
+// tray is due until it was shown once, and a later start is no first one.
+// A stored file without the key keeps the old quiet start.
+TEST_F(TaskOperations, FirstStartAndTheTrayHintOnlyOnce) {
+  Start("");
+  EXPECT_TRUE(app_->FirstStart());
+  EXPECT_TRUE(app_->TrayHintDue());
+  app_->MarkTrayHintShown();
+  EXPECT_FALSE(app_->TrayHintDue());
+  EXPECT_NE(dir_.Read("home/Zembrel.ini").find("TrayHintShown=1"), std::string::npos);
+  app_.reset();
+  ShutdownLog();
+
+  Start("");
+  EXPECT_FALSE(app_->FirstStart());
+  EXPECT_FALSE(app_->TrayHintDue());
+  app_.reset();
+  ShutdownLog();
+
+  dir_.Write("home/Zembrel.ini", "[Options]\nShowLogo=0\n");
+  Start("");
+  EXPECT_FALSE(app_->FirstStart());
+  EXPECT_FALSE(app_->TrayHintDue());
+}
+
+// The tray's "Выполнить" lines: the last result of each task, and which of
+// them can be started now.
+TEST_F(TaskOperations, TrayRunLinesShowTheLastResult) {
+  Start(ManualTaskSection(1001, {{"Description", "  Документы  & почта "}}) +
+        ManualTaskSection(1002, {{"LastArh", "01.12.2026 10:30:00"}}) +
+        ManualTaskSection(1003, {{"LastAttempt", "02.12.2026 11:00:00"}, {"LastResult", "3"}}) +
+        ManualTaskSection(1004, {}) + ManualTaskSection(1005, {}) + ManualTaskSection(1006, {}));
+  Task(1004).IsStarted = true;
+  Task(1005).IsStarted = true;
+  Task(1005).PauseTask = true;
+  Task(1006).IsEdited = true;
+  const QList<TTrayRunLine> lines = TrayRunLines(app_->Tasks());
+  struct TWant {
+    const char* text;
+    const char* result;
+    bool enabled;
+  };
+  const TWant want[] = {
+      {"1001 Документы & почта", "не выполнялось", true}, {"1002", "выполнено 01.12.2026 10:30:00", true},
+      {"1003", "ошибка 02.12.2026 11:00:00", true},      {"1004", "выполняется", false},
+      {"1005", "пауза", true},                            {"1006", "не выполнялось", false},
+  };
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(want)));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].text.toStdString(), want[i].text);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].result.toStdString(), want[i].result);
+    EXPECT_EQ(lines[static_cast<qsizetype>(i)].enabled, want[i].enabled);
+  }
+  Task(1004).IsStarted = false;
+  Task(1005).IsStarted = false;
+  Task(1005).PauseTask = false;
+}
+
+}  // namespace
+}  // namespace zem::test

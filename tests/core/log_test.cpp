@@ -201,6 +201,34 @@ TEST_F(LogTest, PaneIsBoundedNewestFirstWithColours) {
   LogWriter()->SetPane(nullptr);
 }
 
+// Lines added together leave the pane as adding them one by one would.
+TEST(LogPane, ABatchEndsAsSingleLinesWould) {
+  struct TCase {
+    int max, before, batch;
+  };
+  for (const TCase c : {TCase{5, 3, 1}, TCase{5, 3, 4}, TCase{5, 0, 9}, TCase{5, 5, 5}, TCase{1, 2, 3}, TCase{0, 1, 2}}) {
+    SCOPED_TRACE(testing::Message() << "max " << c.max << ", before " << c.before << ", batch " << c.batch);
+    TLogPaneModel one, many;
+    one.SetMaxLogCount(c.max);
+    many.SetMaxLogCount(c.max);
+    for (int i = 0; i < c.before; ++i) {
+      one.AddLine(QStringLiteral("old %1").arg(i), i);
+      many.AddLine(QStringLiteral("old %1").arg(i), i);
+    }
+    std::vector<std::pair<QString, int>> batch;
+    for (int i = 0; i < c.batch; ++i) {
+      batch.emplace_back(QStringLiteral("new %1").arg(i), 100 + i);
+      one.AddLine(batch.back().first, batch.back().second);
+    }
+    many.AddLines(batch);
+    ASSERT_EQ(many.rowCount(), one.rowCount());
+    for (int r = 0; r < one.rowCount(); ++r) {
+      EXPECT_EQ(many.Line(r), one.Line(r)) << r;
+      EXPECT_EQ(many.Colour(r), one.Colour(r)) << r;
+    }
+  }
+}
+
 TEST_F(LogTest, LinesBeforeInitAreKeptAndThePaneMovesWithTheLog) {
   ShutdownLog();
   AddToLog(kLogInfo, 0, "early 1");
@@ -272,6 +300,8 @@ TEST(LogQueued, HandOffToTheMainThread) {
   InitLog(QString::fromStdString(dir.path()));
   TLogPaneModel pane;
   LogWriter()->SetPane(&pane);
+  int insertions = 0;
+  QObject::connect(&pane, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
@@ -294,6 +324,11 @@ TEST(LogQueued, HandOffToTheMainThread) {
     EXPECT_TRUE(l.endsWith(QStringLiteral("q=%1").arg(next[t]++))) << l.toStdString();
   }
   EXPECT_EQ(pane.rowCount(), 401);
+  EXPECT_EQ(pane.Line(0), lines.back()) << "the newest line on top";
+  EXPECT_EQ(pane.Line(400), lines.front());
+  // A burst reaches the pane as one change, not one per line: the window
+  // keeps painting while hundreds of runs log at once.
+  EXPECT_EQ(insertions, 1);
   // Lines still queued at the end are written by ShutdownLog.
   AddToLog(kLogInfo, 0, "last");
   LogWriter()->SetPane(nullptr);

@@ -2,7 +2,9 @@
 // through the real file dialogs.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -31,10 +33,32 @@ class ExtArhDlgTest : public ::testing::Test {
   TModalDriver driver_;
 };
 
-TEST_F(ExtArhDlgTest, OpensOnTheTemplateWithEveryField) {
+// The dialog opens on the first definition found, the home folder's before
+// those beside the program; another one is a click away, and "Очистить"
+// gives the template in every field.
+TEST_F(ExtArhDlgTest, OpensOnTheFirstDefinitionFoundAndListsTheOthers) {
+  home_.dir().Write("home/rar.EMC", "[Options]\nExt=\"rar\"\n");
   TExtArhDlg dlg(home_.App());
   dlg.show();
+  QListWidget* list = Find<QListWidget>(&dlg, "DefinitionList");
+  ASSERT_TRUE(list);
+  ASSERT_GE(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("rar (домашняя папка)"));
+  EXPECT_TRUE(list->item(0)->isSelected());
+  EXPECT_EQ(dlg.FileName(), Path("home/rar.EMC"));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Файл конфигурации ") + Path("home/rar.EMC"));
+  EXPECT_EQ(Find<QLineEdit>(&dlg, "Ext")->text(), QStringLiteral("rar"));
+
+  // The definitions shipped beside the program follow.
+  const QList<QListWidgetItem*> shipped = list->findItems(QStringLiteral("7z (папка программы)"), Qt::MatchExactly);
+  ASSERT_EQ(shipped.size(), 1);
+  list->setCurrentItem(shipped.first());
+  EXPECT_EQ(QFileInfo(dlg.FileName()).fileName(), QStringLiteral("7z.EMC"));
+  EXPECT_EQ(Find<QLineEdit>(&dlg, "Ext")->text(), QStringLiteral("7z"));
+
+  Click(dlg, "BitBtn4");
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Файл конфигурации не открыт"));
+  EXPECT_TRUE(list->selectedItems().isEmpty());
   const TEmcDefinition t = EmcTemplate();
   for (int i = 0; i < kEmcKeyCount; ++i) {
     QLineEdit* field = Find<QLineEdit>(&dlg, FieldOf(kEmcKeys[i]));
@@ -43,6 +67,12 @@ TEST_F(ExtArhDlgTest, OpensOnTheTemplateWithEveryField) {
   }
   for (const char* b : {"BitBtn5", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"})
     EXPECT_TRUE(Find<QPushButton>(&dlg, b));
+
+  // A definition saved in the home folder joins the list, marked current.
+  driver_.QueuePath(Path("home/arj"));
+  Click(dlg, "BitBtn3");
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->selectedItems().first()->text(), QStringLiteral("arj (домашняя папка)"));
 }
 
 // Every value set in its field, blanks at the ends included, saved as a name

@@ -47,8 +47,9 @@ class TTrayOnMainWindow {
     ASSERT_NE(tray, nullptr);
   }
 
-  // Types the password into every prompt that comes up; counts them.
-  void AnswerPrompts(const char* password) {
+  // Types the password into every prompt that comes up; counts them. Ends
+  // when the returned timer is deleted.
+  QTimer* AnswerPrompts(const char* password) {
     auto* timer = new QTimer(window.get());
     QObject::connect(timer, &QTimer::timeout, [this, password] {
       QWidget* dlg = VisibleWindow(kPasswordDlg);
@@ -59,6 +60,7 @@ class TTrayOnMainWindow {
       dlg->findChild<QAbstractButton*>(QStringLiteral("OKBtn"))->click();
     });
     timer->start(5);
+    return timer;
   }
 
   TTrayRig rig;
@@ -82,11 +84,15 @@ TEST(TrayMainWindow, MenuHoldsTheWindowsActions) {
       items << QStringLiteral("-");
       continue;
     }
+    if (a->menu()) {
+      items << a->text();
+      continue;
+    }
     EXPECT_EQ(a, t.window->Action(a->objectName())) << a->objectName().toStdString();
     items << a->text();
   }
   EXPECT_EQ(items.join(QLatin1Char('|')),
-            QStringLiteral("Показать задания|Добавить |Восстановить...|Опции...|-|Помощь...|О программе...|-|Выход"));
+            QStringLiteral("Показать задания|Выполнить|Добавить |Восстановить...|Опции...|-|Помощь...|О программе...|-|Выход"));
 }
 
 // The double-click and the menu's "show" each reveal the hidden window
@@ -112,6 +118,49 @@ TEST(TrayMainWindow, EveryWayToTheWindowAsksThePasswordOnce) {
   QTest::mouseClick(&t.tray->Menu(), Qt::LeftButton, {}, t.tray->Menu().actionGeometry(show).center());
   ASSERT_TRUE(Until([&] { return t.window->isVisible(); }, 5000));
   EXPECT_EQ(t.prompts, 2);
+}
+
+// "Выполнить" lists every task with its last result, behind the password
+// of the whole menu, and runs the one chosen as the window's own action does.
+TEST(TrayMainWindow, RunMenuRunsATaskBehindThePassword) {
+  TTrayOnMainWindow t;
+  t.rig.dir().Write("src/a.txt", "a");
+  t.rig.WriteTasks(PackingTask(1001, t.rig.dir().File("src"), t.rig.out(), "docs", {{"Description", "Документы"}}) +
+                   ManualTaskSection(1002, {{"Description", "Почта"}, {"LastArh", "01.12.2026 10:30:00"}}) +
+                   ManualTaskSection(1003, {{"LastAttempt", "02.12.2026 11:00:00"},
+                                            {"LastResult", "3"},
+                                            {"LastError", "диск полон"}}));
+  t.Start("PromtExecute=0\n");
+  t.rig.app().Options().PopUpPassword = QStringLiteral("Key");
+
+  // A wrong password opens nothing.
+  QTimer* wrong = t.AnswerPrompts("wrong");
+  emit t.tray->Icon().activated(QSystemTrayIcon::Context);
+  EXPECT_EQ(t.prompts, 1);
+  EXPECT_FALSE(t.tray->Menu().isVisible());
+  delete wrong;
+
+  t.AnswerPrompts("KEY");
+  emit t.tray->Icon().activated(QSystemTrayIcon::Context);
+  ASSERT_TRUE(t.tray->Menu().isVisible());
+  EXPECT_EQ(t.prompts, 2);
+  QStringList lines;
+  for (QAction* a : t.tray->RunMenu().actions()) lines << a->text();
+  EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(),
+            "1001 Документы\tне выполнялось|1002 Почта\tвыполнено 01.12.2026 10:30:00|"
+            "1003\tошибка 02.12.2026 11:00:00");
+
+  QAction* run = t.tray->RunMenu().findChild<QAction*>(QStringLiteral("TrayRun1001"));
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->isEnabled());
+  run->trigger();
+  ASSERT_TRUE(t.rig.WaitFinished(1));
+  EXPECT_EQ(t.rig.finished(), QList<int>({1001}));
+  EXPECT_TRUE(std::filesystem::exists(t.rig.out() + "/docs.zip"));
+  EXPECT_FALSE(t.window->isVisible()) << "running from the tray leaves the window hidden";
+  t.tray->FillRunMenu();
+  EXPECT_TRUE(t.tray->RunMenu().actions().first()->text().startsWith(QStringLiteral("1001 Документы\tвыполнено ")))
+      << t.tray->RunMenu().actions().first()->text().toStdString();
 }
 
 // Without an address the support commands are not offered; with one, the

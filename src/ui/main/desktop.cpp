@@ -41,6 +41,8 @@ void TDesktop::Start(TSingleInstance& instance) {
   window_ = std::make_unique<TZembrel_MainForm>(app_);
   InstallTray(*window_, app_);
   TZembrel_MainForm* window = window_.get();
+  // A new user sees the program once instead of only a small tray icon.
+  if (app_.FirstStart()) window->ShowMainWindow();
   // A second start shows a hidden window as a double-click on the tray icon
   // does: behind the tray password, when one is set.
   QObject::connect(&instance, &TSingleInstance::ShowMainWindowRequested, window, [window] {

@@ -25,7 +25,8 @@ class TDesktop {
   TDesktop& operator=(const TDesktop&) = delete;
 
   // After a complete start-up: the main window (hidden: the program lives
-  // in the tray) and the tray; a second start shows the window.
+  // in the tray, except on the first start of a home folder) and the tray;
+  // a second start shows the window.
   void Start(TSingleInstance& instance);
 
   TZembrel_MainForm* Window() const { return window_.get(); }

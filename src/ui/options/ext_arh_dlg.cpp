@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "appcore/ext_archiver_files.h"
 #include "appcore/zembrel_app.h"
 
 namespace zem {
@@ -194,13 +196,56 @@ TExtArhDlg::TExtArhDlg(TZembrelApp& app, QWidget* parent) : QDialog(parent), app
   connect(save_as, &QPushButton::clicked, this, &TExtArhDlg::BitBtn3Click);
   connect(clear, &QPushButton::clicked, this, &TExtArhDlg::BitBtn4Click);
 
+  // The definitions found, so the dialog opens on one instead of an empty
+  // template, and the user sees which files the tasks can use.
+  definitions_ = new QListWidget(this);
+  definitions_->setObjectName(QStringLiteral("DefinitionList"));
+  definitions_->setSelectionMode(QAbstractItemView::SingleSelection);
+  definitions_->setMinimumWidth(definitions_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 16);
+  auto* definitions_label = new QLabel(tr("Найденные файлы конфигурации"), this);
+  definitions_label->setObjectName(QStringLiteral("DefinitionListLabel"));
+  definitions_label->setWordWrap(true);
+  definitions_label->setBuddy(definitions_);
+  definitions_->setAccessibleName(definitions_label->text());
+  auto* definitions_column = new QVBoxLayout;
+  definitions_column->addWidget(definitions_label);
+  definitions_column->addWidget(definitions_, 1);
+  connect(definitions_, &QListWidget::itemSelectionChanged, this, &TExtArhDlg::DefinitionChosen);
+
   auto* layout = new QHBoxLayout(this);
+  layout->addLayout(definitions_column);
   layout->addLayout(groups, 1);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   SetFields(EmcTemplate());
   UpdateCaption();
+  FillDefinitionList();
+  if (definitions_->count() > 0) definitions_->setCurrentRow(0);
+}
+
+void TExtArhDlg::FillDefinitionList() {
+  using TPlace = TArchiverDefinitionFile::TPlace;
+  const QSignalBlocker quiet(definitions_);
+  definitions_->clear();
+  for (const TArchiverDefinitionFile& f : ExternalArchiverFiles(app_.HomeFolder())) {
+    const QString place = f.place == TPlace::kHome      ? tr("домашняя папка")
+                          : f.place == TPlace::kProgram ? tr("папка программы")
+                                                        : tr("общая папка");
+    auto* item = new QListWidgetItem(f.name + QStringLiteral(" (") + place + QLatin1Char(')'), definitions_);
+    item->setToolTip(f.path);
+    item->setData(Qt::UserRole, f.path);
+    if (f.path == file_name_) definitions_->setCurrentItem(item);
+  }
+  if (!definitions_->currentItem() || definitions_->currentItem()->data(Qt::UserRole).toString() != file_name_)
+    definitions_->clearSelection();
+}
+
+void TExtArhDlg::DefinitionChosen() {
+  const QList<QListWidgetItem*> chosen = definitions_->selectedItems();
+  if (chosen.isEmpty()) return;
+  const QString path = chosen.first()->data(Qt::UserRole).toString();
+  if (path != file_name_) LoadFile(path);
 }
 
 TEmcDefinition TExtArhDlg::Fields() const {
@@ -224,16 +269,15 @@ void TExtArhDlg::UpdateCaption() {
 void TExtArhDlg::LoadFile(const QString& path) {
   file_name_ = path;
   TEmcDefinition d;
-  QString error;
-  SetFields(ReadEmcFile(path, &d, &error) ? d : EmcTemplate());
+  SetFields(ReadEmcFile(path, &d).ok() ? d : EmcTemplate());
   UpdateCaption();
+  FillDefinitionList();
 }
 
 bool TExtArhDlg::SaveFile(const QString& path) {
-  const platform::Status s = WriteEmcFile(path, Fields());
-  if (!s.ok()) {
-    QMessageBox box(QMessageBox::Critical, tr("Ошибка"),
-                    tr("Ошибка записи файла конфигурации:\n%1").arg(QString::fromStdString(s.message())),
+  const TOutcome written = WriteEmcFile(path, Fields());
+  if (written.failed()) {
+    QMessageBox box(QMessageBox::Critical, tr("Ошибка"), tr("Ошибка записи файла конфигурации:\n%1").arg(written.text()),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ExtArhMessage"));
     box.exec();
@@ -242,6 +286,7 @@ bool TExtArhDlg::SaveFile(const QString& path) {
   file_name_ = path;
   UpdateCaption();
   app_.RefreshExternalArchivers();
+  FillDefinitionList();
   return true;
 }
 
@@ -296,6 +341,8 @@ void TExtArhDlg::BitBtn4Click() {
   file_name_.clear();
   SetFields(EmcTemplate());
   UpdateCaption();
+  const QSignalBlocker quiet(definitions_);
+  definitions_->clearSelection();
 }
 
 void TExtArhDlg::ChooseCommand() {

@@ -1,5 +1,7 @@
 // The editor of one external-archiver definition (.EMC): load, save, save
 // under another name, start anew from the template, leave without saving.
+// It opens on the first of the definitions the program finds, listed at its
+// left; "Загрузить" opens any other.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include "appcore/emc_file.h"
 
 class QLineEdit;
+class QListWidget;
 
 namespace zem {
 
@@ -31,6 +34,9 @@ class TExtArhDlg : public QDialog {
   // error shown) when it could not be written.
   bool SaveFile(const QString& path);  // shows its own error box
 
+  // The list of the definitions found, and the current file marked in it.
+  QListWidget* DefinitionList() const { return definitions_; }
+
  private:
   void BitBtn1Click();  // load
   void BitBtn2Click();  // save
@@ -38,11 +44,15 @@ class TExtArhDlg : public QDialog {
   void BitBtn4Click();  // new
   void ChooseCommand();
   void UpdateCaption();
+  // Lists the definitions again and marks the current file, without loading.
+  void FillDefinitionList();
+  void DefinitionChosen();
   QLineEdit* Field(const char* name, const char* key);
 
   TZembrelApp& app_;
   QString file_name_;
   QMap<QString, QLineEdit*> fields_;  // by key
+  QListWidget* definitions_ = nullptr;  // each item's path in Qt::UserRole
 };
 
 }  // namespace zem

@@ -1073,6 +1073,50 @@
         <translation>The archive is damaged: %1: %2</translation>
     </message>
     <message>
+        <source>именованный канал (FIFO)</source>
+        <translation>a named pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>сокет</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>файл символьного устройства</source>
+        <translation>a character device file</translation>
+    </message>
+    <message>
+        <source>файл блочного устройства</source>
+        <translation>a block device file</translation>
+    </message>
+    <message>
+        <source>символическая ссылка, замкнутая в петлю</source>
+        <translation>a symbolic link that loops back on itself</translation>
+    </message>
+    <message>
+        <source>не обычный файл</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>Файл %1 пропущен: %2</source>
+        <translation>File %1 skipped: %2</translation>
+    </message>
+    <message>
+        <source>выполняется</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>ошибка %1</source>
+        <translation>failed %1</translation>
+    </message>
+    <message>
+        <source>выполнено %1</source>
+        <translation>done %1</translation>
+    </message>
+    <message>
+        <source>не выполнялось</source>
+        <translation>never run</translation>
+    </message>
+    <message>
         <source>%1 байт</source>
         <translation>%1 bytes</translation>
     </message>
@@ -1598,6 +1642,22 @@ Replace it?</translation>
     <message>
         <source>Exe</source>
         <translation>Program</translation>
+    </message>
+    <message>
+        <source>Найденные файлы конфигурации</source>
+        <translation>Definition files found</translation>
+    </message>
+    <message>
+        <source>домашняя папка</source>
+        <translation>home folder</translation>
+    </message>
+    <message>
+        <source>папка программы</source>
+        <translation>program folder</translation>
+    </message>
+    <message>
+        <source>общая папка</source>
+        <translation>shared folder</translation>
     </message>
 </context>
 <context>
@@ -3834,6 +3894,17 @@ This option needs a prefix...</translation>
     <message>
         <source>редактируется</source>
         <translation>being edited</translation>
+    </message>
+</context>
+<context>
+    <name>zem::TTrayController</name>
+    <message>
+        <source>Выполнить</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Программа продолжает работать здесь, в области уведомлений, и выполняет задания по расписанию. Окно открывается двойным щелчком по значку, меню - щелчком правой кнопкой.</source>
+        <translation>The program keeps running here, in the notification area, and runs the tasks on schedule. Double-click the icon to open the window, right-click it for the menu.</translation>
     </message>
 </context>
 <context>

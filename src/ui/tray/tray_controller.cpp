@@ -10,6 +10,7 @@
 
 #include "appcore/health_monitor.h"
 #include "appcore/run_dispatcher.h"
+#include "appcore/task_operations.h"
 #include "appcore/zembrel_app.h"
 #include "core/program_flags.h"
 #include "ui/tray/password_dlg.h"
@@ -50,7 +51,12 @@ TTrayController::TTrayController(QMainWindow& window, TZembrelApp& app)
   icon_.setIcon(StillTrayIcon());
   icon_.setToolTip(QStringLiteral("Zembrel "));
   menu_.setObjectName(QStringLiteral("TrayMenu"));
+  run_menu_.setObjectName(QStringLiteral("TrayRunMenu"));
+  run_menu_.setTitle(tr("Выполнить"));
+  run_menu_.menuAction()->setObjectName(QStringLiteral("TrayRunMenuAction"));
   BuildMenu();
+  // The menu opens only behind the password, and its submenu with it.
+  connect(&menu_, &QMenu::aboutToShow, this, &TTrayController::FillRunMenu);
   // The menu is never handed to the tray host: a StatusNotifier host would
   // show it without asking the password. We open it ourselves.
   connect(&icon_, &QSystemTrayIcon::activated, this, &TTrayController::OnActivated);
@@ -77,6 +83,16 @@ void TTrayController::ShowNotice(const TNotice& notice) {
   notice_task_ = notice.task;
   icon_.showMessage(notice.title, notice.body,
                     notice.error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, 15000);
+}
+
+bool TTrayController::ShowTrayHint() {
+  if (!icon_.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  notice_task_ = 0;
+  icon_.showMessage(QStringLiteral("Zembrel"),
+                    tr("Программа продолжает работать здесь, в области уведомлений, и выполняет задания по "
+                       "расписанию. Окно открывается двойным щелчком по значку, меню - щелчком правой кнопкой."),
+                    QSystemTrayIcon::Information, 15000);
+  return true;
 }
 
 TTrayController::~TTrayController() = default;
@@ -109,6 +125,42 @@ void TTrayController::BuildMenu() {
     pending_separator = false;
     menu_.addAction(action);
   }
+}
+
+void TTrayController::SetRunTask(std::function<void(int number)> run) {
+  run_task_ = std::move(run);
+  QAction* item = run_menu_.menuAction();
+  if (!run_task_) {
+    menu_.removeAction(item);
+    return;
+  }
+  if (menu_.actions().contains(item)) return;
+  if (QAction* execute = window_.findChild<QAction*>(QStringLiteral("ExecuteTask")))
+    run_menu_.setIcon(execute->icon());
+  // Right below "Показать задания", the first thing a user looks for.
+  const QList<QAction*> actions = menu_.actions();
+  QAction* before = nullptr;
+  for (int i = 0; i < actions.size(); ++i)
+    if (actions[i]->objectName() == QLatin1String("ShowList") && i + 1 < actions.size()) before = actions[i + 1];
+  menu_.insertMenu(before, &run_menu_);
+}
+
+void TTrayController::FillRunMenu() {
+  run_menu_.clear();
+  const QList<TTrayRunLine> lines = TrayRunLines(app_.Tasks());
+  for (const TTrayRunLine& line : lines) {
+    // The text after the tab stands in the menu's right column.
+    QString text = line.text;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* a = run_menu_.addAction(text + QLatin1Char('\t') + line.result);
+    a->setObjectName(QStringLiteral("TrayRun%1").arg(line.number));
+    a->setEnabled(line.enabled);
+    const int number = line.number;
+    connect(a, &QAction::triggered, this, [this, number] {
+      if (run_task_) run_task_(number);
+    });
+  }
+  run_menu_.menuAction()->setEnabled(!lines.isEmpty());
 }
 
 void TTrayController::ApplyShowTrayIcon() { icon_.setVisible(app_.Options().ShowTryIcon); }

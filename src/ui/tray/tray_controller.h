@@ -40,9 +40,16 @@ class TTrayController : public QObject {
   ~TTrayController() override;
 
   void SetWindowOps(TWindowOps ops) { ops_ = std::move(ops); }
+  // How a task of the "Выполнить" submenu is run (the window's run-now flow
+  // with its question); without one the submenu is not offered.
+  void SetRunTask(std::function<void(int number)> run);
 
   QSystemTrayIcon& Icon() { return icon_; }
   QMenu& Menu() { return menu_; }
+  // "Выполнить": a line per task with its last result, filled each time the
+  // tray menu opens.
+  QMenu& RunMenu() { return run_menu_; }
+  void FillRunMenu();
 
   // ShowTryIcon, at start and whenever the options dialog closed.
   void ApplyShowTrayIcon();
@@ -74,6 +81,9 @@ class TTrayController : public QObject {
 
   // A notice where no notification service answers: the tray's message.
   void ShowNotice(const TNotice& notice);
+  // Once, at the first hiding of the window: the program keeps running in
+  // the tray. False when there is no tray to show it in (it stays due).
+  bool ShowTrayHint();
 
   // The menu is built from the window's actions, found by objectName.
   static const QStringList& MenuActionNames();
@@ -93,6 +103,8 @@ class TTrayController : public QObject {
   TWindowOps ops_;
   QSystemTrayIcon icon_;
   QMenu menu_;
+  QMenu run_menu_;
+  std::function<void(int)> run_task_;
   QTimer animation_;
   int frame_ = 0;
   bool warning_ = false;

@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/xvfb_common.sh
 source "$here/xvfb_common.sh"
 xvfb_begin "$1" trayer xdotool xwininfo convert
-pictures=(xvfb_tray_icon.png xvfb_tray_window.png xvfb_tray_menu.png xvfb_tray_about.png xvfb_tray_icon_again.png)
+pictures=(xvfb_tray_icon.png xvfb_tray_window.png xvfb_tray_menu.png xvfb_tray_about.png xvfb_tray_run_menu.png
+  xvfb_tray_icon_again.png)
 xvfb_fresh "${pictures[@]}"
 
 mkdir -p "$tmp/src" "$tmp/out"
@@ -76,11 +77,24 @@ before=$(shown_windows)
 xdotool mousemove "$cx" "$cy" click 3
 wait_for 10 more_shown_than "$before" || fail "a right click on the icon opened no menu"
 xvfb_picture "$out/xvfb_tray_menu.png" -window root
-xdotool key Down Down Down Down Down Down Return
+# Below "Показать задания" comes the "Выполнить" submenu.
+xdotool key Down Down Down Down Down Down Down Return
 wait_for 10 visible '^О программе' || fail "the menu's about item did not open the about box"
 xvfb_picture "$out/xvfb_tray_about.png" -window root
 xdotool key Escape
 wait_for 10 hidden '^О программе' || fail "Escape did not close the about box"
+
+# "Выполнить" opens the list of tasks with their last results.
+before=$(shown_windows)
+xdotool mousemove "$cx" "$cy" click 3
+wait_for 10 more_shown_than "$before" || fail "a second right click opened no menu"
+menu_open=$(shown_windows)
+xdotool key Down Down Right
+wait_for 10 more_shown_than "$menu_open" || fail "the menu's \"Выполнить\" opened no list of tasks"
+xvfb_picture "$out/xvfb_tray_run_menu.png" -window root
+xdotool key Escape Escape
+shown_at_most() { [ "$(shown_windows)" -le "$1" ]; }
+wait_for 10 shown_at_most "$before" || fail "Escape did not close the tray menu"
 
 # The tray host restarts (a panel crash, a new session of it): the icon
 # comes back by itself.
