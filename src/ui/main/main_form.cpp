@@ -917,12 +917,18 @@ void TZembrel_MainForm::HelpFlow() {
 }
 
 void TZembrel_MainForm::AboutFlow() {
-  TAboutBox box(app_.Options().Language, this);
+  TAboutBox box(support_address_.value_or(SupportPage(app_.Options().Language)), this);
   box.exec();
 }
 
 void TZembrel_MainForm::OnlineSupportFlow() {
-  OpenUrlOrSay(SupportPage(app_.Options().Language));
+  const QUrl address = support_address_.value_or(SupportPage(app_.Options().Language));
+  if (!address.isEmpty()) OpenUrlOrSay(address);
+}
+
+void TZembrel_MainForm::SetSupportAddress(const QUrl& address) {
+  support_address_ = address;
+  Action(QStringLiteral("OnlineSupport"))->setEnabled(!address.isEmpty());
 }
 
 void TZembrel_MainForm::ExitFlow() {
