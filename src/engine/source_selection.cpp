@@ -386,11 +386,10 @@ QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path)))
 bool ConnectNetworkShare(const QString& remote, const QString& user, const QString& password) {
   g_last_share_error.clear();
   try {
-    std::string why;
     platform::TShareFailure failure = platform::TShareFailure::kNone;
-    const bool ok = platform::ConnectShare(U8(remote), U8(user), U8(password), &why, &failure);
+    const platform::Status s = platform::ConnectShare(U8(remote), U8(user), U8(password), &failure);
     g_last_share_error = ShareFailureText(failure);
-    return ok;
+    return s.ok();
   } catch (const std::exception& e) {
     g_last_share_error = TTr::tr("не удалось подготовить подключение");
     return false;
