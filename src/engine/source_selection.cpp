@@ -367,14 +367,18 @@ std::string TLocalSourceLists::Shown(const std::string& local) const {
 void RetestSourceShares(const TArhRecord& task) {
   for (const QString& item : MaskListItems(task.FileSourceMask)) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
-    const QString drive = DrivePart(item);
-    if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(
-        kLogError, task.Number,
-        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
-    if (!g_last_share_error.isEmpty())
-      AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+    (void)ConnectTaskShare(task, DrivePart(item));
   }
+}
+
+bool ConnectTaskShare(const TArhRecord& task, const QString& remote) {
+  if (ConnectNetworkShare(remote, task.UserName.str(), task.UserPassword.str())) return true;
+  AddToLog(
+      kLogError, task.Number,
+      TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(remote));
+  if (!g_last_share_error.isEmpty())
+    AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+  return false;
 }
 
 QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path))); }
@@ -382,11 +386,10 @@ QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path)))
 bool ConnectNetworkShare(const QString& remote, const QString& user, const QString& password) {
   g_last_share_error.clear();
   try {
-    std::string why;
     platform::TShareFailure failure = platform::TShareFailure::kNone;
-    const bool ok = platform::ConnectShare(U8(remote), U8(user), U8(password), &why, &failure);
+    const platform::Status s = platform::ConnectShare(U8(remote), U8(user), U8(password), &failure);
     g_last_share_error = ShareFailureText(failure);
-    return ok;
+    return s.ok();
   } catch (const std::exception& e) {
     g_last_share_error = TTr::tr("не удалось подготовить подключение");
     return false;

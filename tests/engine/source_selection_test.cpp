@@ -569,9 +569,9 @@ TEST_F(NetworkShare, ConnectAnswers) {
   EXPECT_TRUE(ConnectNetworkShare("//FILESRV/backup", "user", "pa ss\"word"));  // already reachable
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(ConnectNetworkShare("//nosuch/share", "user", "SECRET-PW"));  // no way to mount it here
-  std::string why;
-  EXPECT_FALSE(platform::ConnectShare("//nosuch/share", "user", "SECRET-PW", &why));
-  EXPECT_NE(why.find("//nosuch/share"), std::string::npos) << why;
+  const platform::Status connected = platform::ConnectShare("//nosuch/share", "user", "SECRET-PW");
+  EXPECT_FALSE(connected.ok());
+  EXPECT_NE(connected.message().find("//nosuch/share"), std::string::npos) << connected.message();
 
   // A source on that share: the run's second test logs the failure once.
   const TArhRecord t = TaskWith("//nosuch/share/dir/*.*;/local/missing/*");
