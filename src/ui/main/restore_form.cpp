@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,19 @@ std::shared_ptr<QStandardItemModel> BuildTree(const std::vector<zip::TReadEntry>
   return model;
 }
 
+constexpr int kOpenedRows = 5000;
+
+// The rows below parent, all levels, counted up to limit (then more).
+int RowsUpTo(const QAbstractItemModel* model, const QModelIndex& parent, int limit) {
+  int n = 0;
+  for (int r = 0, rows = model->rowCount(parent); r < rows && n <= limit; ++r) {
+    ++n;
+    const QModelIndex child = model->index(r, 0, parent);
+    if (model->hasChildren(child)) n += RowsUpTo(model, child, limit - n);
+  }
+  return n;
+}
+
 void Collect(const QStandardItem* item, std::vector<std::string>* out) {
   for (int r = 0; r < item->rowCount(); ++r) {
     const QStandardItem* child = item->child(r, 0);
@@ -162,10 +176,6 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   tree_ = new QTreeView(right);
   tree_->setObjectName(QStringLiteral("EntryTree"));
   tree_->setUniformRowHeights(true);
-  proxy_ = new QSortFilterProxyModel(this);
-  proxy_->setRecursiveFilteringEnabled(true);
-  proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-  tree_->setModel(proxy_);
   rv->addWidget(tree_);
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
@@ -212,10 +222,8 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   filter_timer_->setSingleShot(true);
   filter_timer_->setInterval(250);
   connect(filter_, &QLineEdit::textChanged, filter_timer_, qOverload<>(&QTimer::start));
-  connect(filter_timer_, &QTimer::timeout, this, [this] {
-    proxy_->setFilterFixedString(filter_->text());
-    if (!filter_->text().isEmpty()) tree_->expandAll();
-  });
+  connect(filter_timer_, &QTimer::timeout, this, [this] { ShowTree(); });
+  ShowTree();
   connect(archives_, &QTreeWidget::currentItemChanged, this, [this] { ArchiveChosen(); });
   connect(restore_original_, &QPushButton::clicked, this, [this] {
     if (session_.OriginalRoot().isEmpty()) {
@@ -316,17 +324,40 @@ void TRestoreForm::ShowEntries(const QString& archive, std::vector<zip::TReadEnt
       this, [entries = std::move(entries), gui] { return BuildTree(entries, gui); },
       [this, generation, count, archive](std::shared_ptr<QStandardItemModel> built) {
         if (generation != generation_) return;
-        proxy_->setSourceModel(built.get());
+        model_ = built.get();
+        ShowTree();
         model_holder_ = std::move(built);
-        model_ = model_holder_.get();
-        tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        tree_->header()->setStretchLastSection(false);
-        tree_->resizeColumnToContents(1);
-        tree_->resizeColumnToContents(2);
-        if (model_->rowCount() == 1) tree_->expand(proxy_->index(0, 0));
+        if (model_->rowCount() == 1 && filter_->text().isEmpty() &&
+            RowsUpTo(proxy_, proxy_->index(0, 0), kOpenedRows) <= kOpenedRows)
+          tree_->expand(proxy_->index(0, 0));
         SetBusy(false);
         summary_->setText(tr("%1: записей %2").arg(QFileInfo(archive).fileName()).arg(count));
       });
+}
+
+void TRestoreForm::ShowTree() {
+  // A fresh filter each time, filled before the view sees it: refiltering
+  // the one the view shows hands it the changes folder by folder, each
+  // sweeping the view's own indexes, which with 200,000 entries holds the
+  // window for many seconds.
+  auto* proxy = new QSortFilterProxyModel(this);
+  proxy->setRecursiveFilteringEnabled(true);
+  proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  proxy->setSourceModel(model_);
+  proxy->setFilterFixedString(filter_->text());
+  QItemSelectionModel* old_selection = tree_->selectionModel();
+  tree_->setModel(proxy);
+  delete old_selection;
+  delete proxy_;
+  proxy_ = proxy;
+  if (!model_) return;
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  tree_->header()->setStretchLastSection(false);
+  tree_->resizeColumnToContents(1);
+  tree_->resizeColumnToContents(2);
+  // What the filter found is shown opened, unless it is so much that the
+  // view would hold up the window laying it out (and again letting it go).
+  if (!filter_->text().isEmpty() && RowsUpTo(proxy_, QModelIndex(), kOpenedRows) <= kOpenedRows) tree_->expandAll();
 }
 
 std::vector<std::string> TRestoreForm::CheckedPaths() const {
