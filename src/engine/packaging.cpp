@@ -113,7 +113,7 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
     // time is said, so that no file seems to vanish without a word.
     if (reason == zip::TSkipReason::srNoOverwrite)
       AddToLog(kLogWarning, task.Number,
-               QStringLiteral("Файл %1 уже добавлен в архив и повторно не добавляется")
+               TTr::tr("Файл %1 уже добавлен в архив и повторно не добавляется")
                    .arg(QString::fromStdString(fname)));
     if (reason != zip::TSkipReason::srFileOpenError) return;
     const std::string shown = run.shown_path ? run.shown_path(fname) : fname;

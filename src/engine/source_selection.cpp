@@ -367,14 +367,18 @@ std::string TLocalSourceLists::Shown(const std::string& local) const {
 void RetestSourceShares(const TArhRecord& task) {
   for (const QString& item : MaskListItems(task.FileSourceMask)) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
-    const QString drive = DrivePart(item);
-    if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(
-        kLogError, task.Number,
-        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
-    if (!g_last_share_error.isEmpty())
-      AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+    (void)ConnectTaskShare(task, DrivePart(item));
   }
+}
+
+bool ConnectTaskShare(const TArhRecord& task, const QString& remote) {
+  if (ConnectNetworkShare(remote, task.UserName.str(), task.UserPassword.str())) return true;
+  AddToLog(
+      kLogError, task.Number,
+      TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(remote));
+  if (!g_last_share_error.isEmpty())
+    AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+  return false;
 }
 
 QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path))); }

@@ -132,6 +132,9 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
 // After the before-program: the include folders' shares once more, a
 // failure logged as an error with the task's number.
 void RetestSourceShares(const TArhRecord& task);
+// ConnectNetworkShare with the task's credentials; a failure is logged as
+// an error with the task's number, followed by its reason.
+bool ConnectTaskShare(const TArhRecord& task, const QString& remote);
 // The lists as a packer opens them: items, folders and path excludes on a
 // share through the share's mount. An item whose share cannot be reached is
 // left out (it yields no files), never looked for on the local disk; so is

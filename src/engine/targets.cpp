@@ -51,8 +51,9 @@ platform::Status CopyTargetFile(TCopyContext& ctx, const TFilePath& source, cons
   const std::string& dst = destination.native;
   if (platform::PathExists(dst)) (void)platform::RemoveTree(dst, false);
   platform::TWriteFile out;
-  // Private while it is written; its own bits once complete.
-  platform::Status s = out.Create(dst, false, 0600);
+  // Writable by its owner while it is written; the source's own bits once
+  // it is complete.
+  platform::Status s = out.Create(dst, false, (src.mode & 0777) | 0200);
   if (!s.ok()) return s;
   size_t written = 0;
   s = CopyData(ctx, in, out, kTargetBlock, &written);
