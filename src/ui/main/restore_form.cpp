@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -165,6 +166,10 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   archives_->setObjectName(QStringLiteral("ArchiveList"));
   archives_->setHeaderLabels({tr("Дата"), tr("Размер"), tr("Папка")});
   archives_->setRootIsDecorated(false);
+  // A long folder shows its end, where the names differ; the whole path is
+  // the tooltip.
+  archives_->setTextElideMode(Qt::ElideMiddle);
+  archives_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* right = new QWidget(split);
   auto* rv = new QVBoxLayout(right);
   rv->setContentsMargins(0, 0, 0, 0);
@@ -177,8 +182,10 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   tree_->setObjectName(QStringLiteral("EntryTree"));
   tree_->setUniformRowHeights(true);
   rv->addWidget(tree_);
-  split->setStretchFactor(0, 2);
-  split->setStretchFactor(1, 3);
+  // The archives need three short columns; the names of the tree the rest.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  split->setSizes({330, 630});
   v->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -269,7 +276,7 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
       item->setToolTip(2, a.path);
       item->setData(0, kPathRole, a.path);
     }
-    for (int c = 0; c < 3; ++c) archives_->resizeColumnToContents(c);
+    for (int c = 0; c < 2; ++c) archives_->resizeColumnToContents(c);
     summary_->setText(list.empty() ? tr("Архивы задания не найдены") : tr("Архивов: %1").arg(archives_->topLevelItemCount()));
     if (archives_->topLevelItemCount() > 0) archives_->setCurrentItem(archives_->topLevelItem(0));
   });
@@ -353,8 +360,15 @@ void TRestoreForm::ShowTree() {
   if (!model_) return;
   tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   tree_->header()->setStretchLastSection(false);
-  tree_->resizeColumnToContents(1);
-  tree_->resizeColumnToContents(2);
+  // Sized for the widest size and date there can be, not for the rows
+  // shown now: a filter opens rows later, and measuring 200,000 is slow.
+  const QFontMetrics metrics(tree_->font());
+  const int pad = 3 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 12;
+  int size_width = metrics.horizontalAdvance(tree_->model()->headerData(1, Qt::Horizontal).toString());
+  for (int64_t sample : {int64_t{1023}, int64_t{1023} << 10, int64_t{1023} << 30})
+    size_width = std::max(size_width, metrics.horizontalAdvance(SizeText(sample)));
+  tree_->setColumnWidth(1, size_width + pad);
+  tree_->setColumnWidth(2, metrics.horizontalAdvance(ArchiveDateText(0)) + pad);
   // What the filter found is shown opened, unless it is so much that the
   // view would hold up the window laying it out (and again letting it go).
   if (!filter_->text().isEmpty() && RowsUpTo(proxy_, QModelIndex(), kOpenedRows) <= kOpenedRows) tree_->expandAll();
