@@ -238,7 +238,8 @@ bool PassesFilters(const TArhRecord& task, const QString& path, bool hasArchiveA
 QString LocalPath(const QString& path) { return Q(platform::ResolveNetworkPath(U8(path))); }
 
 bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceFilter& filter,
-                     const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem) {
+                     const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem,
+                     const TSpecialSeen& special) {
   const TMask compiled(mask);
   // An empty item can only match an empty path: there is nothing to walk
   // (its root would be the whole file system).
@@ -253,7 +254,13 @@ bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceF
       [&](const platform::TWalkItem& item) {
         const platform::TDirEntry& e = item.entry;
         if (e.is_dir) return platform::TWalkStep::kContinue;
-        if (e.is_special || e.dangling) return platform::TWalkStep::kContinue;
+        if (e.is_special || e.dangling) {
+          if (special && e.special != platform::TSpecialKind::kNone) {
+            const QString path = Q(item.path);
+            if (compiled.Match(path) && filter.Passes(path, true)) special(path, e.special);
+          }
+          return platform::TWalkStep::kContinue;
+        }
         const QString path = Q(item.path);
         if (!compiled.Match(path)) return platform::TWalkStep::kContinue;
         TSelectedFile f;
@@ -270,14 +277,22 @@ bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceF
 
 bool AnyFileToArchive(const TArhRecord& task, const TWalkProblem& problem) {
   const TSourceFilter filter(task);
+  QStringList specials;
+  const TSpecialSeen seen = [&specials](const QString& path, platform::TSpecialKind kind) {
+    const QString text = SpecialFileText(path, kind);
+    if (!specials.contains(text)) specials << text;
+  };
   for (QString mask : MaskListItems(task.FileSourceMask)) {
     // Names without an extension are files to back up too.
     mask.replace(QStringLiteral("*.*"), QStringLiteral("*"));
     bool found = false;
     WalkIncludeMask(
-        task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem);
+        task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem, seen);
     if (found) return true;
   }
+  // Nothing goes to a packer, which would have said so file by file.
+  const TWalkProblem report = DefaultProblem(task, problem);
+  for (const QString& text : specials) report(text);
   return false;
 }
 

@@ -44,6 +44,8 @@ QStringList UntranslatedLiterals(const QString& code) {
       for (qsizetype k = i; k < j; ++k)
         if (t[k] != QLatin1Char('\n')) t[k] = QLatin1Char(' ');
       i = j;
+    } else if (t[i] == QLatin1Char('\'') && i > 0 && t[i - 1].isDigit()) {
+      ++i;  // a digit separator (9'000), no character literal
     } else if (t[i] == QLatin1Char('"') || t[i] == QLatin1Char('\'')) {
       const QChar quote = t[i];
       qsizetype j = i + 1;
@@ -86,9 +88,10 @@ TEST(Texts, ScanFindsATextOutsideTheTranslation) {
       "c = QCoreApplication::translate(\"Ctx\", \"Текст\");\n"
       "d = QT_TRANSLATE_NOOP(\"Zembrel\", \"Метка\");\n"
       "e = QStringLiteral(\"Файл %1 не найден\");\n"
-      "f = \"plain \" \"и русский\";\n");
+      "f = \"plain \" \"и русский\";\n"
+      "g = 9'000'000; h = QStringLiteral(\"Ещё\");\n");
   EXPECT_EQ(UntranslatedLiterals(code).join(QLatin1Char('\n')).toStdString(),
-            "7: \"Файл %1 не найден\"\n8: \"plain \" \"и русский\"");
+            "7: \"Файл %1 не найден\"\n8: \"plain \" \"и русский\"\n9: \"Ещё\"");
 }
 
 TEST(Texts, EveryRussianTextOfTheSourcesIsTranslatable) {

@@ -281,7 +281,12 @@ TEST(SourceSpecialFiles, FifosSocketsDanglingAndFolderLinks) {
   // Only real files and links to them; the loop is not followed, the pipe
   // never opened (a walk that opened it would hang here).
   EXPECT_EQ(Selected(TaskWith(root + "/*")), (QStringList{root + "/filelink", root + "/real/file.txt"}));
-  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock")));
+  // With nothing else to pack they are said, since no packer will see them.
+  QStringList said;
+  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock"),
+                                [&](const QString& text) { said << text; }));
+  EXPECT_EQ(said, (QStringList{"Файл " + root + "/pipe пропущен: именованный канал (FIFO)",
+                               "Файл " + root + "/sock пропущен: сокет"}));
   QString found;
   EXPECT_TRUE(MatchingPathExists(root + "/real/loo*", &found));  // a link to a folder is a folder that exists
   EXPECT_EQ(found, root + "/real/loop");
