@@ -32,7 +32,7 @@ TMailMessage SmtpTestMessage(const TSmtpTestSettings& settings) {
 QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok, QString* refused_fingerprint) {
   TSmtpServerAddress server;
   server.host = settings.host;
-  ParseSmtpPort(settings.port, &server.port);
+  (void)ParseSmtpPort(settings.port, &server.port);  // the caller checked it
   server.user = settings.user;
   server.password = settings.password;
   server.security = settings.security;

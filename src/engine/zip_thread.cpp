@@ -32,16 +32,9 @@
 namespace zem {
 namespace {
 
-const QString kConnectError =
-    TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль");
-
 // The share part of a path that does not exist yet; connected with the
-// task's credentials. Logs the failure with the task's number.
-void ConnectShareOf(const TArhRecord& task, const QString& path) {
-  const QString drive = DrivePart(path);
-  if (!ConnectNetworkShare(drive, task.UserName, task.UserPassword))
-    AddToLog(kLogError, task.Number, kConnectError.arg(drive));
-}
+// task's credentials. Logs the failure and its reason with the task's number.
+void ConnectShareOf(const TArhRecord& task, const QString& path) { (void)ConnectTaskShare(task, DrivePart(path)); }
 
 QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 

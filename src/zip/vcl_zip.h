@@ -8,7 +8,8 @@
 // the old archive with one atomic rename, and raises the exceptions of
 // zip_errors.h. Helper threads read and compress files ahead of the archive
 // (zip_reads.h); every event is raised on the thread that runs Zip, in the
-// archive's order.
+// archive's order. The stages of a run, each in a file of its own, are
+// listed in zip_run.h.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dir_list.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
 #include "zip/zip_source.h"
@@ -27,14 +29,7 @@ namespace zem {
 struct TArhRecord;
 }
 
-namespace zem::platform {
-struct TDirEntry;
-}
-
 namespace zem::zip {
-
-struct TPiece;
-class TFolderLister;
 
 enum class TZipAction { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
 
@@ -267,6 +262,9 @@ class TVCLZip : public TVCLUnZip {
       OnEndZip;
   std::function<void(TVCLZip& sender, int file_count)> OnZipComplete;
   std::function<void(TVCLZip& sender, const std::string& fname)> OnNoSuchFile;
+  // A source the masks select that is no regular file (a FIFO, a socket, a
+  // device, a link loop): it is left out and never opened.
+  std::function<void(TVCLZip& sender, const std::string& fname, platform::TSpecialKind kind)> OnSpecialFile;
 
   // Prefix of the temporary file of an update.
   static constexpr const char* kTempPrefix = "KPZ";
@@ -279,57 +277,6 @@ class TVCLZip : public TVCLUnZip {
                                       std::shared_ptr<TZipSource>* source) const;
 
  private:
-  struct TRun;
-  struct TListed;
-  struct TPlanItem;
-  struct TItemReads;
-  void ExpandFilesList(TRun& run);
-  void ExpandMask(TRun& run, const std::string& mask, std::vector<TListed>* out);
-  bool EntersFolder(const platform::TDirEntry& e, bool recurse) const;
-  void SplitMask(const std::string& mask, std::string* folder, std::string* name, bool* recurse) const;
-  void PrefetchMaskFolders(TRun& run);
-  void SearchFolder(TRun& run, const std::string& folder, const std::string& name_mask, bool recurse,
-                    std::vector<TListed>* out);
-  bool AcceptFile(TRun& run, const std::string& path, int64_t size);
-  void BuildPlan(TRun& run);
-  void WritePlan(TRun& run);
-  // Read-ahead: posts the next piece of a planned file; false when nothing
-  // more of it can be posted now.
-  bool PostNext(TRun& run, size_t index);
-  void ScheduleAhead(TRun& run, size_t from);
-  void StartPieces(TRun& run, size_t index);
-  void PostPiece(TRun& run, size_t index, size_t piece, bool crc_only);
-  void FlushBatch(TRun& run);
-  TPiece& NextPiece(TRun& run, size_t index);
-  void DropPiece(TRun& run, TItemReads& reads);
-  void DropAll(TRun& run, TItemReads& reads);
-  // Opens a file at its turn as a sequential writer would: OnNoSuchFile,
-  // or the busy-file question as often as the handler asks to retry.
-  bool OpenAtTurn(const std::string& path, TItemReads* reads);
-  // Opens a file read in pieces ahead of its turn; false leaves it to then.
-  bool OpenLarge(const std::string& path, TItemReads* reads) const;
-  uint32_t CrcPass(TRun& run, size_t index);
-  // Writes a planned file as a new entry; false when it was left out.
-  bool WriteNewEntry(TRun& run, size_t index);
-  bool WriteFolderEntry(TRun& run, size_t file);
-  // The central directory record of an entry just written.
-  void AddCentral(TRun& run, const TZipHeaderInfo& h);
-  // A source path written already in this run (FilesList index).
-  bool Written(const TRun& run, size_t file) const;
-  void MarkWritten(TRun& run, size_t file) const;
-  void KeepOldEntry(TRun& run, const TZipHeaderInfo& old);
-  void AppendCopy(TRun& run, int64_t from, uint64_t n, uint64_t progress);
-  void FlushCopy(TRun& run);
-  void WriteCentral(TRun& run);
-  void ReplaceOldArchive(TRun& run, bool* keep_output);
-  void RemoveStaleTemporaries() const;
-  std::string StoredKeyOfPath(TRun& run, const std::string& path) const;
-  bool IsStoredFile(const std::string& path) const;
-  void CheckCancel();
-  void Progress(TRun& run, uint64_t bytes);
-  void ProgressBlocks(TRun& run, size_t bytes, bool stored);
-  void Skip(TSkipReason reason, const std::string& fname);
-
   struct TPacked {
     std::string path;
     int64_t mtime_ns;

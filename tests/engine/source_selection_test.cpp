@@ -281,7 +281,12 @@ TEST(SourceSpecialFiles, FifosSocketsDanglingAndFolderLinks) {
   // Only real files and links to them; the loop is not followed, the pipe
   // never opened (a walk that opened it would hang here).
   EXPECT_EQ(Selected(TaskWith(root + "/*")), (QStringList{root + "/filelink", root + "/real/file.txt"}));
-  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock")));
+  // With nothing else to pack they are said, since no packer will see them.
+  QStringList said;
+  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock"),
+                                [&](const QString& text) { said << text; }));
+  EXPECT_EQ(said, (QStringList{"Файл " + root + "/pipe пропущен: именованный канал (FIFO)",
+                               "Файл " + root + "/sock пропущен: сокет"}));
   QString found;
   EXPECT_TRUE(MatchingPathExists(root + "/real/loo*", &found));  // a link to a folder is a folder that exists
   EXPECT_EQ(found, root + "/real/loop");
@@ -569,9 +574,9 @@ TEST_F(NetworkShare, ConnectAnswers) {
   EXPECT_TRUE(ConnectNetworkShare("//FILESRV/backup", "user", "pa ss\"word"));  // already reachable
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(ConnectNetworkShare("//nosuch/share", "user", "SECRET-PW"));  // no way to mount it here
-  std::string why;
-  EXPECT_FALSE(platform::ConnectShare("//nosuch/share", "user", "SECRET-PW", &why));
-  EXPECT_NE(why.find("//nosuch/share"), std::string::npos) << why;
+  const platform::Status connected = platform::ConnectShare("//nosuch/share", "user", "SECRET-PW");
+  EXPECT_FALSE(connected.ok());
+  EXPECT_NE(connected.message().find("//nosuch/share"), std::string::npos) << connected.message();
 
   // A source on that share: the run's second test logs the failure once.
   const TArhRecord t = TaskWith("//nosuch/share/dir/*.*;/local/missing/*");

@@ -1,0 +1,197 @@
+// The header list (TZipHeaderInfo, TSortedZip) and the directory of an
+// existing archive as TVCLUnZip reads it.
+#include <algorithm>
+#include <ctime>
+
+#include "zip/vcl_zip.h"
+#include "zip/zip_run.h"
+#include "zip/zip_text.h"
+
+namespace zem::zip {
+
+uint32_t DosDateTime(int64_t mtime_ns) {
+  time_t secs = static_cast<time_t>(mtime_ns / 1000000000);
+  struct tm tm {};
+  if (localtime_r(&secs, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
+  if (tm.tm_year > 207) tm.tm_year = 207;
+  uint32_t date = static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  uint32_t tim = static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return date << 16 | tim;
+}
+
+// ---- TZipHeaderInfo, TSortedZip ---------------------------------------------------------
+
+void TZipHeaderInfo::SetFilename(const std::string& name) {
+  filename_ = name;
+  filename_length_ = static_cast<uint16_t>(directory_.size() + filename_.size());
+}
+
+void TZipHeaderInfo::SetDirectory(const std::string& folder) {
+  directory_ = folder;
+  if (!directory_.empty() && directory_.back() != '/') directory_ += '/';
+  filename_length_ = static_cast<uint16_t>(directory_.size() + filename_.size());
+}
+
+std::string StoredNameKey(const std::string& name) {
+  size_t skip = 0;
+  while (skip < name.size() && name[skip] == '/') ++skip;
+  return LowerName(name.substr(skip));
+}
+
+void TSortedZip::SetSortMode(TZipSortMode mode) {
+  mode_ = mode;
+  sorted_ = false;
+}
+
+void TSortedZip::Add(std::shared_ptr<TZipHeaderInfo> item) {
+  by_name_.emplace(StoredNameKey(item->FullName()), item.get());
+  items_.push_back(std::move(item));
+  sorted_ = mode_ == TZipSortMode::ByNone;
+}
+
+const std::shared_ptr<TZipHeaderInfo>& TSortedZip::Item(size_t i) {
+  if (!sorted_) Sort();
+  return items_.at(i);
+}
+
+TZipHeaderInfo* TSortedZip::FindName(const std::string& name) const {
+  auto range = by_name_.equal_range(StoredNameKey(name));
+  TZipHeaderInfo* first = nullptr;
+  // The first one added: scan the few equal names for the earliest.
+  for (auto it = range.first; it != range.second; ++it) {
+    for (const auto& p : items_) {
+      if (p.get() == it->second) {
+        if (!first) first = it->second;
+        break;
+      }
+    }
+    if (first) break;
+  }
+  return first;
+}
+
+void TSortedZip::Clear() {
+  items_.clear();
+  by_name_.clear();
+  sorted_ = true;
+}
+
+void TSortedZip::Sort() {
+  using P = std::shared_ptr<TZipHeaderInfo>;
+  auto rate = [](const P& h) {
+    return h->uncompressed_size == 0
+               ? 0.0
+               : 1.0 - static_cast<double>(h->compressed_size) / static_cast<double>(h->uncompressed_size);
+  };
+  switch (mode_) {
+    case TZipSortMode::ByNone:
+      break;
+    case TZipSortMode::ByName:
+      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
+        return StoredNameKey(a->FullName()) < StoredNameKey(b->FullName());
+      });
+      break;
+    case TZipSortMode::ByFileName:
+      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
+        return LowerName(a->filename()) < LowerName(b->filename());
+      });
+      break;
+    case TZipSortMode::ByDirectoryName:
+      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
+        return LowerName(a->directory()) < LowerName(b->directory());
+      });
+      break;
+    case TZipSortMode::ByDate:
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const P& a, const P& b) { return a->last_mod_time < b->last_mod_time; });
+      break;
+    case TZipSortMode::ByCompressedSize:
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const P& a, const P& b) { return a->compressed_size < b->compressed_size; });
+      break;
+    case TZipSortMode::ByUnCompressedSize:
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const P& a, const P& b) { return a->uncompressed_size < b->uncompressed_size; });
+      break;
+    case TZipSortMode::ByRate:
+      std::stable_sort(items_.begin(), items_.end(),
+                       [&](const P& a, const P& b) { return rate(a) < rate(b); });
+      break;
+  }
+  sorted_ = true;
+}
+
+// ---- TVCLUnZip -------------------------------------------------------------------------------
+
+void TVCLUnZip::SetZipName(const std::string& name) {
+  // Names that differ only in letter case are two files here.
+  if (name != zip_name_) {
+    directory_.clear();
+    directory_read_ = false;
+    end_central_ = TEndCentral();
+  }
+  zip_name_ = name;
+}
+
+std::string TVCLUnZip::DecodeStoredName(const TDirectoryEntry& e) const {
+  const std::string& raw = e.header.name;
+  if (e.header.flags & kFlagUtf8) return raw;
+  std::string unicode;
+  if (UnicodePathOf(e.header.extra, raw, &unicode)) return unicode;
+  if (OEMConvert && (e.header.version_made_by >> 8) == 0) return Cp866ToUtf8(raw);
+  return raw;
+}
+
+void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
+  directory_.clear();
+  directory_read_ = false;
+  TFileSource source(file);
+  TZipDirectory dir;
+  dir.each = [this](size_t index, size_t count, TDirectoryEntry&& e) {
+    if (index == 0) {
+      directory_.clear();
+      directory_.reserve(count);
+    }
+    TZipHeaderInfo* h = &directory_.emplace_back();
+    TCentralFileHeader& c = e.header;
+    h->version_made_by = c.version_made_by;
+    h->version_needed = c.version_needed;
+    h->flags = c.flags;
+    h->compression_method = c.method;
+    h->last_mod_time = c.dos_time;
+    h->crc32 = c.crc32;
+    h->compressed_size = e.compressed_size;
+    h->uncompressed_size = e.uncompressed_size;
+    h->disk_number_start = e.disk_start;
+    h->internal_attributes = c.internal_attr;
+    h->external_attributes = c.external_attr;
+    h->relative_offset = e.local_offset;
+    h->old_offset = e.local_offset;
+    h->file_comment = std::move(c.comment);
+    h->central_extra = StripZip64Extra(c.extra);
+    std::string name = DecodeStoredName(e);
+    h->stored_name = std::move(c.name);
+    h->SetDirectory(FolderPart(name));
+    h->SetFilename(NamePart(name));
+  };
+  try {
+    ReadZipDirectory(source, &dir);
+  } catch (...) {
+    directory_.clear();
+    throw;
+  }
+  // A directory of no entries starts nothing over: what a rejected end
+  // record's directory handed over goes.
+  uint64_t expected = dir.end.entries_total;
+  if (dir.zip64 && dir.end.entries_total == kMax16) expected = dir.end64.entries_total;
+  if (expected == 0) directory_.clear();
+  end_central_ = TEndCentral();
+  end_central_.end = dir.end;
+  end_central_.zip64 = dir.zip64;
+  end_central_.end64 = dir.end64;
+  old_offset_shift_ = dir.offset_shift;
+  old_cd_position_ = dir.cd_position;
+  directory_read_ = true;
+}
+
+}  // namespace zem::zip

@@ -1,0 +1,83 @@
+#include "zip/zip_central_directory.h"
+
+#include <algorithm>
+
+#include "zip/zip_run.h"
+
+namespace zem::zip {
+
+namespace {
+
+// Bytes of central directory records held in one block.
+constexpr size_t kCentralBlock = 1 << 20;
+
+}  // namespace
+
+void TCentralDirectory::Add(const TZipHeaderInfo& h) {
+  TZip64Values z;
+  z.has_uncompressed = h.uncompressed_size >= kMax32;
+  z.has_compressed = h.compressed_size >= kMax32;
+  z.has_offset = h.relative_offset >= kMax32;
+  z.uncompressed = h.uncompressed_size;
+  z.compressed = h.compressed_size;
+  z.offset = h.relative_offset;
+  TCentralFileHeader& c = header_;
+  c.version_made_by = h.version_made_by;
+  c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
+  c.flags = h.flags;
+  c.method = h.compression_method;
+  c.dos_time = h.last_mod_time;
+  c.crc32 = h.crc32;
+  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
+  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
+  c.disk_start = 0;
+  c.internal_attr = h.internal_attributes;
+  c.external_attr = h.external_attributes;
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
+  c.name = h.stored_name;
+  c.extra = h.central_extra;
+  if (!z.empty()) c.extra += z.Serialize();
+  c.comment = h.file_comment;
+  if (blocks_.empty() || blocks_.back().size() >= kCentralBlock) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kCentralBlock + 512);
+  }
+  c.Serialize(&blocks_.back());
+  ++count_;
+}
+
+void TCentralDirectory::Write(TArchiveFile& out, const std::string* old_comment) {
+  const uint64_t cd_start = static_cast<uint64_t>(out.Position());
+  const uint64_t entries = count_;
+  for (std::string& block : blocks_) {
+    Check(out.Write(block.data(), block.size()));
+    std::string().swap(block);
+  }
+  const uint64_t cd_end = static_cast<uint64_t>(out.Position());
+  const uint64_t cd_size = cd_end - cd_start;
+  const bool zip64 = entries >= kMax16 || cd_size >= kMax32 || cd_start >= kMax32;
+  std::string tail;
+  if (zip64) {
+    TZip64EndRecord r;
+    r.entries_this_disk = r.entries_total = entries;
+    r.cd_size = cd_size;
+    r.cd_offset = cd_start;
+    r.Serialize(&tail);
+    TZip64Locator loc;
+    loc.zip64_offset = cd_end;
+    loc.Serialize(&tail);
+  }
+  TEndCentralRecord e;
+  e.entries_this_disk = e.entries_total = entries >= kMax16 ? kMax16 : static_cast<uint16_t>(entries);
+  e.cd_size = cd_size >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_size);
+  e.cd_offset = cd_start >= kMax32 ? kMax32 : static_cast<uint32_t>(cd_start);
+  // The old comment is kept unless it hides an end record: readers that
+  // search backwards would take that one and see a different archive.
+  if (old_comment && old_comment->find("PK\x05\x06") == std::string::npos &&
+      old_comment->find("PK\x06\x07") == std::string::npos)
+    e.comment = *old_comment;
+  e.Serialize(&tail);
+  Check(out.Write(tail.data(), tail.size()));
+}
+
+}  // namespace zem::zip

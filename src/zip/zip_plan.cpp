@@ -1,0 +1,128 @@
+#include "zip/zip_plan.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/dir_list.h"
+
+namespace zem::zip {
+
+void TWrittenFiles::FindRepeats(size_t list_items, std::vector<bool>* later_copy) {
+  later_copy->assign(files_.size(), false);
+  repeated_.assign(files_.size(), false);
+  if (list_items <= 1) return;
+  std::unordered_map<std::string_view, size_t> first;
+  first.reserve(files_.size());
+  for (size_t i = 0; i < files_.size(); ++i) {
+    auto [it, inserted] = first.try_emplace(files_[i], i);
+    if (!inserted) repeated_[i] = repeated_[it->second] = (*later_copy)[i] = true;
+  }
+}
+
+std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
+                                 std::vector<TListedFacts>& facts, size_t list_items,
+                                 const std::vector<TZipHeaderInfo>& old_directory, TWrittenFiles* written,
+                                 std::vector<std::string>* dispose) {
+  using TKind = TPlanItem::TKind;
+  const TVCLZip& zip = run.zip;
+  // One item of the list can reach each path once only.
+  std::vector<bool> later_copy;
+  written->FindRepeats(list_items, &later_copy);
+  std::vector<TPlanItem> plan;
+  plan.reserve((run.update ? old_directory.size() : 0) + files.size());
+  std::vector<bool> taken(files.size(), false);
+  if (run.update) {
+    // Each source file matches one old entry at most: a path listed twice
+    // is written once, and only its first listing takes part. Files by
+    // stored key: the keys in one text, and a table of (hash, file) in
+    // that order, so that the files of one key follow each other in list
+    // order and a large archive needs no node per file.
+    struct TKeyRef {
+      size_t hash;
+      size_t file;
+      size_t offset;
+      size_t length;
+    };
+    std::string key_text;
+    std::vector<TKeyRef> index;
+    index.reserve(files.size());
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (later_copy[i]) continue;
+      const std::string key = keys.KeyOfPath(files[i]);
+      index.push_back({hash(key), i, key_text.size(), key.size()});
+      key_text += key;
+    }
+    std::sort(index.begin(), index.end(), [](const TKeyRef& a, const TKeyRef& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.file < b.file;
+    });
+    for (const TZipHeaderInfo& old : old_directory) {
+      run.CheckCancel();
+      size_t match = SIZE_MAX;
+      const std::string key = ExactKey(old.FullName());
+      const size_t h = hash(key);
+      auto it = std::lower_bound(index.begin(), index.end(), h,
+                                 [](const TKeyRef& r, size_t value) { return r.hash < value; });
+      for (; it != index.end() && it->hash == h; ++it) {
+        if (!taken[it->file] && key_text.compare(it->offset, it->length, key) == 0) {
+          match = it->file;
+          break;
+        }
+      }
+      TPlanItem item;
+      item.old = &old;
+      if (match == SIZE_MAX) {
+        item.kind = TKind::kKeep;
+        plan.push_back(item);
+        continue;
+      }
+      taken[match] = true;
+      const std::string& path = files[match];
+      const bool folder = path.back() == '/';
+      TListedFacts& info = facts[match];
+      if (!info.stat_known) {
+        platform::TDirEntry st;
+        const std::string bare = folder && path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+        info.stat_known = platform::StatPath(bare, &st).ok();
+        info.size = folder ? 0 : st.size;
+        info.mtime_ns = st.mtime_ns;
+      }
+      bool replace = zip.ZipAction == TZipAction::zaReplace;
+      // Any other time (a restored older copy too) or size is another
+      // version: a change within one two-second slot shows in the size.
+      // Some writers round up to the next two seconds, others down.
+      if (!replace && info.stat_known) {
+        const uint32_t t = old.last_mod_time;
+        const bool same_time =
+            t == DosDateTime(info.mtime_ns) || t == DosDateTime(info.mtime_ns + 2000000000);
+        replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
+      }
+      if (replace) {
+        // A replacement that is then left out keeps the old entry: nothing
+        // that was in the archive is lost because a file could not be read.
+        item.kind = TKind::kReplace;
+        item.file = match;
+        plan.push_back(item);
+        continue;
+      }
+      if (zip.Dispose && !folder) dispose->push_back(path);
+      written->Mark(match);  // the archive holds it already
+      if (info.stat_known && !folder)
+        run.total -= std::min<uint64_t>(run.total, static_cast<uint64_t>(info.size));
+      run.total += old.compressed_size;
+      item.kind = TKind::kKeep;
+      plan.push_back(item);
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (taken[i] || files[i].empty()) continue;
+    TPlanItem item;
+    item.kind = TKind::kNew;
+    item.file = i;
+    plan.push_back(item);
+  }
+  return plan;
+}
+
+}  // namespace zem::zip

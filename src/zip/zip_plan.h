@@ -1,0 +1,53 @@
+// The plan: what the new archive holds, in its order. On an update each
+// old entry is kept as it is or replaced by its source file, then the new
+// files follow; a new archive is the new files alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "zip/zip_run.h"
+#include "zip/zip_search.h"
+#include "zip/zip_stored_paths.h"
+
+namespace zem::zip {
+
+struct TPlanItem {
+  enum class TKind : uint8_t { kNew, kKeep, kReplace };
+  TKind kind = TKind::kNew;
+  size_t file = 0;                      // kNew, kReplace: index in the files list
+  const TZipHeaderInfo* old = nullptr;  // kKeep, kReplace: the old entry
+};
+
+// The same source file reached twice (overlapping masks) goes in once:
+// the source paths written so far, of those the files list holds more
+// than once (no other path can be reached twice).
+class TWrittenFiles {
+ public:
+  explicit TWrittenFiles(const std::vector<std::string>& files) : files_(files) {}
+  // list_items: entries of the list before the search; with one, no path
+  // can come twice.
+  void FindRepeats(size_t list_items, std::vector<bool>* later_copy);
+  bool Written(size_t file) const { return repeated_[file] && written_.count(files_[file]) != 0; }
+  void Mark(size_t file) {
+    if (repeated_[file]) written_.insert(files_[file]);
+  }
+
+ private:
+  const std::vector<std::string>& files_;
+  std::vector<bool> repeated_;
+  std::unordered_set<std::string_view> written_;
+};
+
+// files and facts: the search's. On an update matches every old entry
+// with its file, asking for the facts of a folder entry the search did not
+// describe; a kept file the caller disposes of goes to *dispose.
+std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
+                                 std::vector<TListedFacts>& facts, size_t list_items,
+                                 const std::vector<TZipHeaderInfo>& old_directory, TWrittenFiles* written,
+                                 std::vector<std::string>* dispose);
+
+}  // namespace zem::zip
