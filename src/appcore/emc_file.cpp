@@ -5,6 +5,7 @@
 
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "platform/platform.h"
 
 namespace zem {
 
@@ -77,42 +78,38 @@ TEmcDefinition EmcTemplate() {
   return d;
 }
 
-bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error) {
-  if (!platform::PathExists(path.toStdString())) {
-    *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(ENOENT));
-    return false;
-  }
+TOutcome ReadEmcFile(const QString& path, TEmcDefinition* definition) {
+  if (!platform::PathExists(path.toStdString()))
+    return TOutcome::Failed(path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(ENOENT)));
   TIniFile ini;
-  if (!ini.Open(path)) {
-    *error = ini.error();
-    return false;
-  }
+  if (!ini.Open(path)) return TOutcome::Failed(ini.error());
   for (int i = 0; i < kEmcKeyCount; ++i)
     definition->values[i] = ini.ReadString(kSection, QLatin1String(kEmcKeys[i]), QString());
-  return true;
+  return TOutcome::Done();
 }
 
-platform::Status WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
+TOutcome WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
   for (int i = 0; i < kEmcKeyCount; ++i) {
     const QString& v = definition.values[i];
     // A line break would end the value, a NUL makes the file unreadable.
     for (const QChar c : v)
       if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-        return platform::Status::Error(
-            EINVAL, TTr::tr("%1: значение %2 содержит управляющий символ (код %3); такие символы в "
-                            "определении архиватора недопустимы")
-                        .arg(path, QLatin1String(kEmcKeys[i]))
-                        .arg(c.unicode())
-                        .toStdString());
+        return TOutcome::Failed(
+            TTr::tr("%1: значение %2 содержит управляющий символ (код %3); такие символы в "
+                    "определении архиватора недопустимы")
+                .arg(path, QLatin1String(kEmcKeys[i]))
+                .arg(c.unicode()));
   }
   TIniFile ini;
   // Keys of the file we do not know must survive: never write over a file
   // that could not be read.
-  if (!ini.Open(path)) return platform::Status::Error(EIO, ini.error().toStdString());
+  if (!ini.Open(path)) return TOutcome::Failed(ini.error());
   for (int i = 0; i < kEmcKeyCount; ++i)
     ini.WriteString(kSection, QLatin1String(kEmcKeys[i]),
                     QLatin1Char('"') + definition.values[i] + QLatin1Char('"'));
-  return ini.UpdateFile();
+  if (const platform::Status s = ini.UpdateFile(); !s.ok())
+    return TOutcome::Failed(QString::fromStdString(s.message()));
+  return TOutcome::Done();
 }
 
 QString EmcSaveAsPath(const QString& chosen) {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <array>
 
-#include "platform/platform.h"
+#include "appcore/outcome.h"
 
 namespace zem {
 
@@ -28,14 +28,14 @@ struct TEmcDefinition {
 // folder switches naming their own slots, everything else empty.
 TEmcDefinition EmcTemplate();
 
-// Reads a definition; a missing key gives an empty value. False with the
+// Reads a definition; a missing key gives an empty value. Fails with the
 // reason when the file cannot be read (the definition is then untouched).
-[[nodiscard]] bool ReadEmcFile(const QString& path, TEmcDefinition* definition, QString* error);
+TOutcome ReadEmcFile(const QString& path, TEmcDefinition* definition);
 
 // Writes every key into section "Options" of the file (created when missing),
 // durably. A value with a line break cannot be held by a line: refused
 // before anything is written.
-platform::Status WriteEmcFile(const QString& path, const TEmcDefinition& definition);
+TOutcome WriteEmcFile(const QString& path, const TEmcDefinition& definition);
 
 // The path "Save as" writes: ".emc" appended when the file's own name holds
 // no dot (a dot in a folder name does not count).

@@ -1,10 +1,5 @@
 #include "appcore/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,23 +20,8 @@ constexpr int kWakePollMs = 50;
 // enter; empty otherwise (unset, missing, someone else's, open to others).
 QString PrivateRuntimeFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.isEmpty()) return {};
-  struct stat st {};
-  if (stat(QFile::encodeName(runtime).constData(), &st) != 0) return {};
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return {};
+  if (runtime.isEmpty() || !platform::IsPrivateFolder(runtime.toStdString())) return {};
   return QDir(runtime).absolutePath();
-}
-
-int OpenLockFile(const QString& path, int flags) {
-  // O_NOFOLLOW: a link planted in place of the lock must not be followed.
-  return open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
-// A socket file of this user's own; lstat, so a link to another one is not.
-bool OwnSocket(const QString& path) {
-  struct stat st {};
-  if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  return S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
 }
 }  // namespace
 
@@ -67,38 +47,26 @@ TSingleInstance::TSingleInstance(const QString& home_folder, QObject* parent)
 
 TSingleInstance::~TSingleInstance() {
   if (server_) server_->close();
-  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 bool TSingleInstance::TryLock() {
-  if (lock_fd_ >= 0) return true;
-  int fd = OpenLockFile(lock_path_, O_RDWR | O_CREAT);
-  if (fd < 0) fd = OpenLockFile(lock_path_, O_RDONLY);  // flock needs no write access
-  if (fd < 0 && !fallback_lock_path_.isEmpty()) fd = OpenLockFile(fallback_lock_path_, O_RDWR | O_CREAT);
-  if (fd < 0) return true;  // no lock possible: behave as the only instance
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  lock_fd_ = fd;
-  return true;
+  using Attempt = platform::InstanceLock::Attempt;
+  Attempt attempt = lock_.TryLock(lock_path_.toStdString());
+  if (attempt == Attempt::kNoFile && !fallback_lock_path_.isEmpty())
+    attempt = lock_.TryLock(fallback_lock_path_.toStdString(), false);
+  // No lock possible at all: behave as the only instance.
+  return attempt != Attempt::kHeld;
 }
 
 bool TSingleInstance::OtherInstanceRunning() const {
-  if (lock_fd_ >= 0) return false;
-  for (const QString& path : {lock_path_, fallback_lock_path_}) {
-    if (path.isEmpty()) continue;
-    const int fd = OpenLockFile(path, O_RDONLY);
-    if (fd < 0) continue;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    close(fd);
-    if (held) return true;
-  }
+  if (lock_.held()) return false;
+  for (const QString& path : {lock_path_, fallback_lock_path_})
+    if (!path.isEmpty() && platform::InstanceLock::HeldElsewhere(path.toStdString())) return true;
   return false;
 }
 
 bool TSingleInstance::Connect(QLocalSocket* socket) const {
-  if (!OwnSocket(server_name_)) return false;
+  if (!platform::IsOwnSocket(server_name_.toStdString())) return false;
   socket->connectToServer(server_name_);
   return socket->waitForConnected(1000);
 }

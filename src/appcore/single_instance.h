@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "appcore/outcome.h"
+#include "platform/instance_lock.h"
 
 namespace zem {
 
@@ -30,7 +31,7 @@ class TSingleInstance : public QObject {
   ~TSingleInstance() override;
 
   // Takes the instance lock; false when another instance holds it.
-  bool TryLock();
+  [[nodiscard]] bool TryLock();
   // True when another process holds the lock (the lock is not taken).
   bool OtherInstanceRunning() const;
   // Second start: wakes the first instance; false when it does not answer.
@@ -65,7 +66,7 @@ class TSingleInstance : public QObject {
   QString lock_path_;
   QString fallback_lock_path_;
   QString server_name_;
-  int lock_fd_ = -1;
+  platform::InstanceLock lock_;
   QLocalServer* server_ = nullptr;  // a child: its connections are children of it
   std::function<QString()> reload_handler_;
 };

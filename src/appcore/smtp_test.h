@@ -26,7 +26,7 @@ struct TSmtpTestSettings {
 
 // The port field as a number: a decimal integer from 1 to 65535, blanks at
 // the ends allowed.
-bool ParseSmtpPort(const QString& text, int* port);
+[[nodiscard]] bool ParseSmtpPort(const QString& text, int* port);
 
 // The test message: from and to the sender's address, subject "Zembrel SMTP
 // Test Message", two body lines.

@@ -58,7 +58,7 @@ class TmsRas {
 
 // Opens RASDial before a run; true when it is up (or already was).
 // Writes its own log lines; never throws.
-bool DialUp(TArhRecord& task);
+[[nodiscard]] bool DialUp(TArhRecord& task);
 // Closes RASDial after a run; writes its own log lines; never throws.
 void HangUpDial(TArhRecord& task);
 

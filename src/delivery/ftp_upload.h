@@ -38,14 +38,14 @@ TFtpCheckOutcome CheckFtpConnection(const TArhRecord& task);
 // reply; the listing and rotation still run then). It stays empty when the
 // user stopped the transfer. Writes FtpStatusText, NextFileToProcess,
 // LastProcessedFile and the log lines of the step; never throws.
-bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
+[[nodiscard]] bool UploadFile(const QString& archive_path, TArhRecord& task, const QString& extension,
                 const QString& date_text, QString* error_text);
 
 // The whole FTP step as the run makes it: logs "Начало копирования файла
 // на FTP сервер: "host"", calls UploadFile and logs the outcome. On failure
 // returns false and sets run_error to the logged error text, which the run
 // takes as its error text.
-bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension,
+[[nodiscard]] bool UploadToFtpStep(const QString& archive_path, TArhRecord& task, const QString& extension,
                      const QString& date_text, QString* run_error);
 
 // Case-insensitive mask test of server names: "*" any run, "?" one

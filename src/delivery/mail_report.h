@@ -21,7 +21,7 @@ void NotifyRunEnd(bool failed, const QString& result_line, const QString& archiv
 // Sends one report. message is the notice line that opens the body. True
 // when the server accepted it; else false with error_text set (empty when
 // the port option is no number: the caller logs no reason then).
-bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
+[[nodiscard]] bool SendReport(const QString& archive_path, TArhRecord& task, bool failed, const TOptions& options,
                 const QString& message, QString* error_text);
 
 // The run tokens of subjects and bodies, letter case ignored: "[ZipName]"

@@ -37,7 +37,7 @@ struct TSmtpServerAddress {
 // nothing. True when the server took the message; else false with the
 // reason in *error_text and, when the server's certificate was refused, its
 // fingerprint in *refused_fingerprint.
-bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text,
+[[nodiscard]] bool SendSmtpMail(const TSmtpServerAddress& server, const TMailMessage& message, QString* error_text,
                   QString* refused_fingerprint = nullptr);
 
 }  // namespace zem

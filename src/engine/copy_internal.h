@@ -8,6 +8,10 @@
 #include "engine/file_helpers.h"
 #include "platform/file_stream.h"
 
+namespace zem {
+struct TArhRecord;
+}
+
 namespace zem::copy_internal {
 
 QString FromNative(const std::string& s);
@@ -18,8 +22,15 @@ void ReportProgress(TCopyContext& ctx, int64_t bytes);
 
 enum class TOpenOutcome { kOpen, kSkipped };
 // Opens a source with the run's open mode, asking the busy-file prompt
-// while it is in use; Abort sets StopTask and skips.
-TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TReadFile* file);
+// while it is in use; Abort sets StopTask and skips. *facts describe the
+// file that was opened (its own fstat), never what the name leads to later.
+TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TReadFile* file,
+                        platform::TOpenFacts* facts);
+
+// The copy takes the rights (with CopyAccessRights its owner and ACL too)
+// and the time of the file that was read; after the last write.
+void CopyLookOfSource(const TArhRecord& task, const TFilePath& source, const platform::TReadFile& in,
+                      const platform::TOpenFacts& facts, platform::TWriteFile& out);
 
 // Copies in blocks with progress after each; ECANCELED when StopTask was
 // set during the copy.

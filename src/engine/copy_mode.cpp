@@ -84,14 +84,16 @@ void ReportProgress(TCopyContext& ctx, int64_t bytes) {
     DefaultPercentDone(ctx.task, percent);
 }
 
-TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TReadFile* file) {
+TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TReadFile* file,
+                        platform::TOpenFacts* facts) {
   for (;;) {
-    platform::Status s;
-    const bool busy = ctx.deny_write && platform::IsOpenForWriting(source.native);
-    if (!busy) {
-      s = file->Open(source.native);
-      if (s.ok()) return TOpenOutcome::kOpen;
-    }
+    // One open: the busy probe, the description and the reads all concern
+    // the same file.
+    platform::Status s = file->OpenDescribed(
+        source.native, ctx.deny_write ? platform::TBusyProbe::kRelease : platform::TBusyProbe::kNone, facts);
+    const bool busy = s.ok() && facts->busy;
+    if (s.ok() && !busy) return TOpenOutcome::kOpen;
+    file->Close();
     if (!ctx.busy_file) {
       AddToLog(kLogWarning, ctx.task.Number,
                QStringLiteral("Can not open source file: ") +
@@ -108,6 +110,22 @@ TOpenOutcome OpenSource(TCopyContext& ctx, const TFilePath& source, platform::TR
         return TOpenOutcome::kSkipped;
     }
   }
+}
+
+void CopyLookOfSource(const TArhRecord& task, const TFilePath& source, const platform::TReadFile& in,
+                      const platform::TOpenFacts& facts, platform::TWriteFile& out) {
+  // Best effort, as before: a target file system without Unix rights (FAT)
+  // refuses them for every file, and the contents are what counts.
+  if (task.CopyAccessRights) {
+    const platform::Status s = platform::CopyAccessRights(in, out);
+    if (!s.ok())
+      AddToLog(kLogWarning, task.Number,
+               QStringLiteral("Copy Access Rights Error:") + QString::fromLocal8Bit(std::strerror(s.code())) +
+                   QLatin1Char(':') + source.shown);
+  } else {
+    (void)out.SetMode(facts.mode & 0777);
+  }
+  (void)out.SetModTime(facts.mtime_ns);
 }
 
 platform::Status CopyData(TCopyContext& ctx, platform::TReadFile& in, platform::TWriteFile& out, size_t block,
@@ -155,12 +173,9 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
   TArhRecord& task = ctx.task;
   task.NextFileToProcess = source.shown;
   platform::TReadFile in;
-  if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen) return TCopyOutcome::kSkipped;
+  platform::TOpenFacts src;
+  if (OpenSource(ctx, source, &in, &src) != TOpenOutcome::kOpen) return TCopyOutcome::kSkipped;
 
-  // A source that cannot be described gets the defaults below: the copy of
-  // its data is what counts.
-  platform::TDirEntry src;
-  (void)platform::StatPath(source.native, &src);
   const std::string& dst = destination.native;
   const unsigned mode = src.mode & 0777;
   const bool replacing = platform::PathExists(dst);
@@ -183,12 +198,9 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
     return TCopyOutcome::kFailed;
   }
   const std::string temp = out.path();
-  platform::TDirEntry made;
-  (void)platform::StatPath(temp, &made);  // the copy was just written: a failure only loses its times
-  // The owner's write permission is needed while writing; S's bits after.
-  (void)out.SetModeAndOwner(mode | 0200, made.uid, made.gid);
   size_t written = 0;
   s = CopyData(ctx, in, out, 36864, &written);
+  if (s.ok()) CopyLookOfSource(task, source, in, src, out);
   // The copy is about to replace the only other copy there is: on the disk
   // first.
   if (s.ok() && replacing) s = out.Sync();
@@ -205,10 +217,6 @@ TCopyOutcome CopyOneFile(TCopyContext& ctx, const TFilePath& source, const TFile
         what + LastErrorText(s.code()) + Quoted(destination.shown) + QStringLiteral(" NWD=[%1]").arg(written);
     return TCopyOutcome::kFailed;
   }
-  CopySecurity(source, TFilePath{destination.shown, temp}, task);
-  // Attributes of the copy are best effort; its contents are complete.
-  (void)platform::SetReadOnly(temp, src.read_only);
-  (void)platform::SetFileTime(temp, src.mtime_ns);
   s = platform::RenamePath(temp, dst);
   if (!s.ok()) {
     (void)platform::RemoveFile(temp);
@@ -308,7 +316,14 @@ class TCopyWalk {
           return false;
         continue;
       }
-      if (e.is_special || e.dangling) continue;
+      if (e.is_special || e.dangling) {
+        // Never opened (a FIFO would hold the run for ever), but said once,
+        // when the copy, not the count, passes it.
+        if (!counting_ && e.special != platform::TSpecialKind::kNone && mask.Match(path.shown) &&
+            filter_.Passes(path.shown, true))
+          AddToLog(kLogWarning, task_.Number, SpecialFileText(path.shown, e.special));
+        continue;
+      }
       if (!mask.Match(path.shown) || !filter_.Passes(path.shown, platform::HasArchiveAttribute(path.native)))
         continue;
       if (counting_) {
@@ -377,7 +392,8 @@ void FinishSources(TCopyContext& ctx) {
     if (!platform::StatPath(c.path.native, &now).ok() || now.mtime_ns != c.mtime_ns || now.size != c.size)
       continue;
     if (task.ResetArchiveBitOnZip) (void)platform::ClearArchiveAttribute(c.path.native);
-    if (task.DeleteFileAfterZip) DiscardPath(c.path, ctx.options.DeleteinRecucledBin);
+    // As for archives: a source that cannot be removed is copied again next time.
+    if (task.DeleteFileAfterZip) (void)DiscardPath(c.path, ctx.options.DeleteinRecucledBin);
   }
 }
 
@@ -431,19 +447,19 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
     failed = !walk.WalkItem(MaskRoot(items[i]), masks[i]) && !walk.error().isEmpty();
   if (task.StopTask || failed) {
     // The old folder stays whole; the unfinished new one is of no use.
-    if (replace_existing) DeletePath(target);
+    if (replace_existing) (void)DeletePath(target);  // best effort: the run's error says what happened
     if (task.StopTask) throw ECopyError(TTr::tr("Задание прервано пользователем"));
     throw ECopyError(walk.error().isEmpty() ? TTr::tr("Ошибка во время копирования") : walk.error());
   }
   if (replace_existing && ctx.count == 0) {
     // Nothing new: the old folder is kept rather than given for an empty one.
-    DeletePath(target);
+    (void)DeletePath(target);
   } else if (replace_existing) {
     platform::Status discarded;
     const platform::Status s =
         ReplaceWithNew(target.shown, destination, ctx.options.DeleteinRecucledBin, &discarded);
     if (!s.ok()) {
-      DeletePath(target);
+      (void)DeletePath(target);  // best effort: the error raised says what happened
       throw ECopyError(TTr::tr("Ошибка во время копирования: ") + FailureText(s.code(), s.message()));
     }
     if (!discarded.ok())

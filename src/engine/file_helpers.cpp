@@ -134,6 +134,31 @@ QString FailureText(int code, const std::string& message) {
          ReasonText(code);
 }
 
+QString SpecialFileText(const QString& path, platform::TSpecialKind kind) {
+  QString what;
+  switch (kind) {
+    case platform::TSpecialKind::kFifo:
+      what = TTr::tr("именованный канал (FIFO)");
+      break;
+    case platform::TSpecialKind::kSocket:
+      what = TTr::tr("сокет");
+      break;
+    case platform::TSpecialKind::kCharDevice:
+      what = TTr::tr("файл символьного устройства");
+      break;
+    case platform::TSpecialKind::kBlockDevice:
+      what = TTr::tr("файл блочного устройства");
+      break;
+    case platform::TSpecialKind::kLinkLoop:
+      what = TTr::tr("символическая ссылка, замкнутая в петлю");
+      break;
+    case platform::TSpecialKind::kNone:
+      what = TTr::tr("не обычный файл");
+      break;
+  }
+  return TTr::tr("Файл %1 пропущен: %2").arg(path, what);
+}
+
 QString FailureText(const QString& message) {
   static const int kCodes[] = {ENOENT,  EACCES,       EPERM,  ENOTDIR,   EISDIR,       ENOSPC,
                                EDQUOT,  EROFS,        EEXIST, ENOTEMPTY, ENAMETOOLONG, EBUSY,

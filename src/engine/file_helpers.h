@@ -8,6 +8,8 @@
 #include <QString>
 #include <string>
 
+#include "platform/dir_list.h"
+
 namespace zem {
 
 // A path as the log shows it and as the system opens it: a network path is
@@ -28,7 +30,7 @@ TFilePath ChildPath(const TFilePath& folder, const std::string& name);
 // its local last-write time to two seconds ("dd.MM.yyyy H:mm:ss").
 QString DescribeFile(const QString& path);
 // Creates the folder with every missing parent; true when it exists after.
-bool ForceFolder(const QString& folder);
+[[nodiscard]] bool ForceFolder(const QString& folder);
 // A file or folder of that name exists (a dangling link counts as nothing).
 bool PathExists(const QString& path);
 // A regular file (or a link to one) of that name exists.
@@ -43,6 +45,10 @@ QString ReasonText(int code);
 // it: "Ошибка при подключении к //server/share возможно неправильное имя
 // пользователя и пароль".
 QString ShareErrorText(const QString& path);
+
+// The warning for a selected source that is no regular file and is left
+// out unread: "Файл <path> пропущен: <what it is>".
+QString SpecialFileText(const QString& path, platform::TSpecialKind kind);
 
 // "<path>: <reason>" for a failure of the platform layer, whose message
 // names the path first.

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/translate.h"
+#include "engine/file_helpers.h"
 #include "engine/rotation.h"
 #include "engine/temp_archive.h"
 #include "platform/platform.h"
@@ -112,7 +113,7 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
     // time is said, so that no file seems to vanish without a word.
     if (reason == zip::TSkipReason::srNoOverwrite)
       AddToLog(kLogWarning, task.Number,
-               QStringLiteral("Файл %1 уже добавлен в архив и повторно не добавляется")
+               TTr::tr("Файл %1 уже добавлен в архив и повторно не добавляется")
                    .arg(QString::fromStdString(fname)));
     if (reason != zip::TSkipReason::srFileOpenError) return;
     const std::string shown = run.shown_path ? run.shown_path(fname) : fname;
@@ -128,6 +129,10 @@ void SetUp(zip::TArhVCLZip& w, TRunContext& run) {
     AddToLog(kLogWarning, task.Number,
              TTr::tr("Файл %1 не найден или не может быть открыт и не будет добавлен в архив")
                  .arg(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname)));
+  };
+  w.OnSpecialFile = [&task, &run](zip::TVCLZip&, const std::string& fname, platform::TSpecialKind kind) {
+    AddToLog(kLogWarning, task.Number,
+             SpecialFileText(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname), kind));
   };
   w.OnEndZip = [&run, &w](zip::TVCLZip&, const std::string& fname, int64_t, int64_t, int64_t) {
     if (run.end_zip) run.end_zip(QString::fromStdString(run.shown_path ? run.shown_path(fname) : fname));

@@ -238,7 +238,8 @@ bool PassesFilters(const TArhRecord& task, const QString& path, bool hasArchiveA
 QString LocalPath(const QString& path) { return Q(platform::ResolveNetworkPath(U8(path))); }
 
 bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceFilter& filter,
-                     const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem) {
+                     const std::function<bool(const TSelectedFile&)>& visit, const TWalkProblem& problem,
+                     const TSpecialSeen& special) {
   const TMask compiled(mask);
   // An empty item can only match an empty path: there is nothing to walk
   // (its root would be the whole file system).
@@ -253,7 +254,13 @@ bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceF
       [&](const platform::TWalkItem& item) {
         const platform::TDirEntry& e = item.entry;
         if (e.is_dir) return platform::TWalkStep::kContinue;
-        if (e.is_special || e.dangling) return platform::TWalkStep::kContinue;
+        if (e.is_special || e.dangling) {
+          if (special && e.special != platform::TSpecialKind::kNone) {
+            const QString path = Q(item.path);
+            if (compiled.Match(path) && filter.Passes(path, true)) special(path, e.special);
+          }
+          return platform::TWalkStep::kContinue;
+        }
         const QString path = Q(item.path);
         if (!compiled.Match(path)) return platform::TWalkStep::kContinue;
         TSelectedFile f;
@@ -270,14 +277,22 @@ bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceF
 
 bool AnyFileToArchive(const TArhRecord& task, const TWalkProblem& problem) {
   const TSourceFilter filter(task);
+  QStringList specials;
+  const TSpecialSeen seen = [&specials](const QString& path, platform::TSpecialKind kind) {
+    const QString text = SpecialFileText(path, kind);
+    if (!specials.contains(text)) specials << text;
+  };
   for (QString mask : MaskListItems(task.FileSourceMask)) {
     // Names without an extension are files to back up too.
     mask.replace(QStringLiteral("*.*"), QStringLiteral("*"));
     bool found = false;
     WalkIncludeMask(
-        task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem);
+        task, mask, filter, [&](const TSelectedFile&) { return !(found = true); }, problem, seen);
     if (found) return true;
   }
+  // Nothing goes to a packer, which would have said so file by file.
+  const TWalkProblem report = DefaultProblem(task, problem);
+  for (const QString& text : specials) report(text);
   return false;
 }
 
@@ -367,14 +382,18 @@ std::string TLocalSourceLists::Shown(const std::string& local) const {
 void RetestSourceShares(const TArhRecord& task) {
   for (const QString& item : MaskListItems(task.FileSourceMask)) {
     if (platform::PathExists(U8(LocalPath(FolderPart(item))))) continue;
-    const QString drive = DrivePart(item);
-    if (ConnectNetworkShare(drive, task.UserName.str(), task.UserPassword.str())) continue;
-    AddToLog(
-        kLogError, task.Number,
-        TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(drive));
-    if (!g_last_share_error.isEmpty())
-      AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+    (void)ConnectTaskShare(task, DrivePart(item));
   }
+}
+
+bool ConnectTaskShare(const TArhRecord& task, const QString& remote) {
+  if (ConnectNetworkShare(remote, task.UserName.str(), task.UserPassword.str())) return true;
+  AddToLog(
+      kLogError, task.Number,
+      TTr::tr("Ошибка при подключении к %1 возможно неправильное имя пользователя и пароль").arg(remote));
+  if (!g_last_share_error.isEmpty())
+    AddToLog(kLogWarning, task.Number, TTr::tr("Причина: ") + g_last_share_error);
+  return false;
 }
 
 QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path))); }
@@ -382,11 +401,10 @@ QString DrivePart(const QString& path) { return Q(platform::DrivePart(U8(path)))
 bool ConnectNetworkShare(const QString& remote, const QString& user, const QString& password) {
   g_last_share_error.clear();
   try {
-    std::string why;
     platform::TShareFailure failure = platform::TShareFailure::kNone;
-    const bool ok = platform::ConnectShare(U8(remote), U8(user), U8(password), &why, &failure);
+    const platform::Status s = platform::ConnectShare(U8(remote), U8(user), U8(password), &failure);
     g_last_share_error = ShareFailureText(failure);
-    return ok;
+    return s.ok();
   } catch (const std::exception& e) {
     g_last_share_error = TTr::tr("не удалось подготовить подключение");
     return false;

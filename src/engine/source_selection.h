@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dir_list.h"
+
 namespace zem {
 
 struct TArhRecord;
@@ -92,8 +94,10 @@ using TWalkProblem = std::function<void(const QString& message)>;
 
 // True when at least one file of the task passes (the pre-check before
 // packing; "*.*" of an include item stands for "*" here). Special files,
-// dangling links and links to folders are never candidates. Raises
-// EMaskError for an invalid include or exclude mask.
+// dangling links and links to folders are never candidates; when no file
+// passes, every special file or link loop the masks select is reported to
+// problem, since no packer will see it and say so. Raises EMaskError for an
+// invalid include or exclude mask.
 bool AnyFileToArchive(const TArhRecord& task, const TWalkProblem& problem = {});
 
 // One selected file of a walk: its path and whether it has the archive
@@ -107,10 +111,12 @@ struct TSelectedFile {
 };
 // Visits every file of the task that passes, for one include mask as given
 // (copy mode uses the items unchanged); the visitor answers false to stop.
-// Returns false when stopped.
+// special, when given, hears of each FIFO, socket, device or link loop that
+// the mask selects and the filter lets pass. Returns false when stopped.
+using TSpecialSeen = std::function<void(const QString& path, platform::TSpecialKind kind)>;
 bool WalkIncludeMask(const TArhRecord& task, const QString& mask, const TSourceFilter& filter,
                      const std::function<bool(const TSelectedFile&)>& visit,
-                     const TWalkProblem& problem = {});
+                     const TWalkProblem& problem = {}, const TSpecialSeen& special = {});
 
 // For the run conditions: a text without "*" is a plain path (found when a
 // file or folder of that name exists, *found = the text); a text with "*"
@@ -132,6 +138,9 @@ TWriterSourceLists WriterSourceLists(const TArhRecord& task, bool builtInWriter)
 // After the before-program: the include folders' shares once more, a
 // failure logged as an error with the task's number.
 void RetestSourceShares(const TArhRecord& task);
+// ConnectNetworkShare with the task's credentials; a failure is logged as
+// an error with the task's number, followed by its reason.
+bool ConnectTaskShare(const TArhRecord& task, const QString& remote);
 // The lists as a packer opens them: items, folders and path excludes on a
 // share through the share's mount. An item whose share cannot be reached is
 // left out (it yields no files), never looked for on the local disk; so is

@@ -45,27 +45,25 @@ platform::Status CopyTargetFile(TCopyContext& ctx, const TFilePath& source, cons
                                 bool sync) {
   ctx.task.NextFileToProcess = source.shown;
   platform::TReadFile in;
-  if (OpenSource(ctx, source, &in) != TOpenOutcome::kOpen)
+  platform::TOpenFacts src;
+  if (OpenSource(ctx, source, &in, &src) != TOpenOutcome::kOpen)
     return platform::Status::Error(EBUSY, source.native + ": skipped as busy");
-  platform::TDirEntry src;
-  (void)platform::StatPath(source.native, &src);
   const std::string& dst = destination.native;
   if (platform::PathExists(dst)) (void)platform::RemoveTree(dst, false);
   platform::TWriteFile out;
+  // Writable by its owner while it is written; the source's own bits once
+  // it is complete.
   platform::Status s = out.Create(dst, false, (src.mode & 0777) | 0200);
   if (!s.ok()) return s;
   size_t written = 0;
   s = CopyData(ctx, in, out, kTargetBlock, &written);
+  if (s.ok()) CopyLookOfSource(ctx.task, source, in, src, out);
   // The copy replaces the only other copy there may be: on the disk first.
   if (s.ok() && sync) s = out.Sync();
   platform::Status closed = out.Close();
   if (s.ok()) s = closed;
   ctx.task.LastProcessedFile = source.shown;
-  if (!s.ok()) return s;
-  (void)platform::SetReadOnly(dst, src.read_only);
-  (void)platform::SetFileTime(dst, src.mtime_ns);
-  CopySecurity(source, destination, ctx.task);
-  return platform::Status::Ok();
+  return s;
 }
 
 // The folder copy: every file and subfolder of S below P, each name by its

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file_stream.h"
 #include "platform/platform.h"
 
 namespace zem::platform {
@@ -15,5 +16,8 @@ namespace zem::platform {
 // The error names the source and says which part failed; everything that
 // could be copied before it stays copied.
 Status CopyAccessRights(const std::string& source, const std::string& destination);
+// The same between two open files: the rights are those of the file that
+// was read, whatever its name leads to by now.
+Status CopyAccessRights(const TReadFile& source, const TWriteFile& destination);
 
 }  // namespace zem::platform

@@ -4,7 +4,9 @@
 // times of the target, is_link set); a link to a folder is listed with
 // is_dir and is_link set, and walkers must not enter it; a dangling link has
 // dangling set. Special files (FIFOs, sockets, devices) have is_special set
-// and must never be opened for reading.
+// and must never be opened for reading. A link that leads round in a loop is
+// dangling too; special says which of these an entry is, for the warning of
+// whoever leaves it out.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,15 @@
 
 namespace zem::platform {
 
+enum class TSpecialKind : unsigned char {
+  kNone,
+  kFifo,
+  kSocket,
+  kCharDevice,
+  kBlockDevice,
+  kLinkLoop,  // a link that never reaches a file (ELOOP)
+};
+
 struct TDirEntry {
   std::string name;  // the name in its folder (for StatPath: the last component)
   bool is_dir = false;
@@ -23,6 +34,7 @@ struct TDirEntry {
   bool dangling = false;
   bool read_only = false;  // the owner's write permission is clear
   bool hidden = false;     // the name starts with "."
+  TSpecialKind special = TSpecialKind::kNone;
   int64_t size = 0;
   int64_t mtime_ns = 0;  // nanoseconds since 1970 (UTC)
   int64_t atime_ns = 0;

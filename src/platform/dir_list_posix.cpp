@@ -16,12 +16,21 @@ namespace {
 
 constexpr const char* kArchivedAttr = "user.zembrel.archived";
 
+TSpecialKind KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return TSpecialKind::kFifo;
+  if (S_ISSOCK(mode)) return TSpecialKind::kSocket;
+  if (S_ISCHR(mode)) return TSpecialKind::kCharDevice;
+  if (S_ISBLK(mode)) return TSpecialKind::kBlockDevice;
+  return TSpecialKind::kNone;
+}
+
 int64_t Ns(const struct timespec& ts) { return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec; }
 
 void Fill(const std::string& name, const struct stat& st, TDirEntry* e) {
   e->name = name;
   e->is_dir = S_ISDIR(st.st_mode);
   e->is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+  e->special = KindOf(st.st_mode);
   e->size = S_ISREG(st.st_mode) ? st.st_size : 0;
   e->mtime_ns = Ns(st.st_mtim);
   e->atime_ns = Ns(st.st_atim);
@@ -51,10 +60,12 @@ bool DescribeAt(int dirfd, const char* name, TDirEntry* e) {
   }
   struct stat st;
   if (fstatat(dirfd, name, &st, 0) != 0) {
+    const bool loop = errno == ELOOP;
     Fill(shown, lst, e);
     e->is_link = true;
     e->dangling = true;
     e->is_special = false;
+    e->special = loop ? TSpecialKind::kLinkLoop : TSpecialKind::kNone;
     return true;
   }
   Fill(shown, st, e);

@@ -29,6 +29,8 @@ enum class TBusyProbe {
   kHold,     // probe and keep the lease until Close (IsOpenForWritingFd)
 };
 
+class TWriteFile;
+
 // A file opened for reading. Move-only; closes itself.
 class TReadFile {
  public:
@@ -62,6 +64,7 @@ class TReadFile {
 
  private:
   friend class TWriteFile;
+  friend Status CopyAccessRights(const TReadFile& source, const TWriteFile& destination);
   int fd_ = -1;
   std::string path_;
 };
@@ -93,6 +96,11 @@ class TWriteFile {
   // Gives the file these permission bits and, where allowed, this owner
   // (a replacement keeps the look of the file it replaces).
   Status SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid);
+  // Only the permission bits; the owner stays.
+  Status SetMode(unsigned mode);
+  // Sets the modification (and access) time, ns since 1970; after the last
+  // write, which would move it again.
+  Status SetModTime(int64_t mtime_ns);
   // Copies n bytes of from, starting at from_offset, to offset of this
   // file without moving either position: inside the kernel
   // (copy_file_range) where the file systems allow, else by reading and
@@ -106,6 +114,7 @@ class TWriteFile {
  private:
   friend Status CreateTempFile(const std::string&, const std::string&, const std::string&,
                                TWriteFile*);
+  friend Status CopyAccessRights(const TReadFile& source, const TWriteFile& destination);
   int fd_ = -1;
   std::string path_;
 };

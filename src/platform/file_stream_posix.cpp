@@ -237,6 +237,24 @@ Status TWriteFile::SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid) {
   return Status::Ok();
 }
 
+Status TWriteFile::SetMode(unsigned mode) {
+  if (::fchmod(fd_, mode & 07777) != 0) return Status::FromErrno("chmod " + path_, errno);
+  return Status::Ok();
+}
+
+Status TWriteFile::SetModTime(int64_t mtime_ns) {
+  struct timespec ts[2];
+  int64_t sec = mtime_ns / 1000000000LL, nsec = mtime_ns % 1000000000LL;
+  if (nsec < 0) {  // before 1970
+    nsec += 1000000000LL;
+    --sec;
+  }
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(sec);
+  ts[0].tv_nsec = ts[1].tv_nsec = static_cast<long>(nsec);
+  if (::futimens(fd_, ts) != 0) return Status::FromErrno("set the time of " + path_, errno);
+  return Status::Ok();
+}
+
 Status TWriteFile::Close() {
   if (fd_ < 0) return Status::Ok();
   int fd = fd_;

@@ -47,15 +47,15 @@ void SetShareSettings(const TShareSettings& settings);
 // credentials handed to smbnetfs: $XDG_RUNTIME_DIR where it exists, else
 // <private_base>/zembrel-<uid>, made with mode 0700. One found there that is
 // a link, belongs to someone else or that others may enter is refused
-// (false, *why says so): its owner could read the credentials or swap the
-// mounts.
-[[nodiscard]] bool PrivateFolder(std::string* folder, std::string* why);
+// (EPERM, the message says so): its owner could read the credentials or
+// swap the mounts.
+Status PrivateFolder(std::string* folder);
 
-// True when the share of remote (a path or a bare "//server/share") is
+// Ok when the share of remote (a path or a bare "//server/share") is
 // reachable afterwards: already mounted, or mounted now with gio (when a
 // desktop session bus is there) or smbnetfs. A local name needs nothing and
-// is true. An empty user means the current user's credentials. *error, when
-// given, says why not (without the password).
+// is ok. An empty user means the current user's credentials. A failure's
+// message says why (without the password), *failure what kind it was.
 //
 // smbnetfs mounts belong to the process that made them: they lie in a
 // folder of its own below the smbnetfs root, held by a lock, and go when the
@@ -71,8 +71,8 @@ enum class TShareFailure {
   kUnsafeFolder,  // the private folder was refused (PrivateFolder)
   kSetUp,         // the mount folder or the credentials could not be prepared
 };
-[[nodiscard]] bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
-                  std::string* error = nullptr, TShareFailure* failure = nullptr);
+Status ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
+                    TShareFailure* failure = nullptr);
 
 // Unmounts the smbnetfs mounts this process made (also done at exit).
 void ReleaseShares();

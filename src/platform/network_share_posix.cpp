@@ -113,7 +113,10 @@ bool SmbnetfsRoot(const TShareSettings& s, std::string* root, std::string* why) 
     return true;
   }
   std::string folder;
-  if (!PrivateFolder(&folder, why)) return false;
+  if (const Status made = PrivateFolder(&folder); !made.ok()) {
+    *why = made.message();
+    return false;
+  }
   *root = folder + "/zembrel-smb";
   return true;
 }
@@ -371,14 +374,9 @@ std::string ResolveNetworkPath(const std::string& path) {
   return {};
 }
 
-bool ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
-                  std::string* error, TShareFailure* failure) {
-  std::string dummy;
-  std::string& why = error ? *error : dummy;
-  TShareFailure no_kind;
-  TShareFailure& kind = failure ? *failure : no_kind;
-  why.clear();
-  kind = TShareFailure::kNone;
+namespace {
+bool TryConnectShare(const std::string& remote, const std::string& user, const std::string& password,
+                     std::string& why, TShareFailure& kind) {
   const std::string share = ShareOfPath(remote);
   if (share.empty()) return true;
   std::string server, name;
@@ -418,8 +416,12 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
   if (OnPath(s.smbnetfs)) {
     // One smbnetfs per share, so each share keeps its own credentials.
     std::string root, folder, home_base;
-    if (!SmbnetfsRoot(s, &root, &why) || !PrivateFolder(&home_base, &why) ||
-        !OwnFolder(s, root, &folder, &why)) {
+    const auto private_folder = [&home_base, &why] {
+      const Status p = PrivateFolder(&home_base);
+      if (!p.ok()) why = p.message();
+      return p.ok();
+    };
+    if (!SmbnetfsRoot(s, &root, &why) || !private_folder() || !OwnFolder(s, root, &folder, &why)) {
       kind = why.find("refused as the private folder") != std::string::npos ? TShareFailure::kUnsafeFolder
                                                                             : TShareFailure::kSetUp;
       why = share + ": " + why;
@@ -477,6 +479,34 @@ bool ConnectShare(const std::string& remote, const std::string& user, const std:
   return false;
 }
 
+int ShareErrorCode(TShareFailure kind) {
+  switch (kind) {
+    case TShareFailure::kNone:
+      return 0;
+    case TShareFailure::kNoShareNamed:
+      return EINVAL;
+    case TShareFailure::kNotReached:
+      return EHOSTUNREACH;
+    case TShareFailure::kNoClient:
+      return ENOTSUP;
+    case TShareFailure::kUnsafeFolder:
+      return EPERM;
+    case TShareFailure::kSetUp:
+      return EIO;
+  }
+  return EIO;
+}
+}  // namespace
+
+Status ConnectShare(const std::string& remote, const std::string& user, const std::string& password,
+                    TShareFailure* failure) {
+  std::string why;
+  TShareFailure kind = TShareFailure::kNone;
+  const bool ok = TryConnectShare(remote, user, password, why, kind);
+  if (failure) *failure = kind;
+  return ok ? Status::Ok() : Status::Error(ShareErrorCode(kind), why);
+}
+
 Status OpenablePath(const std::string& path, std::string* local) {
   const std::string share = ShareOfPath(path);
   if (share.empty()) {
@@ -488,31 +518,23 @@ Status OpenablePath(const std::string& path, std::string* local) {
   return Status::Ok();
 }
 
-bool PrivateFolder(std::string* folder, std::string* why) {
+Status PrivateFolder(std::string* folder) {
   if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r && IsDirectory(r)) {
     *folder = r;
-    return true;
+    return Status::Ok();
   }
   const std::string base = ShareSettings().private_base;
   const std::string dir =
       (base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    *why = dir + ": " + std::strerror(errno);
-    return false;
-  }
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Status::FromErrno(dir, errno);
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
-    *why = dir + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-    *why = dir +
-           ": refused as the private folder for shares: it is not a folder of this user's own that only this "
-           "user may enter";
-    return false;
-  }
+  if (lstat(dir.c_str(), &st) != 0) return Status::FromErrno(dir, errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+    return Status::Error(EPERM, dir +
+                                    ": refused as the private folder for shares: it is not a folder of this "
+                                    "user's own that only this user may enter");
   *folder = dir;
-  return true;
+  return Status::Ok();
 }
 
 void ReleaseShares() {

@@ -18,15 +18,11 @@
 
 namespace zem {
 
-// Texts of the next-run column of a kind 7 task, and the format of the info
-// line planning logs when it plans the run after a change (%s: the delay
-// ExecuteAfterTimeout as a time of day). UTF-8 source texts, translated
-// where they are used (TTr::tr).
+// Texts of the next-run column of a kind 7 task. UTF-8 source texts,
+// translated where they are used (TTr::tr).
 inline constexpr char kWatchingText[] = QT_TRANSLATE_NOOP("Zembrel", "при изменении источника");
 inline constexpr char kWatchFailedText[] =
     QT_TRANSLATE_NOOP("Zembrel", "Изменения не отслеживаются (возможно ошибка в директории)");
-inline constexpr char kChangeSeenLogFormat[] =
-    "Обнаружено изменение в директориях источника, задание будет выполнено через %s";
 
 // The next-run column's text for an active kind 7 task with nothing planned.
 QString WatchStateText(const TArhRecord& task);

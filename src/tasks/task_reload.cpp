@@ -4,6 +4,7 @@
 
 #include "core/ini_file.h"
 #include "core/log.h"
+#include "core/translate.h"
 #include "tasks/task_file.h"
 
 namespace zem {
@@ -33,15 +34,15 @@ bool TTaskReloader::TResult::AnyChange() const {
 }
 
 QString TTaskReloader::TResult::Summary() const {
-  if (!read) return QStringLiteral("Файл заданий не перечитан: задания остались прежними");
-  if (!AnyChange()) return QStringLiteral("Файл заданий перечитан: изменений нет");
+  if (!read) return TTr::tr("Файл заданий не перечитан: задания остались прежними");
+  if (!AnyChange()) return TTr::tr("Файл заданий перечитан: изменений нет");
   QStringList parts;
-  if (!added.empty()) parts << QStringLiteral("добавлены %1").arg(Numbers(added));
-  if (!changed.empty()) parts << QStringLiteral("изменены %1").arg(Numbers(changed));
-  if (!removed.empty()) parts << QStringLiteral("удалены %1").arg(Numbers(removed));
-  if (!deferred.empty()) parts << QStringLiteral("после окончания выполнения %1").arg(Numbers(deferred));
-  if (!skipped.empty()) parts << QStringLiteral("не изменены (открыты в редакторе) %1").arg(Numbers(skipped));
-  return QStringLiteral("Файл заданий перечитан: ") + parts.join(QStringLiteral("; "));
+  if (!added.empty()) parts << TTr::tr("добавлены %1").arg(Numbers(added));
+  if (!changed.empty()) parts << TTr::tr("изменены %1").arg(Numbers(changed));
+  if (!removed.empty()) parts << TTr::tr("удалены %1").arg(Numbers(removed));
+  if (!deferred.empty()) parts << TTr::tr("после окончания выполнения %1").arg(Numbers(deferred));
+  if (!skipped.empty()) parts << TTr::tr("не изменены (открыты в редакторе) %1").arg(Numbers(skipped));
+  return TTr::tr("Файл заданий перечитан: ") + parts.join(QStringLiteral("; "));
 }
 
 TTaskReloader::TTaskReloader(TArhList& list, const TOptions& options, THooks hooks)
@@ -67,7 +68,7 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
   TIniFile ini;
   QString damage;
   if (!platform::PathExists(path.toStdString()))
-    damage = QStringLiteral("Файл заданий %1 не найден").arg(path);
+    damage = TTr::tr("Файл заданий %1 не найден").arg(path);
   else if (!ini.Open(path))
     damage = ini.error();
   else
@@ -92,7 +93,7 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
       TArhRecord* added = list_.Add(ReadTaskSection(ini, name, number, options_));
       list_.NoteTaskNumber(number);
       list_.ComputeNextRun(*added);
-      AddToLog(kLogInfo, number, QStringLiteral("Задание добавлено из файла заданий"));
+      AddToLog(kLogInfo, number, TTr::tr("Задание добавлено из файла заданий"));
       result.added.push_back(number);
       continue;
     }
@@ -102,7 +103,7 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
     const QString which = keys.join(QStringLiteral(", "));
     if (task->IsEdited) {
       AddToLog(kLogWarning, number,
-               QStringLiteral("Задание открыто в редакторе: изменения из файла заданий (%1) не применены")
+               TTr::tr("Задание открыто в редакторе: изменения из файла заданий (%1) не применены")
                    .arg(which));
       result.skipped.push_back(number);
       continue;
@@ -112,7 +113,7 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
     if (task->IsStarted) {
       pending_[number] = std::move(fresh);
       AddToLog(kLogInfo, number,
-               QStringLiteral("Задание выполняется: изменения из файла заданий (%1) вступят в силу после его "
+               TTr::tr("Задание выполняется: изменения из файла заданий (%1) вступят в силу после его "
                               "окончания")
                    .arg(which));
       result.deferred.push_back(number);
@@ -121,7 +122,7 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
     pending_.erase(number);
     Apply(*task, std::move(fresh));
     AddToLog(kLogInfo, number,
-             QStringLiteral("Задание перечитано из файла заданий (изменены: %1)").arg(which));
+             TTr::tr("Задание перечитано из файла заданий (изменены: %1)").arg(which));
     result.changed.push_back(number);
   }
 
@@ -133,18 +134,18 @@ TTaskReloader::TResult TTaskReloader::Reload(bool asked) {
     if (seen.count(number) || !known_.count(number)) continue;
     if (task.IsEdited) {
       AddToLog(kLogWarning, number,
-               QStringLiteral("Задание открыто в редакторе: его удаление из файла заданий не применено"));
+               TTr::tr("Задание открыто в редакторе: его удаление из файла заданий не применено"));
       result.skipped.push_back(number);
     } else if (task.IsStarted) {
       pending_[number] = std::nullopt;
       AddToLog(kLogInfo, number,
-               QStringLiteral("Задание выполняется: оно будет удалено после окончания, как в файле заданий"));
+               TTr::tr("Задание выполняется: оно будет удалено после окончания, как в файле заданий"));
       result.deferred.push_back(number);
     } else {
       if (hooks_.unwatch) hooks_.unwatch(task);
       pending_.erase(number);
       list_.Delete(i);
-      AddToLog(kLogInfo, number, QStringLiteral("Задание удалено из файла заданий"));
+      AddToLog(kLogInfo, number, TTr::tr("Задание удалено из файла заданий"));
       result.removed.push_back(number);
     }
   }
@@ -168,7 +169,7 @@ void TTaskReloader::RunEnded(TArhRecord& task) {
     list_.Delete(list_.IndexOf(&task));
     known_.erase(number);
     AddToLog(kLogInfo, number,
-             QStringLiteral("Задание удалено после окончания выполнения, как в файле заданий"));
+             TTr::tr("Задание удалено после окончания выполнения, как в файле заданий"));
     return;
   }
   // The run's outcome stays: the file's version was written before it.
@@ -177,7 +178,7 @@ void TTaskReloader::RunEnded(TArhRecord& task) {
   Apply(task, std::move(*fresh));
   const platform::Status s = list_.SaveTask(task);
   if (!s.ok()) AddToLog(kLogError, number, QString::fromStdString(s.message()));
-  AddToLog(kLogInfo, number, QStringLiteral("Изменения задания из файла заданий вступили в силу"));
+  AddToLog(kLogInfo, number, TTr::tr("Изменения задания из файла заданий вступили в силу"));
 }
 
 }  // namespace zem

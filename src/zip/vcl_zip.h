@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dir_list.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
 #include "zip/zip_source.h"
@@ -259,6 +260,9 @@ class TVCLZip : public TVCLUnZip {
       OnEndZip;
   std::function<void(TVCLZip& sender, int file_count)> OnZipComplete;
   std::function<void(TVCLZip& sender, const std::string& fname)> OnNoSuchFile;
+  // A source the masks select that is no regular file (a FIFO, a socket, a
+  // device, a link loop): it is left out and never opened.
+  std::function<void(TVCLZip& sender, const std::string& fname, platform::TSpecialKind kind)> OnSpecialFile;
 
   // Prefix of the temporary file of an update.
   static constexpr const char* kTempPrefix = "KPZ";

@@ -185,7 +185,11 @@ bool TEntryWriter::OpenAtTurn(const std::string& path, TItemReads* r) {
   const TVCLZip& zip = run_.zip;
   platform::TDirEntry st;
   if (!platform::StatPath(path, &st).ok() || st.dangling || st.is_dir || st.is_special) {
-    if (zip.OnNoSuchFile) zip.OnNoSuchFile(run_.zip, path);
+    // Made a FIFO or the like since the listing: still never opened.
+    if (st.special != platform::TSpecialKind::kNone && zip.OnSpecialFile)
+      zip.OnSpecialFile(run_.zip, path, st.special);
+    else if (st.special == platform::TSpecialKind::kNone && zip.OnNoSuchFile)
+      zip.OnNoSuchFile(run_.zip, path);
     return false;
   }
   for (;;) {
@@ -200,10 +204,11 @@ bool TEntryWriter::OpenAtTurn(const std::string& path, TItemReads* r) {
     if (zip.OnSkippingFile) zip.OnSkippingFile(run_.zip, TSkipReason::srFileOpenError, path, -1, retry);
     if (!retry) return false;
   }
-  r->facts.attributes = SourceAttributes(st, path);
+  // All from the open file: the name may lead to another one by now.
+  r->facts.attributes = SourceAttributes(*r->source, path);
   r->facts.size = r->source->size;
   r->facts.mtime_ns = r->source->mtime_ns;
-  r->facts.mode = st.mode;
+  r->facts.mode = r->source->mode;
   return true;
 }
 

@@ -26,14 +26,22 @@ bool TZipSearch::EntersFolder(const TVCLZip& zip, const platform::TDirEntry& e, 
   return recurse && e.is_dir && !e.is_link && (!e.hidden || zip.IncludeHiddenFiles);
 }
 
+bool TZipSearch::Excluded(const std::string& path) const {
+  for (const std::string& mask : zip_.ExcludeList)
+    if (ZipMaskMatch(mask, mask.find('/') != std::string::npos ? path : NamePart(path))) return true;
+  return false;
+}
+
+void TZipSearch::SpecialFile(const std::string& path, platform::TSpecialKind kind) const {
+  // An excluded one is not missed, so nothing is said of it.
+  if (kind != platform::TSpecialKind::kNone && !Excluded(path) && run_.zip.OnSpecialFile)
+    run_.zip.OnSpecialFile(run_.zip, path, kind);
+}
+
 bool TZipSearch::AcceptFile(const std::string& path, int64_t size) {
-  for (const std::string& mask : zip_.ExcludeList) {
-    bool hit =
-        mask.find('/') != std::string::npos ? ZipMaskMatch(mask, path) : ZipMaskMatch(mask, NamePart(path));
-    if (hit) {
-      run_.Skip(TSkipReason::srExcludeList, path);
-      return false;
-    }
+  if (Excluded(path)) {
+    run_.Skip(TSkipReason::srExcludeList, path);
+    return false;
   }
   run_.CheckCancel();
   if (path == zip_.ZipName()) return false;
@@ -63,7 +71,10 @@ void TZipSearch::SearchFolder(const std::string& folder, const std::string& name
       SearchFolder(full, name_mask, recurse, out);
       continue;
     }
-    if (e.is_special || e.dangling) continue;
+    if (e.is_special || e.dangling) {
+      if (ZipMaskMatch(name_mask, e.name)) SpecialFile(full, e.special);
+      continue;
+    }
     if (e.read_only && !zip_.IncludeReadOnlyFiles) continue;
     if (!ZipMaskMatch(name_mask, e.name)) continue;
     if (!zip_.IncludeArchiveFiles && platform::HasArchiveAttribute(full)) continue;
@@ -161,13 +172,14 @@ void TZipSearch::Expand(std::vector<std::string>* items, const std::vector<TZipH
     } else {
       std::string path = item.find('/') == std::string::npos ? JoinPath(zip_.RootDir, item) : item;
       platform::TDirEntry st;
-      if (!platform::StatPath(path, &st).ok() || st.is_dir || st.is_special || st.dangling) {
+      const bool found = platform::StatPath(path, &st).ok();
+      if (found && st.special != platform::TSpecialKind::kNone) {
+        SpecialFile(path, st.special);
+        continue;
+      }
+      if (!found || st.is_dir || st.is_special || st.dangling) {
         // Exclusion is told before absence, as a listed file is matched first.
-        bool excluded = false;
-        for (const std::string& mask : zip_.ExcludeList)
-          if (ZipMaskMatch(mask, mask.find('/') != std::string::npos ? path : NamePart(path)))
-            excluded = true;
-        if (excluded)
+        if (Excluded(path))
           run_.Skip(TSkipReason::srExcludeList, path);
         else if (run_.zip.OnNoSuchFile)
           run_.zip.OnNoSuchFile(run_.zip, path);

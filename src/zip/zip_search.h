@@ -1,7 +1,7 @@
 // The search: FilesList as the caller gave it (files, folder entries
 // ending in "/", masks) turned into the files the run packs, in the order
 // a plain walk finds them, with the events of what it leaves out
-// (OnSkippingFile, OnNoSuchFile) and the bytes it will read.
+// (OnSkippingFile, OnNoSuchFile, OnSpecialFile) and the bytes it will read.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,9 @@ class TZipSearch {
   void SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse,
                     std::vector<TListed>* out);
   bool AcceptFile(const std::string& path, int64_t size);
+  bool Excluded(const std::string& path) const;
+  // A FIFO, socket, device or link loop the masks select: OnSpecialFile.
+  void SpecialFile(const std::string& path, platform::TSpecialKind kind) const;
 
   TZipRun& run_;
   const TVCLZip& zip_;

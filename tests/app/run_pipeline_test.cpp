@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTranslator>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -217,18 +218,25 @@ TEST(RunPipeline, ADeliveryStepThatRaisesIsLoggedAndFailsTheRun) {
   }
 }
 
+// No share can be mounted while it lives, and no attempt may wait long.
+struct TNoShares {
+  explicit TNoShares(const TTempDir& dir) {
+    platform::TShareSettings none;
+    none.mountinfo = dir.File("no-mountinfo");
+    none.gvfs_root = dir.File("no-gvfs");
+    none.smbnetfs_root = dir.File("no-smbnetfs");
+    none.gio = "zembrel-no-gio";
+    none.smbnetfs = "zembrel-no-smbnetfs";
+    none.mount_timeout_ms = 500;
+    platform::SetShareSettings(none);
+  }
+  ~TNoShares() { platform::SetShareSettings(saved); }
+  const platform::TShareSettings saved = platform::ShareSettings();
+};
+
 TEST(RunPipeline, TheBeforeProgramsShareIsConnectedAlsoWhenTheConditionsFail) {
   TRig rig;
-  // No share can be mounted here, and no attempt may wait long.
-  const platform::TShareSettings saved = platform::ShareSettings();
-  platform::TShareSettings none;
-  none.mountinfo = rig.dir.File("no-mountinfo");
-  none.gvfs_root = rig.dir.File("no-gvfs");
-  none.smbnetfs_root = rig.dir.File("no-smbnetfs");
-  none.gio = "zembrel-no-gio";
-  none.smbnetfs = "zembrel-no-smbnetfs";
-  none.mount_timeout_ms = 500;
-  platform::SetShareSettings(none);
+  TNoShares no_shares(rig.dir);
   TArhRecord& task = rig.AddTask([&](TArhRecord& t) {
     t.RunIfExists = Q(rig.dir.File("missing-flag"));
     t.BeforeRun = QStringLiteral("//nosuch/share/tool.sh");
@@ -238,6 +246,10 @@ TEST(RunPipeline, TheBeforeProgramsShareIsConnectedAlsoWhenTheConditionsFail) {
   EXPECT_TRUE(rig.Logged(QStringLiteral(
       "[1001][E] Ошибка при подключении к //nosuch/share возможно неправильное имя пользователя и пароль")))
       << rig.Log();
+  // Its reason follows, as for a source.
+  EXPECT_TRUE(rig.Logged(QStringLiteral(
+      "[1001][W] Причина: нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs")))
+      << rig.Log();
   EXPECT_TRUE(rig.Logged(
       QStringLiteral("[1001][E] Условия исполнения задания не выполнены. Задание не будет выполняться")))
       << rig.Log();
@@ -246,7 +258,28 @@ TEST(RunPipeline, TheBeforeProgramsShareIsConnectedAlsoWhenTheConditionsFail) {
                          "Условия исполнения задания не выполнены. Задание не будет выполняться]"))
       << rig.Log();
   EXPECT_TRUE(fs::exists(rig.after));
-  platform::SetShareSettings(saved);
+}
+
+// The connection error of a target's share is made when it is logged, in
+// the language then in force, never once at start-up before the language
+// module is loaded.
+TEST(RunPipeline, AShareErrorIsLoggedInTheLanguageOfTheProgram) {
+  TRig rig;
+  TNoShares no_shares(rig.dir);
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(ZEMBREL_BINARY_DIR "/zembrel.ENG")));
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  TArhRecord& task = rig.AddTask([&](TArhRecord& t) { t.Target = QStringLiteral("//nosuch/share/backup/"); });
+  const bool booked = rig.RunBooked(task);
+  QCoreApplication::removeTranslator(&english);
+  ASSERT_TRUE(booked) << rig.Log();
+  EXPECT_FALSE(rig.success);
+  EXPECT_TRUE(rig.Logged(
+      QStringLiteral("[1001][E] Error connecting to //nosuch/share, the user name or password may be wrong")))
+      << rig.Log();
+  EXPECT_TRUE(
+      rig.Logged(QStringLiteral("[1001][W] Reason: no program to connect with: gio (in a desktop session) or smbnetfs")))
+      << rig.Log();
 }
 
 TEST(Tick, AFailurePartWayStillJudgesTheExitRulesAndSwitchesTheTimerOnAgain) {

@@ -168,6 +168,7 @@ TEST(TargetsShare, Child) {
   EXPECT_TRUE(Contains(r3.out, "[1003][E] Ошибка при подключении к " + missing +
                                    " возможно неправильное имя пользователя и пароль"))
       << r3.out;
+  EXPECT_TRUE(Contains(r3.out, "[1003][W] Причина: ")) << r3.out;
   EXPECT_TRUE(Contains(r3.out, "[1003][E] Ошибка копирования: " + missing + ": сетевой ресурс недоступен"))
       << r3.out;
   EXPECT_TRUE(Contains(r3.out, "[1003][E] Ошибка при копировании архива в директорию \"" + missing + "/t\""))

@@ -30,8 +30,8 @@ TEST(EmcFile, RoundTripKeepsEveryValueAndWritesTheFixedOrder) {
   const TEmcDefinition written = Distinct();
   ASSERT_TRUE(WriteEmcFile(path, written).ok());
   TEmcDefinition read;
-  QString error;
-  ASSERT_TRUE(ReadEmcFile(path, &read, &error)) << error.toStdString();
+  const TOutcome outcome = ReadEmcFile(path, &read);
+  ASSERT_TRUE(outcome.ok()) << outcome.text().toStdString();
   for (int i = 0; i < kEmcKeyCount; ++i) EXPECT_EQ(read.values[i], written.values[i]) << kEmcKeys[i];
 
   std::string expected = "[Options]\n";
@@ -54,8 +54,7 @@ TEST(EmcFile, ForeignKeysSurviveAndMissingKeysReadEmpty) {
             "x=1\n");
   const QString path = Q(dir.File("rar.EMC"));
   TEmcDefinition d;
-  QString error;
-  ASSERT_TRUE(ReadEmcFile(path, &d, &error));
+  ASSERT_TRUE(ReadEmcFile(path, &d).ok());
   EXPECT_EQ(d.Value(QStringLiteral("Ext")), QStringLiteral("rar"));
   EXPECT_EQ(d.Value(QStringLiteral("Command")), QStringLiteral("C:\\Program Files\\rar.exe"));
   EXPECT_EQ(d.Value(QStringLiteral("ParamStr")), QString()) << "a missing key is an empty field";
@@ -77,14 +76,14 @@ TEST(EmcFile, ForeignKeysSurviveAndMissingKeysReadEmpty) {
 TEST(EmcFile, FailuresLeaveDefinitionAndFileAlone) {
   TTempDir dir;
   TEmcDefinition d = EmcTemplate();
-  QString error;
-  EXPECT_FALSE(ReadEmcFile(Q(dir.File("missing.emc")), &d, &error));
-  EXPECT_TRUE(error.contains(QLatin1String("missing.emc"))) << error.toStdString();
+  const TOutcome missing = ReadEmcFile(Q(dir.File("missing.emc")), &d);
+  EXPECT_TRUE(missing.failed());
+  EXPECT_TRUE(missing.text().contains(QLatin1String("missing.emc"))) << missing.text().toStdString();
   EXPECT_EQ(d, EmcTemplate());
 
   // A folder in the file's place cannot be read, nor written over.
   dir.Write("folder.emc/inside", "");
-  EXPECT_FALSE(ReadEmcFile(Q(dir.File("folder.emc")), &d, &error));
+  EXPECT_TRUE(ReadEmcFile(Q(dir.File("folder.emc")), &d).failed());
   EXPECT_FALSE(WriteEmcFile(Q(dir.File("folder.emc")), d).ok());
   EXPECT_FALSE(WriteEmcFile(Q(dir.File("no/such/folder/x.emc")), d).ok());
 
@@ -101,11 +100,10 @@ TEST(EmcFile, FailuresLeaveDefinitionAndFileAlone) {
     SCOPED_TRACE(c.key);
     TEmcDefinition with = EmcTemplate();
     with.SetValue(QLatin1String(c.key), c.value);
-    const platform::Status s = WriteEmcFile(Q(dir.File("kept.emc")), with);
-    EXPECT_FALSE(s.ok());
-    EXPECT_NE(s.message().find(std::string("значение ") + c.key + " содержит управляющий символ"),
-              std::string::npos)
-        << s.message();
+    const TOutcome written = WriteEmcFile(Q(dir.File("kept.emc")), with);
+    EXPECT_TRUE(written.failed());
+    EXPECT_TRUE(written.text().contains(QStringLiteral("значение %1 содержит управляющий символ").arg(c.key)))
+        << written.text().toStdString();
     EXPECT_EQ(dir.Read("kept.emc"), "[Options]\nExt=\"zip\"\n");
   }
 }

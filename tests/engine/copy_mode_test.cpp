@@ -14,6 +14,7 @@
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
 #include "platform/platform.h"
+#include "support/replace_at_open.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -351,6 +352,37 @@ TEST_F(CopyModeTest, AShareThatCannotBeReachedIsNeverTheLocalDisk) {
               "Ошибка при подключении к " + share + " возможно неправильное имя пользователя и пароль");
   }
   EXPECT_FALSE(fs::exists("/" + server + "/share/backup"));
+}
+
+// The source is swapped for another file (other bytes, rights and time) at
+// the moment it is opened: the copy is the file that was read, with that
+// file's rights and time, never the newcomer's.
+TEST_F(CopyModeTest, CopyTakesRightsAndTimeFromTheFileItRead) {
+  for (const bool rights : {false, true}) {
+    SCOPED_TRACE(rights ? "CopyAccessRights" : "permission bits only");
+    const std::string src = "race" + std::to_string(rights);
+    dir_.Write(src + "/f.txt", "the file that was read");
+    ASSERT_EQ(chmod(dir_.File(src + "/f.txt").c_str(), 0640), 0);
+    Stamp(src + "/f.txt", 1100000000);
+    dir_.Write("newcomer", "another file");
+    ASSERT_EQ(chmod(dir_.File("newcomer").c_str(), 0604), 0);
+    Stamp("newcomer", 1200000000);
+    task_.FileSourceMask = Q(dir_.File(src + "/*"));
+    task_.CopyAccessRights = rights;
+    task_.SavePath = false;
+    test::TReplaceAtOpen swap(dir_.File(src + "/f.txt"), dir_.File("newcomer"));
+    if (!swap.ok()) GTEST_SKIP() << "no fanotify here: " << swap.why();
+    TCopyContext ctx(task_, options_);
+    ctx.deny_write = false;  // one open of the file, as with the busy-file answer "Yes to all"
+    EXPECT_EQ(CopySourceFiles(ctx, Q(dir_.File(src + "copy"))), 1);
+    EXPECT_TRUE(swap.replaced());
+    EXPECT_EQ(dir_.Read(src + "/f.txt"), "another file");
+    EXPECT_EQ(dir_.Read(src + "copy/f.txt"), "the file that was read");
+    platform::TDirEntry e;
+    ASSERT_TRUE(platform::StatPath(dir_.File(src + "copy/f.txt"), &e).ok());
+    EXPECT_EQ(e.mode, 0640u);
+    EXPECT_EQ(e.mtime_ns, 1100000000LL * 1000000000LL);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "support/as_nobody.h"
 #include "engine/source_selection.h"
 
 #include <dirent.h>
@@ -22,7 +21,9 @@
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/process.h"
+#include "support/as_nobody.h"
 #include "support/missing_tool.h"
+#include "support/private_share.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -281,7 +282,12 @@ TEST(SourceSpecialFiles, FifosSocketsDanglingAndFolderLinks) {
   // Only real files and links to them; the loop is not followed, the pipe
   // never opened (a walk that opened it would hang here).
   EXPECT_EQ(Selected(TaskWith(root + "/*")), (QStringList{root + "/filelink", root + "/real/file.txt"}));
-  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock")));
+  // With nothing else to pack they are said, since no packer will see them.
+  QStringList said;
+  EXPECT_FALSE(AnyFileToArchive(TaskWith(root + "/pipe;" + root + "/dangling;" + root + "/sock"),
+                                [&](const QString& text) { said << text; }));
+  EXPECT_EQ(said, (QStringList{"Файл " + root + "/pipe пропущен: именованный канал (FIFO)",
+                               "Файл " + root + "/sock пропущен: сокет"}));
   QString found;
   EXPECT_TRUE(MatchingPathExists(root + "/real/loo*", &found));  // a link to a folder is a folder that exists
   EXPECT_EQ(found, root + "/real/loop");
@@ -569,9 +575,9 @@ TEST_F(NetworkShare, ConnectAnswers) {
   EXPECT_TRUE(ConnectNetworkShare("//FILESRV/backup", "user", "pa ss\"word"));  // already reachable
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(ConnectNetworkShare("//nosuch/share", "user", "SECRET-PW"));  // no way to mount it here
-  std::string why;
-  EXPECT_FALSE(platform::ConnectShare("//nosuch/share", "user", "SECRET-PW", &why));
-  EXPECT_NE(why.find("//nosuch/share"), std::string::npos) << why;
+  const platform::Status connected = platform::ConnectShare("//nosuch/share", "user", "SECRET-PW");
+  EXPECT_FALSE(connected.ok());
+  EXPECT_NE(connected.message().find("//nosuch/share"), std::string::npos) << connected.message();
 
   // A source on that share: the run's second test logs the failure once.
   const TArhRecord t = TaskWith("//nosuch/share/dir/*.*;/local/missing/*");
@@ -682,6 +688,7 @@ TEST(NetworkShareSamba, ConnectsARealShare) {
   for (const char* p : {"smbd", "smbpasswd", "smbnetfs", "fusermount", "unshare", "ip", "python3"})
     if (!Available(p)) ZEM_SKIP_FOR_MISSING(p << " is not installed");
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  if (!test::PrivateMountsWork()) GTEST_SKIP() << "no private mount namespaces here";
   test::TTempDir dir;
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -15,6 +15,8 @@
 #include "platform/dir_list.h"
 #include "platform/platform.h"
 #include "support/as_nobody.h"
+#include "support/private_share.h"
+#include "support/replace_at_open.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -95,6 +97,28 @@ TEST_F(TargetsTest, FileCopyKeepsDataTimeAndModeAndReplacesOldCopy) {
       log_[0].endsWith(QStringLiteral("[1001][I] Начало копирования в дополнительную директорию:  \"") +
                        Q(dir_.File("t2/sub/A.zip")) + "\""))
       << log_[0].toStdString();
+}
+
+// The archive is swapped for another file at the moment it is opened: the
+// copy has the bytes, rights and time of the file that was read.
+TEST_F(TargetsTest, FileCopyTakesRightsAndTimeFromTheFileItRead) {
+  WriteFile(dir_.File("main/A.zip"), "the archive that was read");
+  ASSERT_EQ(chmod(dir_.File("main/A.zip").c_str(), 0640), 0);
+  ASSERT_TRUE(platform::SetFileTime(dir_.File("main/A.zip"), 1111111110000000000LL).ok());
+  WriteFile(dir_.File("newcomer"), "another file");
+  ASSERT_EQ(chmod(dir_.File("newcomer").c_str(), 0604), 0);
+  ASSERT_TRUE(platform::SetFileTime(dir_.File("newcomer"), 1222222220000000000LL).ok());
+  test::TReplaceAtOpen swap(dir_.File("main/A.zip"), dir_.File("newcomer"));
+  if (!swap.ok()) GTEST_SKIP() << "no fanotify here: " << swap.why();
+  TCopyContext ctx(task_, options_);
+  ctx.deny_write = false;
+  ASSERT_TRUE(CopyArchiveToFolder(ctx, Q(dir_.File("main/A.zip")), Q(dir_.File("t2/A.zip"))));
+  EXPECT_TRUE(swap.replaced());
+  EXPECT_EQ(ReadFile(dir_.File("t2/A.zip")), "the archive that was read");
+  platform::TDirEntry e;
+  ASSERT_TRUE(platform::StatPath(dir_.File("t2/A.zip"), &e).ok());
+  EXPECT_EQ(e.mode, 0640u);
+  EXPECT_EQ(e.mtime_ns, 1111111110000000000LL);
 }
 
 TEST_F(TargetsTest, StoppedCopyKeepsOldCopyAndLeavesNoTemporary) {
@@ -195,6 +219,7 @@ TEST_F(TargetsTest, ChildReadOnly) {
 // A full file system: a small tmpfs in a mount namespace of the child.
 TEST_F(TargetsTest, FullTargetKeepsOldCopy) {
   if (getuid() != 0) GTEST_SKIP() << "needs root for a private tmpfs";
+  if (!test::PrivateMountsWork()) GTEST_SKIP() << "no private mount namespaces here";
   const std::string r = dir_.File("full");
   WriteFile(r + "/A.zip", std::string(600 * 1024, 'f'));
   fs::create_directories(r + "/mnt");

@@ -95,8 +95,9 @@ TEST(SharePrivateFolder, OnlyAFolderOfTheUsersOwnThatOthersCannotEnter) {
     SetShareSettings(s);
     const std::string dir = base.File("zembrel-" + uid);
     c.prepare(base.path(), dir);
-    std::string folder, why;
-    EXPECT_EQ(PrivateFolder(&folder, &why), c.accepted) << c.name << ": " << why;
+    std::string folder;
+    const Status taken = PrivateFolder(&folder);
+    EXPECT_EQ(taken.ok(), c.accepted) << c.name << ": " << taken.message();
     if (c.accepted) {
       EXPECT_EQ(folder, dir) << c.name;
       struct stat st;
@@ -104,11 +105,12 @@ TEST(SharePrivateFolder, OnlyAFolderOfTheUsersOwnThatOthersCannotEnter) {
       EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
       continue;
     }
-    EXPECT_NE(why.find(dir), std::string::npos) << c.name << ": " << why;
+    EXPECT_NE(taken.message().find(dir), std::string::npos) << c.name << ": " << taken.message();
     // Nothing is handed to smbnetfs there, the password least of all.
-    EXPECT_FALSE(ConnectShare("//127.0.0.1/Backup", "root", "SECRET-PW", &why)) << c.name;
-    EXPECT_NE(why.find(dir), std::string::npos) << c.name << ": " << why;
-    EXPECT_EQ(why.find("SECRET-PW"), std::string::npos) << c.name;
+    const Status connected = ConnectShare("//127.0.0.1/Backup", "root", "SECRET-PW");
+    EXPECT_FALSE(connected.ok()) << c.name;
+    EXPECT_NE(connected.message().find(dir), std::string::npos) << c.name << ": " << connected.message();
+    EXPECT_EQ(connected.message().find("SECRET-PW"), std::string::npos) << c.name;
     struct stat st;
     if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       EXPECT_TRUE(Names(dir).empty()) << c.name;
@@ -118,8 +120,9 @@ TEST(SharePrivateFolder, OnlyAFolderOfTheUsersOwnThatOthersCannotEnter) {
   // A session's runtime folder is the place when there is one.
   test::TTempDir runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  std::string folder, why;
-  EXPECT_TRUE(PrivateFolder(&folder, &why)) << why;
+  std::string folder;
+  const Status taken = PrivateFolder(&folder);
+  EXPECT_TRUE(taken.ok()) << taken.message();
   EXPECT_EQ(folder, runtime.path());
 }
 
@@ -133,9 +136,8 @@ TEST(ShareMounts, Grandchild) {
   if (test::PrivateNamespaceDir().empty() || !mode)
     GTEST_SKIP() << "started by ShareMounts.ProcessesKeepNothingBehind";
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  std::string why;
-  ASSERT_TRUE(ConnectShare(TPrivateShare::kShare, TPrivateShare::User(), TPrivateShare::Password(), &why))
-      << why;
+  const Status connected = ConnectShare(TPrivateShare::kShare, TPrivateShare::User(), TPrivateShare::Password());
+  ASSERT_TRUE(connected.ok()) << connected.message();
   ASSERT_EQ(Names(ResolveNetworkPath(TPrivateShare::kShare)), std::vector<std::string>{"report.txt"});
   if (std::string(mode) == "kill") raise(SIGKILL);
 }
@@ -163,8 +165,7 @@ TEST(ShareMounts, Child) {
   TShareSettings quick;
   quick.mount_timeout_ms = 1500;
   SetShareSettings(quick);
-  EXPECT_FALSE(
-      ConnectShare("//127.0.0.1/NoSuchShare", TPrivateShare::User(), TPrivateShare::Password(), &why));
+  EXPECT_FALSE(ConnectShare("//127.0.0.1/NoSuchShare", TPrivateShare::User(), TPrivateShare::Password()).ok());
   EXPECT_TRUE(SmbnetfsMounts().empty());
   EXPECT_EQ(Names(run), std::vector<std::string>{"zembrel-smb"}) << "the credentials' folder must go";
   SetShareSettings({});
@@ -182,8 +183,8 @@ TEST(ShareMounts, Child) {
   ASSERT_EQ(killed.exit_code, -1) << killed.out << killed.err;
   ASSERT_EQ(SmbnetfsMounts().size(), 1u);
   const std::string left = SmbnetfsMounts()[0];
-  ASSERT_TRUE(ConnectShare(TPrivateShare::kShare, TPrivateShare::User(), TPrivateShare::Password(), &why))
-      << why;
+  const Status connected = ConnectShare(TPrivateShare::kShare, TPrivateShare::User(), TPrivateShare::Password());
+  ASSERT_TRUE(connected.ok()) << connected.message();
   const std::vector<std::string> mounts = SmbnetfsMounts();
   ASSERT_EQ(mounts.size(), 1u);
   EXPECT_NE(mounts[0], left);

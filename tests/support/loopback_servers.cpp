@@ -37,6 +37,75 @@ int ClosedPort() {
   return port;
 }
 
+bool PortAccepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+TSilentListener::TSilentListener() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port_ = ntohs(a.sin_port);
+}
+
+TSilentListener::~TSilentListener() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TServerLaunch LaunchServer(std::unique_ptr<platform::TProcess>* process, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment, int timeout_ms,
+                           const std::function<bool()>& ready, const std::function<std::string()>& log,
+                           std::string* error) {
+  *process = std::make_unique<platform::TProcess>();
+  platform::TProcessOptions options;
+  options.output = platform::TChildOutput::kCapture;
+  options.environment = environment;
+  const platform::Status s = (*process)->Start(argv, options);
+  if (!s.ok()) {
+    *error = s.message();
+    process->reset();
+    return TServerLaunch::kNotRun;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return TServerLaunch::kReady;
+    if ((*process)->Finished()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool ended = (*process)->Finished();
+  const std::size_t slash = argv[0].rfind('/');
+  *error = argv[0].substr(slash == std::string::npos ? 0 : slash + 1) + " did not start: " +
+           (*process)->error_output() + (*process)->output() + (log ? log() : std::string());
+  EndServer(process);
+  return ended ? TServerLaunch::kEnded : TServerLaunch::kHung;
+}
+
+void EndServer(std::unique_ptr<platform::TProcess>* process) {
+  if (!*process) return;
+  if (!(*process)->Finished()) (*process)->Stop(2000);
+  process->reset();
+}
+
 TLoopbackServer::TLoopbackServer() = default;
 
 TLoopbackServer::~TLoopbackServer() { Stop(); }
@@ -48,36 +117,20 @@ bool TLoopbackServer::Start(const std::string& script, const std::vector<std::st
   Stop();
   std::vector<std::string> argv = {"/usr/bin/python3", "-u", ServerScript(script)};
   argv.insert(argv.end(), args.begin(), args.end());
-  process_ = std::make_unique<platform::TProcess>();
-  platform::TProcessOptions options;
-  options.output = platform::TChildOutput::kCapture;
-  const platform::Status s = process_->Start(argv, options);
-  if (!s.ok()) {
-    *error = s.message();
-    process_.reset();
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto listening = [this] {
     const std::string out = process_->output();
     const size_t at = out.find("PORT ");
-    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      port_ = std::stoi(out.substr(at + 5));
-      return true;
-    }
-    if (process_->Finished()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  *error = script + " did not start: " + process_->error_output();
-  Stop();
+    if (at == std::string::npos || out.find('\n', at) == std::string::npos) return false;
+    port_ = std::stoi(out.substr(at + 5));
+    return true;
+  };
+  if (LaunchServer(&process_, argv, {}, 20000, listening, {}, error) == TServerLaunch::kReady) return true;
+  *error = script + ": " + *error;
   return false;
 }
 
 void TLoopbackServer::Stop() {
-  if (process_) {
-    if (!process_->Finished()) process_->Stop(2000);
-    process_.reset();
-  }
+  EndServer(&process_);
   port_ = 0;
 }
 
@@ -107,15 +160,6 @@ bool TSmtpServer::Start(const std::string& maildir, const std::string& auth, boo
   return TLoopbackServer::Start("smtp_server.py", args, error);
 }
 
-namespace {
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-}  // namespace
-
 std::vector<TReceivedMail> TSmtpServer::Messages() const {
   std::vector<TReceivedMail> mails;
   for (int n = 1;; ++n) {
@@ -134,18 +178,6 @@ std::vector<TReceivedMail> TSmtpServer::Messages() const {
 }
 
 namespace {
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
 
 // Process group of pid from /proc/<pid>/stat (the fifth field; the command
 // name before it is in parentheses and may hold blanks), or 0.
@@ -230,39 +262,31 @@ bool TSambaServer::Start(std::string* error) {
       *error = "cannot write " + conf;
       return false;
     }
-    process_ = std::make_unique<platform::TProcess>();
-    platform::TProcessOptions options;
-    options.output = platform::TChildOutput::kCapture;
-    options.environment = {"TMPDIR=" + d + "/tmp"};
-    const platform::Status s =
-        process_->Start({smbd, "--foreground", "--no-process-group", "-s", conf}, options);
-    if (!s.ok()) {
-      *error = s.message();
-      process_.reset();
-      return false;
-    }
-    group_ = ProcessGroupOf(std::to_string(process_->pid()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline && !process_->Finished()) {
-      if (Accepts(port)) {
+    bool started = false;
+    const auto accepting = [this, port, &started] {
+      // Taken at once: the leak check needs it also when the start fails.
+      if (!started) group_ = ProcessGroupOf(std::to_string(process_->pid()));
+      started = true;
+      return PortAccepts(port);
+    };
+    switch (LaunchServer(&process_, {smbd, "--foreground", "--no-process-group", "-s", conf},
+                         {"TMPDIR=" + d + "/tmp"}, 10000, accepting, [this] { return Log(); }, error)) {
+      case TServerLaunch::kReady:
         port_ = port;
         return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      case TServerLaunch::kEnded:
+        continue;  // may have lost the port race
+      case TServerLaunch::kNotRun:
+      case TServerLaunch::kHung:
+        return false;
     }
-    const bool ended = process_->Finished();
-    *error = "smbd did not start: " + process_->error_output() + process_->output() + Log();
-    process_->Stop(2000);
-    process_.reset();
-    if (!ended) return false;  // hung rather than lost the port race
   }
   return false;
 }
 
 void TSambaServer::Stop() {
   if (process_) {
-    if (!process_->Finished()) process_->Stop(2000);
-    process_.reset();
+    EndServer(&process_);
     // The main smbd is reaped; its helpers got the same signal and may
     // still be on their way out.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -3,6 +3,7 @@
 // started and stopped by this fixture (by their own process, nothing else).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,44 @@ std::string ServerScript(const std::string& name);
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 int ClosedPort();
+// Whether something on 127.0.0.1 takes a connection on port.
+bool PortAccepts(int port);
+// A port on 127.0.0.1 that takes connections (the kernel completes them)
+// but never answers: a client waits there for as long as its time-outs
+// allow. Closed with the object.
+class TSilentListener {
+ public:
+  TSilentListener();
+  ~TSilentListener();
+  TSilentListener(const TSilentListener&) = delete;
+  TSilentListener& operator=(const TSilentListener&) = delete;
+  int port() const { return port_; }  // 0 when no socket could be made
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// How starting a server's program ended.
+enum class TServerLaunch {
+  kReady,
+  kNotRun,  // the program could not be run at all
+  kEnded,   // it ended before it was ready (it may have lost its port)
+  kHung,    // it runs but was not ready in time
+};
+// Runs argv as a server's process with its output captured and polls ready
+// until it answers true, the process ends or timeout_ms pass. On any
+// failure *error says why, with the program's output and log() (its own
+// log file, when it has one), and no process is left.
+TServerLaunch LaunchServer(std::unique_ptr<platform::TProcess>* process, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment, int timeout_ms,
+                           const std::function<bool()>& ready, const std::function<std::string()>& log,
+                           std::string* error);
+// Stops a server's process (and reaps it), if there is one.
+void EndServer(std::unique_ptr<platform::TProcess>* process);
 
 class TLoopbackServer {
  public:

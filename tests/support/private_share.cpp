@@ -1,8 +1,6 @@
 #include "support/private_share.h"
+#include "support/temp_dir.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "support/loopback_servers.h"
 
 namespace zem::test {
 namespace {
@@ -20,18 +19,6 @@ constexpr char kDirEnv[] = "ZEMBREL_SHARE_DIR";
 
 bool Available(const std::string& program) {
   return platform::RunToEnd({"sh", "-c", "command -v " + program}, {}, 10000).exit_code == 0;
-}
-
-bool Accepts445() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(445);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -47,6 +34,14 @@ std::string PrivateShareUnavailable() {
       0)
     return "no private namespaces here";
   return {};
+}
+
+bool PrivateMountsWork() {
+  const TTempDir probe;
+  return platform::RunToEnd({"unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs", "-o",
+                             "size=64k", "none", probe.path()},
+                            {}, 10000)
+             .exit_code == 0;
 }
 
 std::string SelfExecutable() {
@@ -125,7 +120,7 @@ bool TPrivateShare::Start(const std::string& dir, std::string* error) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline && !smbd_.Finished()) {
-    if (Accepts445()) return true;
+    if (PortAccepts(445)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   *error = "smbd did not start: " + Log();

@@ -1,16 +1,12 @@
 #include "support/secure_servers.h"
 
-#include <netinet/in.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -20,32 +16,26 @@
 namespace zem::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+constexpr int kStartMs = 15000;
 
-bool Accepting(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
-
-// Polls ready until it answers true, the process ends, or 15 s pass.
-bool WaitReady(platform::TProcess& process, const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    if (process.Finished()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Starts a server whose configuration names ports picked just before:
+// another process may take one of them first, so a server that does not
+// get ready is tried again (at most three times) with a new configuration
+// from configure, which picks the ports and returns the command.
+bool StartOnFreshPorts(std::unique_ptr<platform::TProcess>* process,
+                       const std::function<std::vector<std::string>()>& configure,
+                       const std::function<bool()>& ready, const std::function<std::string()>& log,
+                       std::string* error) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    switch (LaunchServer(process, configure(), {}, kStartMs, ready, log, error)) {
+      case TServerLaunch::kReady:
+        return true;
+      case TServerLaunch::kNotRun:
+        return false;
+      case TServerLaunch::kEnded:
+      case TServerLaunch::kHung:
+        break;
+    }
   }
   return false;
 }
@@ -93,8 +83,7 @@ bool TEximServer::Start(std::string* error) {
   const std::string d = dir_->path();
   if (!cert_.Make(d, "exim", error)) return false;
   for (const char* sub : {"spool", "log"}) (void)platform::CreateFolders(d + "/" + sub);
-  // Ports the OS picked may be taken again before Exim binds them: retry.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  const auto configure = [&]() -> std::vector<std::string> {
     for (int& p : ports_) p = ClosedPort();
     const std::string p1 = std::to_string(ports_[0]), p2 = std::to_string(ports_[1]),
                       p3 = std::to_string(ports_[2]);
@@ -122,33 +111,16 @@ bool TEximServer::Start(std::string* error) {
                            "  server_prompts = Username:: : Password::\n"
                            "  server_condition = ${if and{{eq{$auth1}{zuser}}{eq{$auth2}{zpass}}}}\n"
                            "  server_set_id = $auth1\n";
-    process_ = std::make_unique<platform::TProcess>();
-    platform::TProcessOptions options;
-    options.output = platform::TChildOutput::kCapture;
-    const platform::Status s = process_->Start({"/usr/sbin/exim4", "-C", conf, "-bdf"}, options);
-    if (!s.ok()) {
-      *error = s.message();
-      process_.reset();
-      return false;
-    }
-    if (WaitReady(*process_, [&] {
-          return Log().find("daemon started") != std::string::npos && Accepting(ports_[0]) &&
-                 Accepting(ports_[1]) && Accepting(ports_[2]);
-        }))
-      return true;
-    *error = "exim did not start: " + process_->error_output() + Log();
-    process_->Stop(2000);
-    process_.reset();
-  }
-  return false;
+    return {"/usr/sbin/exim4", "-C", conf, "-bdf"};
+  };
+  const auto ready = [&] {
+    return Log().find("daemon started") != std::string::npos && PortAccepts(ports_[0]) && PortAccepts(ports_[1]) &&
+           PortAccepts(ports_[2]);
+  };
+  return StartOnFreshPorts(&process_, configure, ready, [this] { return Log(); }, error);
 }
 
-void TEximServer::Stop() {
-  if (process_) {
-    if (!process_->Finished()) process_->Stop(2000);
-    process_.reset();
-  }
-}
+void TEximServer::Stop() { EndServer(&process_); }
 
 std::vector<std::string> TEximServer::Messages() const {
   std::vector<std::string> out;
@@ -163,7 +135,7 @@ std::vector<std::string> TEximServer::Messages() const {
   for (const auto& p : data) {
     std::string h = p.string();
     h.back() = 'H';
-    out.push_back(ReadAll(h) + "\n" + ReadAll(p.string()));
+    out.push_back(ReadText(h) + "\n" + ReadText(p.string()));
   }
   return out;
 }
@@ -199,7 +171,7 @@ bool TVsftpdServer::Start(bool implicit_tls, std::string* error) {
   const std::string d = dir_->path();
   chmod(d.c_str(), 0755);  // the account reaches its home below it
   if (!cert_.Make(d, "ftp", error) || !user_.Make(d + "/home", error)) return false;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  const auto configure = [&]() -> std::vector<std::string> {
     port_ = ClosedPort();
     const std::string conf = d + "/vsftpd.conf";
     std::ofstream(conf) << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
@@ -211,31 +183,14 @@ bool TVsftpdServer::Start(bool implicit_tls, std::string* error) {
                         << "\nseccomp_sandbox=NO\nisolate_network=NO\nisolate=NO\n"
                            "pasv_enable=YES\npasv_address=127.0.0.1\n"
                            "vsftpd_log_file=" << d << "/vsftpd.log\nlog_ftp_protocol=YES\n";
-    process_ = std::make_unique<platform::TProcess>();
-    platform::TProcessOptions options;
-    options.output = platform::TChildOutput::kCapture;
-    const platform::Status s = process_->Start({"/usr/sbin/vsftpd", conf}, options);
-    if (!s.ok()) {
-      *error = s.message();
-      process_.reset();
-      return false;
-    }
-    if (WaitReady(*process_, [&] { return Accepting(port_); })) return true;
-    *error = "vsftpd did not start: " + process_->error_output() + process_->output();
-    process_->Stop(2000);
-    process_.reset();
-  }
-  return false;
+    return {"/usr/sbin/vsftpd", conf};
+  };
+  return StartOnFreshPorts(&process_, configure, [this] { return PortAccepts(port_); }, {}, error);
 }
 
-void TVsftpdServer::Stop() {
-  if (process_) {
-    if (!process_->Finished()) process_->Stop(2000);
-    process_.reset();
-  }
-}
+void TVsftpdServer::Stop() { EndServer(&process_); }
 
-std::string TVsftpdServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/vsftpd.log") : std::string(); }
+std::string TVsftpdServer::Log() const { return dir_ ? ReadText(dir_->path() + "/vsftpd.log") : std::string(); }
 
 TSshServer::TSshServer() = default;
 TSshServer::~TSshServer() { Stop(); }
@@ -259,11 +214,11 @@ bool TSshServer::Start(std::string* error) {
   std::istringstream fields(out);
   std::string bits;
   fields >> bits >> host_fingerprint_;
-  std::istringstream pub(ReadAll(d + "/hostkey.pub"));
+  std::istringstream pub(ReadText(d + "/hostkey.pub"));
   std::string type, key;
   pub >> type >> key;
   host_public_ = type + " " + key;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  const auto configure = [&]() -> std::vector<std::string> {
     port_ = ClosedPort();
     const std::string conf = d + "/sshd.conf";
     std::ofstream(conf) << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d << "/hostkey\n"
@@ -271,30 +226,13 @@ bool TSshServer::Start(std::string* error) {
                         << "StrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
                            "KbdInteractiveAuthentication no\nPermitRootLogin no\n"
                            "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n";
-    process_ = std::make_unique<platform::TProcess>();
-    platform::TProcessOptions options;
-    options.output = platform::TChildOutput::kCapture;
-    const platform::Status s =
-        process_->Start({"/usr/sbin/sshd", "-f", conf, "-D", "-E", d + "/sshd.log"}, options);
-    if (!s.ok()) {
-      *error = s.message();
-      process_.reset();
-      return false;
-    }
-    if (WaitReady(*process_, [&] { return Accepting(port_); })) return true;
-    *error = "sshd did not start: " + process_->error_output() + Log();
-    process_->Stop(2000);
-    process_.reset();
-  }
-  return false;
+    return {"/usr/sbin/sshd", "-f", conf, "-D", "-E", d + "/sshd.log"};
+  };
+  return StartOnFreshPorts(&process_, configure, [this] { return PortAccepts(port_); }, [this] { return Log(); },
+                           error);
 }
 
-void TSshServer::Stop() {
-  if (process_) {
-    if (!process_->Finished()) process_->Stop(2000);
-    process_.reset();
-  }
-}
+void TSshServer::Stop() { EndServer(&process_); }
 
 std::string TSshServer::KnownHostsLine() const {
   return "[127.0.0.1]:" + std::to_string(port_) + " " + host_public_ + "\n";
@@ -305,14 +243,14 @@ std::string TSshServer::OtherKnownHostsLine(std::string* error) const {
   if (!platform::PathExists(other) &&
       !Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", other}, nullptr, error))
     return std::string();
-  std::istringstream pub(ReadAll(other + ".pub"));
+  std::istringstream pub(ReadText(other + ".pub"));
   std::string type, key;
   pub >> type >> key;
   return "[127.0.0.1]:" + std::to_string(port_) + " " + type + " " + key + "\n";
 }
 
-std::string TSshServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/sshd.log") : std::string(); }
+std::string TSshServer::Log() const { return dir_ ? ReadText(dir_->path() + "/sshd.log") : std::string(); }
 
-std::string TEximServer::Log() const { return dir_ ? ReadAll(dir_->path() + "/log/mainlog") : std::string(); }
+std::string TEximServer::Log() const { return dir_ ? ReadText(dir_->path() + "/log/mainlog") : std::string(); }
 
 }  // namespace zem::test

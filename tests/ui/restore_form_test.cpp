@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "support/event_loop.h"
+#include "support/program_runner.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 #include "ui/main/restore_form.h"
@@ -171,6 +172,51 @@ TEST_F(RestoreFormTest, CheckFindsDamageAndOriginalPlaceNeedsFullPaths) {
   answer.start(20);
   Find<QPushButton>(form.get(), "RestoreOriginal")->click();
   EXPECT_TRUE(told);
+}
+
+// 200,000 entries in 200 folders: the window answers while it reads them,
+// and the name filter opens only what it can show at once.
+TEST(RestoreFormBig, TwoHundredThousandEntriesKeepTheWindowAnswering) {
+  TTempDir tmp;
+  fs::create_directories(tmp.File("backup"));
+  const auto made = Tool({"/usr/bin/python3", ZEMBREL_SOURCE_DIR "/tests/ui/many_entries_zip.py",
+                          tmp.File("backup/Docs_2026.zip"), "200", "1000"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  TArhRecord task;
+  task.Number = 1001;
+  task.Target = QString::fromStdString(tmp.File("backup") + "/");
+  task.FileMsk_Prefix = QStringLiteral("Docs_");
+  task.FileMsk_ArhDateFormat = QStringLiteral("yyyy");
+  TRestoreForm form(task, QString::fromStdString(tmp.path()));
+  form.show();
+  auto* summary = Find<QLabel>(&form, "RestoreSummary");
+  auto* tree = Find<QTreeView>(&form, "EntryTree");
+  // Turns of the event loop while the archive is read: none if the reading
+  // held the main thread.
+  int turns_while_reading = 0;
+  QTimer idle;
+  QObject::connect(&idle, &QTimer::timeout, [&] {
+    if (summary->text() == QStringLiteral("Чтение архива...")) ++turns_while_reading;
+  });
+  idle.start(0);
+  ASSERT_TRUE(Until([&] { return tree->model()->rowCount() == 200; }, 60000));
+  idle.stop();
+  EXPECT_GT(turns_while_reading, 10);
+  EXPECT_EQ(summary->text(), QStringLiteral("Docs_2026.zip: записей 200000"));
+
+  auto* filter = Find<QLineEdit>(&form, "NameFilter");
+  filter->setText(QStringLiteral("файл 0999"));
+  ASSERT_TRUE(Until([&] {
+    return tree->model()->rowCount() == 200 && tree->model()->rowCount(tree->model()->index(0, 0)) == 1;
+  }));
+  EXPECT_TRUE(tree->isExpanded(tree->model()->index(199, 0))) << "a few matches are shown opened";
+  // Everything matches: too much to lay out opened (a view holding 200,000
+  // opened rows takes half a minute to let them go at the next filter).
+  filter->setText(QStringLiteral(".txt"));
+  ASSERT_TRUE(Until([&] { return tree->model()->rowCount(tree->model()->index(0, 0)) == 1000; }));
+  EXPECT_FALSE(tree->isExpanded(tree->model()->index(0, 0)));
+  filter->setText(QStringLiteral(".txt!"));
+  ASSERT_TRUE(Until([&] { return tree->model()->rowCount() == 0; }));
 }
 
 }  // namespace

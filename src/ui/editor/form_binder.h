@@ -53,34 +53,10 @@ class TFormBinder {
   TMissing missing_;
 };
 
-// Visitors of the field tables: one fills the controls from the values, one
-// reads them back.
-template <typename Values>
-struct TFillControls {
-  const TFormBinder& binder;
-  const Values& values;
-  template <typename M, typename K, typename C>
-  void Field(const char* name, M member, K, TStoreStep, C) {
-    Control(name, member);
-  }
-  template <typename M, typename K>
-  void Wait(const char* count, const char* unit, M member, K, TStoreStep) {
-    WaitControl(count, unit, member);
-  }
-  template <typename M>
-  void Control(const char* name, M member) {
-    binder.PutValue(name, member(values));
-  }
-  template <typename M>
-  void WaitControl(const char* count, const char* unit, M member) {
-    const TWaitValue& w = member(values);
-    binder.PutValue(count, w.count);
-    binder.PutValue(unit, w.unit);
-  }
-};
-
-template <typename Values>
-struct TReadControls {
+// The visitor of the field tables in either direction: kFill shows the
+// values in the controls, else the controls are read back into the values.
+template <typename Values, bool kFill>
+struct TBindControls {
   const TFormBinder& binder;
   Values& values;
   template <typename M, typename K, typename C>
@@ -93,14 +69,28 @@ struct TReadControls {
   }
   template <typename M>
   void Control(const char* name, M member) {
-    binder.GetValue(name, member(values));
+    Move(name, member(values));
   }
   template <typename M>
   void WaitControl(const char* count, const char* unit, M member) {
-    TWaitValue& w = member(values);
-    binder.GetValue(count, w.count);
-    binder.GetValue(unit, w.unit);
+    auto& w = member(values);
+    Move(count, w.count);
+    Move(unit, w.unit);
+  }
+
+ private:
+  template <typename T>
+  void Move(const char* name, T& value) {
+    if constexpr (kFill)
+      binder.PutValue(name, value);
+    else
+      binder.GetValue(name, value);
   }
 };
+
+template <typename Values>
+using TFillControls = TBindControls<const Values, true>;
+template <typename Values>
+using TReadControls = TBindControls<Values, false>;
 
 }  // namespace zem

@@ -23,7 +23,7 @@ QUrl SupportPage(int language) {
                                : QStringLiteral("https://support.zembrel.example/en/"));
 }
 
-TAboutBox::TAboutBox(int language, QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(const QUrl& support_page, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(tr("О программе..."));
   auto* layout = new QVBoxLayout(this);
@@ -58,9 +58,8 @@ TAboutBox::TAboutBox(int language, QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(ok);
   layout->addLayout(buttons);
-  connect(support, &QPushButton::clicked, this, [language] {
-    OpenUrlOrSay(SupportPage(language));
-  });
+  support->setEnabled(!support_page.isEmpty());
+  connect(support, &QPushButton::clicked, this, [support_page] { OpenUrlOrSay(support_page); });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -16,7 +16,8 @@ QUrl SupportPage(int language);
 class TAboutBox : public QDialog {
   Q_OBJECT
  public:
-  TAboutBox(int language, QWidget* parent = nullptr);
+  // support: the page its button opens; empty, the button is disabled.
+  TAboutBox(const QUrl& support, QWidget* parent = nullptr);
 };
 
 }  // namespace zem

@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <optional>
 
 #include "appcore/grid_text.h"
 #include "appcore/zembrel_app.h"
@@ -136,23 +137,32 @@ TZembrel_MainForm::~TZembrel_MainForm() {
   empty_line_ = nullptr;
 }
 
-QAction* TZembrel_MainForm::MakeAction(const char* name, const QString& caption, const QString& hint,
-                                       const QKeySequence& keys, int picture,
-                                       void (TZembrel_MainForm::*flow)()) {
-  auto* a = new QAction(caption, this);
-  a->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) {
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
+// One action of the window: its objectName, text, hint (tooltip and status
+// line), keys, picture and what it does. Every action is made from one.
+struct TZembrel_MainForm::TActionSpec {
+  const char* name;
+  QString caption;
+  QString hint;
+  QKeySequence keys;
+  std::optional<TMenuPicture> picture;
+  std::function<void()> run;
+};
+
+QAction* TZembrel_MainForm::MakeAction(const TActionSpec& spec) {
+  auto* a = new QAction(spec.caption, this);
+  a->setObjectName(QString::fromLatin1(spec.name));
+  if (!spec.hint.isEmpty()) {
+    a->setToolTip(spec.hint);
+    a->setStatusTip(spec.hint);
   }
-  if (!keys.isEmpty()) {
-    a->setShortcut(keys);
+  if (!spec.keys.isEmpty()) {
+    a->setShortcut(spec.keys);
     // The shortcuts work wherever the focus is in the window, also in the
     // grid, whose own keys would take Ctrl+Del otherwise.
     a->setShortcutContext(Qt::WindowShortcut);
   }
-  if (picture >= 0) a->setIcon(MenuIcon(static_cast<TMenuPicture>(picture)));
-  if (flow) connect(a, &QAction::triggered, this, [this, flow] { (this->*flow)(); });
+  if (spec.picture) a->setIcon(MenuIcon(*spec.picture));
+  connect(a, &QAction::triggered, this, spec.run);
   addAction(a);
   actions_[a->objectName()] = a;
   return a;
@@ -160,64 +170,54 @@ QAction* TZembrel_MainForm::MakeAction(const char* name, const QString& caption,
 
 void TZembrel_MainForm::CreateActions() {
   using P = TMenuPicture;
-  auto pic = [](P p) { return static_cast<int>(p); };
-  MakeAction("AAddTask", tr("Добавить "), tr("Добавить задание"), QKeySequence(Qt::CTRL | Qt::Key_N),
-             pic(P::kAdd), &TZembrel_MainForm::AddTaskFlow);
-  MakeAction("CopyTask", tr("Создать копию"), tr("Создать задание на основе текущего"),
-             QKeySequence(Qt::Key_F5), pic(P::kCopy), &TZembrel_MainForm::CopyTaskFlow);
-  MakeAction("ChangeTask", tr("Изменить"), tr("Редактировать задание"), {}, pic(P::kChange),
-             &TZembrel_MainForm::ChangeTaskFlow);
-  MakeAction("DeleteTask", tr("Удалить"), tr("Удалить задание"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-             pic(P::kDelete), &TZembrel_MainForm::DeleteTaskFlow);
-  MakeAction("ExecuteTask", tr("Выполнить"), tr("Выполнить задание"), QKeySequence(Qt::CTRL | Qt::Key_E),
-             pic(P::kExecute), nullptr);
-  connect(Action(QStringLiteral("ExecuteTask")), &QAction::triggered, this,
-          [this] { ExecuteTaskFlow(false); });
-  MakeAction("ChainExecute", tr("Выполнить цепочку"),
-             tr("Выполнить задание и все задания которые ссылаются на него"),
-             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), pic(P::kChain), nullptr);
-  connect(Action(QStringLiteral("ChainExecute")), &QAction::triggered, this,
-          [this] { ExecuteTaskFlow(true); });
-  MakeAction("StopTask", tr("Прервать"), tr("Прервать выполнение задания"),
-             QKeySequence(Qt::CTRL | Qt::Key_S), pic(P::kStop), &TZembrel_MainForm::StopTaskFlow);
-  MakeAction("PauseTask", tr("Пауза"), tr("Приостановить архивацию"), QKeySequence(Qt::CTRL | Qt::Key_P),
-             pic(P::kPause), &TZembrel_MainForm::PauseTaskFlow);
-  MakeAction("ExecuteAll", tr("Выполнить все задания"), {}, {}, pic(P::kExecuteAll), nullptr);
-  connect(Action(QStringLiteral("ExecuteAll")), &QAction::triggered, this,
-          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kAll); });
-  MakeAction("ExecuteAllActive", tr("Выполнить все активные задания"), {}, {}, pic(P::kExecuteActive),
-             nullptr);
-  connect(Action(QStringLiteral("ExecuteAllActive")), &QAction::triggered, this,
-          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kActive); });
-  MakeAction("ExecuteAllNoActive", tr("Выполнить все неактивные задания"), {}, {}, pic(P::kExecuteInactive),
-             nullptr);
-  connect(Action(QStringLiteral("ExecuteAllNoActive")), &QAction::triggered, this,
-          [this] { ExecuteAllFlow(TRunDispatcher::TWhich::kInactive); });
-  MakeAction("RestoreTask", tr("Восстановить..."), tr("Восстановить файлы из архива задания"),
-             QKeySequence(Qt::CTRL | Qt::Key_R), pic(P::kArchiveFolder), &TZembrel_MainForm::RestoreFlow);
-  MakeAction("OpenDirect", tr("Открыть директорию архива"),
-             tr("Открыть директорию основного архива текущего задания"), QKeySequence(Qt::CTRL | Qt::Key_D),
-             pic(P::kArchiveFolder), &TZembrel_MainForm::OpenArchiveFolderFlow);
-  MakeAction("OpenSourceDir", tr("Архивируемые директории"), {}, QKeySequence(Qt::CTRL | Qt::Key_I),
-             pic(P::kSourceFolders), &TZembrel_MainForm::SourceFolderListFlow);
-  MakeAction("ALog", tr("Просмотреть лог файл"), tr("Просмотреть лог файл"),
-             QKeySequence(Qt::CTRL | Qt::Key_L), pic(P::kLog), &TZembrel_MainForm::LogFlow);
-  MakeAction("ALogCur", tr("Лог для текущего задания"), tr("Просмотреть лог файл"),
-             QKeySequence(Qt::CTRL | Qt::Key_K), pic(P::kTaskLog), &TZembrel_MainForm::TaskLogFlow);
-  MakeAction("TaskOption", tr("Опции..."), tr("Настройка "), QKeySequence(Qt::CTRL | Qt::Key_O),
-             pic(P::kOptions), &TZembrel_MainForm::OptionsFlow);
-  MakeAction("ExtArhAction", tr("Настройка внешних архиваторов"), {}, {}, pic(P::kExtArchivers),
-             &TZembrel_MainForm::ExtArchiversFlow);
-  MakeAction("ShowList", tr("Показать задания"), tr("Показать список заданий"), {}, pic(P::kShowList),
-             nullptr);
-  connect(Action(QStringLiteral("ShowList")), &QAction::triggered, this, [this] { ShowMainWindow(); });
-  MakeAction("ZemHelp", tr("Помощь..."), tr("Помощь"), {}, pic(P::kHelp), &TZembrel_MainForm::HelpFlow);
-  MakeAction("ZemAbout", tr("О программе..."), tr("О программе"), {}, pic(P::kAbout),
-             &TZembrel_MainForm::AboutFlow);
-  MakeAction("OnlineSupport", tr("Поддержка через Интернет"), {}, {}, -1,
-             &TZembrel_MainForm::OnlineSupportFlow);
-  MakeAction("ExitAction", tr("Выход"), {}, QKeySequence(Qt::CTRL | Qt::Key_Q), pic(P::kExit),
-             &TZembrel_MainForm::ExitFlow);
+  using K = QKeySequence;
+  using W = TRunDispatcher::TWhich;
+  auto flow = [this](void (TZembrel_MainForm::*f)()) { return [this, f] { (this->*f)(); }; };
+  const TActionSpec specs[] = {
+      {"AAddTask", tr("Добавить "), tr("Добавить задание"), K(Qt::CTRL | Qt::Key_N), P::kAdd,
+       flow(&TZembrel_MainForm::AddTaskFlow)},
+      {"CopyTask", tr("Создать копию"), tr("Создать задание на основе текущего"), K(Qt::Key_F5), P::kCopy,
+       flow(&TZembrel_MainForm::CopyTaskFlow)},
+      {"ChangeTask", tr("Изменить"), tr("Редактировать задание"), {}, P::kChange,
+       flow(&TZembrel_MainForm::ChangeTaskFlow)},
+      {"DeleteTask", tr("Удалить"), tr("Удалить задание"), K(Qt::CTRL | Qt::Key_Delete), P::kDelete,
+       flow(&TZembrel_MainForm::DeleteTaskFlow)},
+      {"ExecuteTask", tr("Выполнить"), tr("Выполнить задание"), K(Qt::CTRL | Qt::Key_E), P::kExecute,
+       [this] { ExecuteTaskFlow(false); }},
+      {"ChainExecute", tr("Выполнить цепочку"), tr("Выполнить задание и все задания которые ссылаются на него"),
+       K(Qt::CTRL | Qt::ALT | Qt::Key_E), P::kChain, [this] { ExecuteTaskFlow(true); }},
+      {"StopTask", tr("Прервать"), tr("Прервать выполнение задания"), K(Qt::CTRL | Qt::Key_S), P::kStop,
+       flow(&TZembrel_MainForm::StopTaskFlow)},
+      {"PauseTask", tr("Пауза"), tr("Приостановить архивацию"), K(Qt::CTRL | Qt::Key_P), P::kPause,
+       flow(&TZembrel_MainForm::PauseTaskFlow)},
+      {"ExecuteAll", tr("Выполнить все задания"), {}, {}, P::kExecuteAll, [this] { ExecuteAllFlow(W::kAll); }},
+      {"ExecuteAllActive", tr("Выполнить все активные задания"), {}, {}, P::kExecuteActive,
+       [this] { ExecuteAllFlow(W::kActive); }},
+      {"ExecuteAllNoActive", tr("Выполнить все неактивные задания"), {}, {}, P::kExecuteInactive,
+       [this] { ExecuteAllFlow(W::kInactive); }},
+      {"RestoreTask", tr("Восстановить..."), tr("Восстановить файлы из архива задания"), K(Qt::CTRL | Qt::Key_R),
+       P::kArchiveFolder, flow(&TZembrel_MainForm::RestoreFlow)},
+      {"OpenDirect", tr("Открыть директорию архива"), tr("Открыть директорию основного архива текущего задания"),
+       K(Qt::CTRL | Qt::Key_D), P::kArchiveFolder, flow(&TZembrel_MainForm::OpenArchiveFolderFlow)},
+      {"OpenSourceDir", tr("Архивируемые директории"), {}, K(Qt::CTRL | Qt::Key_I), P::kSourceFolders,
+       flow(&TZembrel_MainForm::SourceFolderListFlow)},
+      {"ALog", tr("Просмотреть лог файл"), tr("Просмотреть лог файл"), K(Qt::CTRL | Qt::Key_L), P::kLog,
+       flow(&TZembrel_MainForm::LogFlow)},
+      {"ALogCur", tr("Лог для текущего задания"), tr("Просмотреть лог файл"), K(Qt::CTRL | Qt::Key_K),
+       P::kTaskLog, flow(&TZembrel_MainForm::TaskLogFlow)},
+      {"TaskOption", tr("Опции..."), tr("Настройка "), K(Qt::CTRL | Qt::Key_O), P::kOptions,
+       flow(&TZembrel_MainForm::OptionsFlow)},
+      {"ExtArhAction", tr("Настройка внешних архиваторов"), {}, {}, P::kExtArchivers,
+       flow(&TZembrel_MainForm::ExtArchiversFlow)},
+      {"ShowList", tr("Показать задания"), tr("Показать список заданий"), {}, P::kShowList,
+       [this] { ShowMainWindow(); }},
+      {"ZemHelp", tr("Помощь..."), tr("Помощь"), {}, P::kHelp, flow(&TZembrel_MainForm::HelpFlow)},
+      {"ZemAbout", tr("О программе..."), tr("О программе"), {}, P::kAbout, flow(&TZembrel_MainForm::AboutFlow)},
+      {"OnlineSupport", tr("Поддержка через Интернет"), {}, {}, std::nullopt,
+       flow(&TZembrel_MainForm::OnlineSupportFlow)},
+      {"ExitAction", tr("Выход"), {}, K(Qt::CTRL | Qt::Key_Q), P::kExit, flow(&TZembrel_MainForm::ExitFlow)},
+  };
+  for (const TActionSpec& spec : specs) MakeAction(spec);
 }
 
 QAction* TZembrel_MainForm::Action(const QString& name) const {
@@ -513,8 +513,10 @@ void TZembrel_MainForm::ShowMainWindow() {
 }
 
 void TZembrel_MainForm::HideToTray() {
+  const bool was_visible = isVisible();
   hide();
   UpdateActions();
+  if (was_visible) emit HiddenToTray();
 }
 
 void TZembrel_MainForm::closeEvent(QCloseEvent* event) {
@@ -917,12 +919,18 @@ void TZembrel_MainForm::HelpFlow() {
 }
 
 void TZembrel_MainForm::AboutFlow() {
-  TAboutBox box(app_.Options().Language, this);
+  TAboutBox box(support_address_.value_or(SupportPage(app_.Options().Language)), this);
   box.exec();
 }
 
 void TZembrel_MainForm::OnlineSupportFlow() {
-  OpenUrlOrSay(SupportPage(app_.Options().Language));
+  const QUrl address = support_address_.value_or(SupportPage(app_.Options().Language));
+  if (!address.isEmpty()) OpenUrlOrSay(address);
+}
+
+void TZembrel_MainForm::SetSupportAddress(const QUrl& address) {
+  support_address_ = address;
+  Action(QStringLiteral("OnlineSupport"))->setEnabled(!address.isEmpty());
 }
 
 void TZembrel_MainForm::ExitFlow() {

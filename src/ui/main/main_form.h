@@ -8,8 +8,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "appcore/run_dispatcher.h"
 #include "appcore/task_operations.h"
@@ -40,6 +42,9 @@ class TZembrel_MainForm : public QMainWindow {
 
   // An action by its name (AAddTask ... ExitAction); null for another name.
   QAction* Action(const QString& name) const;
+  // The support page the menu and the about box open; an empty address
+  // disables both. Until set: the built-in page for the interface language.
+  void SetSupportAddress(const QUrl& address);
   QTableView* Grid() const { return grid_; }
   TTaskGridModel* GridModel() const { return model_; }
   QMenu* GridPopup() const { return popup_; }
@@ -91,6 +96,9 @@ class TZembrel_MainForm : public QMainWindow {
   void OptionsDialogClosed();
   // The window was shown or hidden.
   void VisibilityChanged(bool visible);
+  // The user sent the window to the tray (close box, minimising, the tray),
+  // not the program's end.
+  void HiddenToTray();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,8 +116,8 @@ class TZembrel_MainForm : public QMainWindow {
   int SetDefaultColumnWidths(TTaskGridHeader* header);
   void FitToolBar(QToolBar* bar);
   void WireApp();
-  QAction* MakeAction(const char* name, const QString& caption, const QString& hint, const QKeySequence& keys,
-                      int picture, void (TZembrel_MainForm::*flow)());
+  struct TActionSpec;
+  QAction* MakeAction(const TActionSpec& spec);
   // The wizard, once per showing of the window with an empty list.
   void OfferWizardWhenEmpty();
   // The line over an empty grid that says how to add a task.
@@ -124,6 +132,7 @@ class TZembrel_MainForm : public QMainWindow {
   TZembrelApp& app_;
   TTaskOperations ops_;
   std::map<QString, QAction*> actions_;
+  std::optional<QUrl> support_address_;
   TTaskGridModel* model_ = nullptr;
   TLogPaneModel* log_model_ = nullptr;
   QTableView* grid_ = nullptr;

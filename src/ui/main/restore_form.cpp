@@ -8,12 +8,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -86,6 +88,19 @@ std::shared_ptr<QStandardItemModel> BuildTree(const std::vector<zip::TReadEntry>
   return model;
 }
 
+constexpr int kOpenedRows = 5000;
+
+// The rows below parent, all levels, counted up to limit (then more).
+int RowsUpTo(const QAbstractItemModel* model, const QModelIndex& parent, int limit) {
+  int n = 0;
+  for (int r = 0, rows = model->rowCount(parent); r < rows && n <= limit; ++r) {
+    ++n;
+    const QModelIndex child = model->index(r, 0, parent);
+    if (model->hasChildren(child)) n += RowsUpTo(model, child, limit - n);
+  }
+  return n;
+}
+
 void Collect(const QStandardItem* item, std::vector<std::string>* out) {
   for (int r = 0; r < item->rowCount(); ++r) {
     const QStandardItem* child = item->child(r, 0);
@@ -151,6 +166,10 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   archives_->setObjectName(QStringLiteral("ArchiveList"));
   archives_->setHeaderLabels({tr("Дата"), tr("Размер"), tr("Папка")});
   archives_->setRootIsDecorated(false);
+  // A long folder shows its end, where the names differ; the whole path is
+  // the tooltip.
+  archives_->setTextElideMode(Qt::ElideMiddle);
+  archives_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* right = new QWidget(split);
   auto* rv = new QVBoxLayout(right);
   rv->setContentsMargins(0, 0, 0, 0);
@@ -162,13 +181,11 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   tree_ = new QTreeView(right);
   tree_->setObjectName(QStringLiteral("EntryTree"));
   tree_->setUniformRowHeights(true);
-  proxy_ = new QSortFilterProxyModel(this);
-  proxy_->setRecursiveFilteringEnabled(true);
-  proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-  tree_->setModel(proxy_);
   rv->addWidget(tree_);
-  split->setStretchFactor(0, 2);
-  split->setStretchFactor(1, 3);
+  // The archives need three short columns; the names of the tree the rest.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  split->setSizes({330, 630});
   v->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -212,10 +229,8 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
   filter_timer_->setSingleShot(true);
   filter_timer_->setInterval(250);
   connect(filter_, &QLineEdit::textChanged, filter_timer_, qOverload<>(&QTimer::start));
-  connect(filter_timer_, &QTimer::timeout, this, [this] {
-    proxy_->setFilterFixedString(filter_->text());
-    if (!filter_->text().isEmpty()) tree_->expandAll();
-  });
+  connect(filter_timer_, &QTimer::timeout, this, [this] { ShowTree(); });
+  ShowTree();
   connect(archives_, &QTreeWidget::currentItemChanged, this, [this] { ArchiveChosen(); });
   connect(restore_original_, &QPushButton::clicked, this, [this] {
     if (session_.OriginalRoot().isEmpty()) {
@@ -261,7 +276,7 @@ TRestoreForm::TRestoreForm(const TArhRecord& task, const QString& home, QWidget*
       item->setToolTip(2, a.path);
       item->setData(0, kPathRole, a.path);
     }
-    for (int c = 0; c < 3; ++c) archives_->resizeColumnToContents(c);
+    for (int c = 0; c < 2; ++c) archives_->resizeColumnToContents(c);
     summary_->setText(list.empty() ? tr("Архивы задания не найдены") : tr("Архивов: %1").arg(archives_->topLevelItemCount()));
     if (archives_->topLevelItemCount() > 0) archives_->setCurrentItem(archives_->topLevelItem(0));
   });
@@ -316,17 +331,47 @@ void TRestoreForm::ShowEntries(const QString& archive, std::vector<zip::TReadEnt
       this, [entries = std::move(entries), gui] { return BuildTree(entries, gui); },
       [this, generation, count, archive](std::shared_ptr<QStandardItemModel> built) {
         if (generation != generation_) return;
-        proxy_->setSourceModel(built.get());
+        model_ = built.get();
+        ShowTree();
         model_holder_ = std::move(built);
-        model_ = model_holder_.get();
-        tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        tree_->header()->setStretchLastSection(false);
-        tree_->resizeColumnToContents(1);
-        tree_->resizeColumnToContents(2);
-        if (model_->rowCount() == 1) tree_->expand(proxy_->index(0, 0));
+        if (model_->rowCount() == 1 && filter_->text().isEmpty() &&
+            RowsUpTo(proxy_, proxy_->index(0, 0), kOpenedRows) <= kOpenedRows)
+          tree_->expand(proxy_->index(0, 0));
         SetBusy(false);
         summary_->setText(tr("%1: записей %2").arg(QFileInfo(archive).fileName()).arg(count));
       });
+}
+
+void TRestoreForm::ShowTree() {
+  // A fresh filter each time, filled before the view sees it: refiltering
+  // the one the view shows hands it the changes folder by folder, each
+  // sweeping the view's own indexes, which with 200,000 entries holds the
+  // window for many seconds.
+  auto* proxy = new QSortFilterProxyModel(this);
+  proxy->setRecursiveFilteringEnabled(true);
+  proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  proxy->setSourceModel(model_);
+  proxy->setFilterFixedString(filter_->text());
+  QItemSelectionModel* old_selection = tree_->selectionModel();
+  tree_->setModel(proxy);
+  delete old_selection;
+  delete proxy_;
+  proxy_ = proxy;
+  if (!model_) return;
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  tree_->header()->setStretchLastSection(false);
+  // Sized for the widest size and date there can be, not for the rows
+  // shown now: a filter opens rows later, and measuring 200,000 is slow.
+  const QFontMetrics metrics(tree_->font());
+  const int pad = 3 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 12;
+  int size_width = metrics.horizontalAdvance(tree_->model()->headerData(1, Qt::Horizontal).toString());
+  for (int64_t sample : {int64_t{1023}, int64_t{1023} << 10, int64_t{1023} << 30})
+    size_width = std::max(size_width, metrics.horizontalAdvance(SizeText(sample)));
+  tree_->setColumnWidth(1, size_width + pad);
+  tree_->setColumnWidth(2, metrics.horizontalAdvance(ArchiveDateText(0)) + pad);
+  // What the filter found is shown opened, unless it is so much that the
+  // view would hold up the window laying it out (and again letting it go).
+  if (!filter_->text().isEmpty() && RowsUpTo(proxy_, QModelIndex(), kOpenedRows) <= kOpenedRows) tree_->expandAll();
 }
 
 std::vector<std::string> TRestoreForm::CheckedPaths() const {

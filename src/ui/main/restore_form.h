@@ -50,6 +50,7 @@ class TRestoreForm : public QDialog {
  private:
   void ArchiveChosen();
   void ShowEntries(const QString& archive, std::vector<zip::TReadEntry> entries);
+  void ShowTree();  // model_ through the current name filter
   void RestoreTo(const QString& destination);
   void VerifyChosen();
   void SetBusy(bool busy, const QString& what = QString());
@@ -61,7 +62,7 @@ class TRestoreForm : public QDialog {
   QTreeView* tree_;
   std::shared_ptr<QStandardItemModel> model_holder_;  // made on a worker, owned here
   QStandardItemModel* model_ = nullptr;
-  QSortFilterProxyModel* proxy_;
+  QSortFilterProxyModel* proxy_ = nullptr;  // of the shown tree; replaced by each filter
   QTimer* filter_timer_;
   QPushButton* restore_original_;
   QPushButton* restore_folder_;

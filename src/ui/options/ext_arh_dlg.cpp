@@ -269,17 +269,15 @@ void TExtArhDlg::UpdateCaption() {
 void TExtArhDlg::LoadFile(const QString& path) {
   file_name_ = path;
   TEmcDefinition d;
-  QString error;
-  SetFields(ReadEmcFile(path, &d, &error) ? d : EmcTemplate());
+  SetFields(ReadEmcFile(path, &d).ok() ? d : EmcTemplate());
   UpdateCaption();
   FillDefinitionList();
 }
 
 bool TExtArhDlg::SaveFile(const QString& path) {
-  const platform::Status s = WriteEmcFile(path, Fields());
-  if (!s.ok()) {
-    QMessageBox box(QMessageBox::Critical, tr("Ошибка"),
-                    tr("Ошибка записи файла конфигурации:\n%1").arg(QString::fromStdString(s.message())),
+  const TOutcome written = WriteEmcFile(path, Fields());
+  if (written.failed()) {
+    QMessageBox box(QMessageBox::Critical, tr("Ошибка"), tr("Ошибка записи файла конфигурации:\n%1").arg(written.text()),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ExtArhMessage"));
     box.exec();

@@ -1073,6 +1073,34 @@
         <translation>The archive is damaged: %1: %2</translation>
     </message>
     <message>
+        <source>именованный канал (FIFO)</source>
+        <translation>a named pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>сокет</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>файл символьного устройства</source>
+        <translation>a character device file</translation>
+    </message>
+    <message>
+        <source>файл блочного устройства</source>
+        <translation>a block device file</translation>
+    </message>
+    <message>
+        <source>символическая ссылка, замкнутая в петлю</source>
+        <translation>a symbolic link that loops back on itself</translation>
+    </message>
+    <message>
+        <source>не обычный файл</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>Файл %1 пропущен: %2</source>
+        <translation>File %1 skipped: %2</translation>
+    </message>
+    <message>
         <source>выполняется</source>
         <translation>running</translation>
     </message>
@@ -1121,6 +1149,86 @@
         <source>%1 %2</source>
         <comment>size: whole number, unit</comment>
         <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже добавлен в архив и повторно не добавляется</source>
+        <translation>File %1 is already in the archive and is not added again</translation>
+    </message>
+    <message>
+        <source>Файл заданий не перечитан: задания остались прежними</source>
+        <translation>The task file was not read again: the tasks stay as they were</translation>
+    </message>
+    <message>
+        <source>Файл заданий перечитан: изменений нет</source>
+        <translation>The task file was read again: no changes</translation>
+    </message>
+    <message>
+        <source>добавлены %1</source>
+        <translation>added %1</translation>
+    </message>
+    <message>
+        <source>изменены %1</source>
+        <translation>changed %1</translation>
+    </message>
+    <message>
+        <source>удалены %1</source>
+        <translation>deleted %1</translation>
+    </message>
+    <message>
+        <source>после окончания выполнения %1</source>
+        <translation>when their runs end %1</translation>
+    </message>
+    <message>
+        <source>не изменены (открыты в редакторе) %1</source>
+        <translation>not changed (open in the editor) %1</translation>
+    </message>
+    <message>
+        <source>Файл заданий перечитан: </source>
+        <translation>The task file was read again: </translation>
+    </message>
+    <message>
+        <source>Файл заданий %1 не найден</source>
+        <translation>The task file %1 was not found</translation>
+    </message>
+    <message>
+        <source>Задание добавлено из файла заданий</source>
+        <translation>Task added from the task file</translation>
+    </message>
+    <message>
+        <source>Задание открыто в редакторе: изменения из файла заданий (%1) не применены</source>
+        <translation>The task is open in the editor: the changes from the task file (%1) are not applied</translation>
+    </message>
+    <message>
+        <source>Задание выполняется: изменения из файла заданий (%1) вступят в силу после его окончания</source>
+        <translation>The task is running: the changes from the task file (%1) take effect when its run ends</translation>
+    </message>
+    <message>
+        <source>Задание перечитано из файла заданий (изменены: %1)</source>
+        <translation>Task read again from the task file (changed: %1)</translation>
+    </message>
+    <message>
+        <source>Задание открыто в редакторе: его удаление из файла заданий не применено</source>
+        <translation>The task is open in the editor: its deletion from the task file is not applied</translation>
+    </message>
+    <message>
+        <source>Задание выполняется: оно будет удалено после окончания, как в файле заданий</source>
+        <translation>The task is running: it will be deleted when its run ends, as in the task file</translation>
+    </message>
+    <message>
+        <source>Задание удалено из файла заданий</source>
+        <translation>Task deleted from the task file</translation>
+    </message>
+    <message>
+        <source>Задание удалено после окончания выполнения, как в файле заданий</source>
+        <translation>Task deleted after its run ended, as in the task file</translation>
+    </message>
+    <message>
+        <source>Изменения задания из файла заданий вступили в силу</source>
+        <translation>The task&apos;s changes from the task file have taken effect</translation>
+    </message>
+    <message>
+        <source>Лог файл не очищен: %1</source>
+        <translation>Log file not cleared: %1</translation>
     </message>
 </context>
 <context>

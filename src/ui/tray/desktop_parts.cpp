@@ -1,11 +1,9 @@
 #include "ui/tray/desktop_parts.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QSessionManager>
 #include <QThread>
 #include <csignal>
@@ -15,9 +13,7 @@
 #include "appcore/zembrel_app.h"
 #include "core/program_flags.h"
 #include "tasks/arh_record.h"
-#include "ui/main/about_box.h"
 #include "ui/main/main_form.h"
-#include "ui/main/openers.h"
 #include "ui/main/task_grid_model.h"
 #include "ui/tray/busy_file_box.h"
 #include "ui/tray/logo_form.h"
@@ -78,35 +74,15 @@ void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tr
       [&form] { form.HideToTray(); },
   });
   // The first hiding of the window says once where the program went.
-  QObject::connect(&form, &TZembrel_MainForm::VisibilityChanged, &tray, [&app, &tray](bool visible) {
-    if (visible || ProgramFlags().exiting || !app.TrayHintDue()) return;
+  QObject::connect(&form, &TZembrel_MainForm::HiddenToTray, &tray, [&app, &tray] {
+    if (ProgramFlags().exiting || !app.TrayHintDue()) return;
     if (tray.ShowTrayHint()) app.MarkTrayHintShown();
   });
   tray.SetRunTask([&form, &app](int number) {
     if (TArhRecord* task = app.Tasks().FindByNumber(number)) form.ExecuteTaskFlow(task, false);
   });
 
-  const QUrl support = SupportAddress(app.OptionsFile(), app.Options().Language);
-  const auto open_support = [support] {
-    if (!support.isEmpty()) OpenUrlOrSay(support);
-  };
-  if (QAction* a = form.Action(QStringLiteral("OnlineSupport"))) {
-    QObject::disconnect(a, &QAction::triggered, &form, nullptr);
-    a->setEnabled(!support.isEmpty());
-    QObject::connect(a, &QAction::triggered, &form, open_support);
-  }
-  if (QAction* a = form.Action(QStringLiteral("ZemAbout"))) {
-    QObject::disconnect(a, &QAction::triggered, &form, nullptr);
-    QObject::connect(a, &QAction::triggered, &form, [&form, &app, support, open_support] {
-      TAboutBox box(app.Options().Language, &form);
-      if (auto* button = box.findChild<QPushButton*>(QStringLiteral("SupportButton"))) {
-        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-        button->setEnabled(!support.isEmpty());
-        QObject::connect(button, &QPushButton::clicked, &box, open_support);
-      }
-      box.exec();
-    });
-  }
+  form.SetSupportAddress(SupportAddress(app.OptionsFile(), app.Options().Language));
 }
 
 }  // namespace

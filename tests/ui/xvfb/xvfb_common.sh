@@ -111,7 +111,9 @@ xvfb_display() {
   # The server reads every cookie of its file, whatever display it is filed
   # under; clients look theirs up by the display it chose.
   xauth -q add :0 . "$cookie"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -auth "$XAUTHORITY" 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+  # -noreset: the server would reset when its last client leaves (the probe
+  # below), and a window manager that connects during the reset is refused.
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb_track $!
   xvfb_dump "$tmp/xvfb.log"
   wait_for 30 test -s "$tmp/display" || fail "Xvfb did not start"
