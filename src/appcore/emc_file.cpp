@@ -94,10 +94,11 @@ TOutcome WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
     // A line break would end the value, a NUL makes the file unreadable.
     for (const QChar c : v)
       if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-        return TOutcome::Failed(TTr::tr("%1: значение %2 содержит управляющий символ (код %3); такие символы в "
-                                        "определении архиватора недопустимы")
-                                    .arg(path, QLatin1String(kEmcKeys[i]))
-                                    .arg(c.unicode()));
+        return TOutcome::Failed(
+            TTr::tr("%1: значение %2 содержит управляющий символ (код %3); такие символы в "
+                    "определении архиватора недопустимы")
+                .arg(path, QLatin1String(kEmcKeys[i]))
+                .arg(c.unicode()));
   }
   TIniFile ini;
   // Keys of the file we do not know must survive: never write over a file
@@ -106,7 +107,8 @@ TOutcome WriteEmcFile(const QString& path, const TEmcDefinition& definition) {
   for (int i = 0; i < kEmcKeyCount; ++i)
     ini.WriteString(kSection, QLatin1String(kEmcKeys[i]),
                     QLatin1Char('"') + definition.values[i] + QLatin1Char('"'));
-  if (const platform::Status s = ini.UpdateFile(); !s.ok()) return TOutcome::Failed(QString::fromStdString(s.message()));
+  if (const platform::Status s = ini.UpdateFile(); !s.ok())
+    return TOutcome::Failed(QString::fromStdString(s.message()));
   return TOutcome::Done();
 }
 

@@ -1,8 +1,8 @@
 #include "appcore/ftp_check.h"
 
-#include <QThread>
 #include <memory>
 
+#include "appcore/background_call.h"
 #include "delivery/ftp_upload.h"
 
 namespace zem {
@@ -10,21 +10,19 @@ namespace zem {
 TFtpCheckRun::TFtpCheckRun(QObject* parent) : QObject(parent) {}
 
 // A running thread keeps its own copy of the settings and deletes itself at
-// its end; its finished signal no longer reaches this object.
+// its end; its result no longer reaches this object.
 TFtpCheckRun::~TFtpCheckRun() = default;
 
 bool TFtpCheckRun::Start(const TArhRecord& settings) {
   if (running_) return false;
-  auto outcome = std::make_shared<TFtpCheckOutcome>();
-  auto task = std::make_shared<TArhRecord>(settings);
-  QThread* thread = QThread::create([task, outcome] { *outcome = CheckFtpConnection(*task); });
-  connect(thread, &QThread::finished, this, [this, outcome] {
-    running_ = false;
-    emit Finished(outcome->ok, outcome->text, outcome->fingerprint, outcome->untrusted);
-  });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   running_ = true;
-  thread->start();
+  auto task = std::make_shared<TArhRecord>(settings);
+  RunInBackground<TFtpCheckOutcome>(
+      this, [task] { return CheckFtpConnection(*task); },
+      [this](TFtpCheckOutcome o) {
+        running_ = false;
+        emit Finished(o.ok, o.text, o.fingerprint, o.untrusted);
+      });
   return true;
 }
 

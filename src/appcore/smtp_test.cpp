@@ -1,8 +1,6 @@
 #include "appcore/smtp_test.h"
 
-#include <QThread>
-#include <memory>
-
+#include "appcore/background_call.h"
 #include "delivery/mail_message.h"
 
 namespace zem {
@@ -51,7 +49,7 @@ QString RunSmtpTest(const TSmtpTestSettings& settings, bool* ok, QString* refuse
 TSmtpTestRun::TSmtpTestRun(QObject* parent) : QObject(parent) {}
 
 // A running thread keeps its own copy of everything it needs and deletes
-// itself at its end; its finished signal no longer reaches this object.
+// itself at its end; its result no longer reaches this object.
 TSmtpTestRun::~TSmtpTestRun() = default;
 
 bool TSmtpTestRun::Start(const TSmtpTestSettings& settings) {
@@ -62,18 +60,18 @@ bool TSmtpTestRun::Start(const TSmtpTestSettings& settings) {
     QString text;
     QString fingerprint;
   };
-  auto outcome = std::make_shared<TOutcome>();
-  QThread* thread =
-      QThread::create([settings, outcome] { 
-    outcome->text = RunSmtpTest(settings, &outcome->ok, &outcome->fingerprint);
-  });
-  connect(thread, &QThread::finished, this, [this, outcome] {
-    running_ = false;
-    emit Finished(outcome->ok, outcome->text, outcome->fingerprint);
-  });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   running_ = true;
-  thread->start();
+  RunInBackground<TOutcome>(
+      this,
+      [settings] {
+        TOutcome o;
+        o.text = RunSmtpTest(settings, &o.ok, &o.fingerprint);
+        return o;
+      },
+      [this](TOutcome o) {
+        running_ = false;
+        emit Finished(o.ok, o.text, o.fingerprint);
+      });
   return true;
 }
 

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,7 +33,7 @@ struct TLogState {
   // Lines for the writer's thread, delivered together by one posted call:
   // a burst of runs posts one call per batch, not per line, so the window
   // keeps painting between batches. Both guarded by mutex.
-  std::vector<std::pair<QString, int>> queued;
+  std::deque<std::pair<QString, int>> queued;
   bool flush_posted = false;
   // Set and cleared by the main thread under both locks; read under either.
   TLogWriter* writer = nullptr;
@@ -74,28 +78,42 @@ QString OneLine(const QString& text) {
   return out;
 }
 
-TLogState& State();
+// Lines per posted call: a long backlog is written in pieces, and the event
+// loop runs timers and paints between them.
+constexpr size_t kLinesPerFlush = 500;
 
-// On the writer's thread: everything queued so far, in one go.
-void FlushBatch() {
+void PostFlush(TLogState& st);
+
+// On the writer's thread: up to max of the queued lines, the rest posted
+// again.
+void FlushBatch(size_t max) {
   TLogState& st = State();
   std::vector<std::pair<QString, int>> batch;
   TLogWriter* w;
   {
     std::lock_guard<std::mutex> lock(st.mutex);
-    batch.swap(st.queued);
+    const size_t n = std::min(max, st.queued.size());
+    batch.assign(std::make_move_iterator(st.queued.begin()),
+                 std::make_move_iterator(st.queued.begin() + static_cast<std::ptrdiff_t>(n)));
+    st.queued.erase(st.queued.begin(), st.queued.begin() + static_cast<std::ptrdiff_t>(n));
     st.flush_posted = false;
     w = st.writer;
+    if (w && !st.queued.empty()) PostFlush(st);
   }
   if (w && !batch.empty()) w->WriteLogLines(batch);
 }
 
 // Called under the state lock with a writer set.
-void Post(TLogState& st, const QString& line, int colour) {
-  st.queued.emplace_back(line, colour);
+void PostFlush(TLogState& st) {
   if (st.flush_posted) return;
   st.flush_posted = true;
-  QMetaObject::invokeMethod(st.writer, [] { FlushBatch(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(st.writer, [] { FlushBatch(kLinesPerFlush); }, Qt::QueuedConnection);
+}
+
+// Called under the state lock with a writer set.
+void Post(TLogState& st, const QString& line, int colour) {
+  st.queued.emplace_back(line, colour);
+  PostFlush(st);
 }
 
 void Dispatch(const QString& line, int colour) {
@@ -204,8 +222,10 @@ QString AddToLog(int severity, int task, const QString& text) {
 namespace {
 // Delivers the lines already queued to w, on its own thread only.
 void FlushQueued(TLogWriter* w) {
-  if (w && QCoreApplication::instance() && QThread::currentThread() == w->thread())
+  if (w && QCoreApplication::instance() && QThread::currentThread() == w->thread()) {
     QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    FlushBatch(std::numeric_limits<size_t>::max());
+  }
 }
 }  // namespace
 

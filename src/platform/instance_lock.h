@@ -11,9 +11,9 @@ namespace zem::platform {
 class InstanceLock {
  public:
   enum class Attempt {
-    kTaken,  // the lock is ours
-    kHeld,   // another process holds it
-    kNoFile, // the file could not be opened: no lock is possible there
+    kTaken,   // the lock is ours
+    kHeld,    // another process holds it
+    kNoFile,  // the file could not be opened: no lock is possible there
   };
 
   InstanceLock() = default;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/private_share.h"
 #include "support/program_runner.h"
 
 namespace zem::test {
@@ -22,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
-
-// Whether a private mount namespace can be made here and mounted in: some
-// containers let unshare -m start but cannot make "/" private or mount.
-bool MountNamespacesWork() {
-  const TTempDir probe;
-  return Tool({"unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs", "-o", "size=64k", "none",
-               probe.path()})
-             .exit_code == 0;
-}
 
 // Runs zembrel with args inside a private mount namespace: `setup` makes the
 // mounts first (a failure ends with 99), `after` runs once zembrel ended,
@@ -52,7 +44,7 @@ platform::TRunOutcome RunWithMounts(const TProgramHome& home, const std::string&
 class TargetsFurtherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!MountNamespacesWork()) GTEST_SKIP() << "needs private mount namespaces with mounts (unshare -m)";
+    if (!PrivateMountsWork()) GTEST_SKIP() << "needs private mount namespaces with mounts (unshare -m)";
     home_.AddEnvironment("ZEMBREL_FAKE_NOW=2026-03-31 12:00:00");
     home_.dir().Write("home/Zembrel.ini", "[Options]\nDeleteinRecucledBin=0\n");
     data_ = home_.dir().File("data");

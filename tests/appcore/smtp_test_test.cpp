@@ -3,9 +3,6 @@
 #include "appcore/smtp_test.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QTimer>
 
@@ -121,15 +118,8 @@ TEST(SmtpTest, FailuresNameTheReason) {
 TEST(SmtpTest, HelperThreadLeavesTheEventLoopFree) {
   test::App();
   test::TFastTimeouts fast(1);
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto listener = std::make_unique<test::TSilentListener>();
+  ASSERT_NE(listener->port(), 0);
 
   TSmtpTestRun run;
   bool finished = false, ok = true;
@@ -145,12 +135,12 @@ TEST(SmtpTest, HelperThreadLeavesTheEventLoopFree) {
     if (!finished) ++ticks;
   });
   tick.start(20);
-  ASSERT_TRUE(run.Start(Settings(ntohs(addr.sin_port))));
+  ASSERT_TRUE(run.Start(Settings(listener->port())));
   EXPECT_TRUE(run.running());
   EXPECT_FALSE(finished) << "Start returns at once";
-  EXPECT_FALSE(run.Start(Settings(ntohs(addr.sin_port)))) << "one test at a time";
+  EXPECT_FALSE(run.Start(Settings(listener->port()))) << "one test at a time";
   ASSERT_TRUE(test::Until([&] { return finished; }, 20000));
-  close(listener);
+  listener.reset();
   EXPECT_FALSE(ok);
   EXPECT_TRUE(text.startsWith(QStringLiteral("SMTP Test Fail: "))) << text.toStdString();
   EXPECT_GE(ticks, 1) << "the event loop did not turn while the test ran";

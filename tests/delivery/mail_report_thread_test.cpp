@@ -1,11 +1,7 @@
 // The run-end e-mail leaves the main thread free: while a server keeps the
 // report waiting, the main thread's events are served, the grid's mail text
 // is shown, and a stop from the window ends the wait.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,41 +10,20 @@
 #include "delivery/mail_report.h"
 #include "delivery_test_util.h"
 #include "support/event_loop.h"
+#include "support/loopback_servers.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
 namespace zem {
 namespace {
 
-// A port that takes connections (the kernel completes them) but never
-// greets: an SMTP client waits there for as long as its time-outs allow.
-class TSilentServer {
- public:
-  TSilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~TSilentServer() { close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST(MailReportThread, TheMainThreadServesEventsWhileTheReportWaits) {
   test::App();
   test::TTempDir tmp;
   setenv("ZEMBREL_HOME", tmp.path().c_str(), 1);
   test::TLogCapture log;
-  TSilentServer server;
+  test::TSilentListener server;
+  ASSERT_NE(server.port(), 0);
   TOptions options;
   options.SMTPHost = QStringLiteral("127.0.0.1");
   options.SMTPPort = QString::number(server.port());

@@ -1,4 +1,3 @@
-#include "support/as_nobody.h"
 #include "engine/source_selection.h"
 
 #include <dirent.h>
@@ -22,7 +21,9 @@
 #include "platform/dir_list.h"
 #include "platform/network_share.h"
 #include "platform/process.h"
+#include "support/as_nobody.h"
 #include "support/missing_tool.h"
+#include "support/private_share.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
 
@@ -687,6 +688,7 @@ TEST(NetworkShareSamba, ConnectsARealShare) {
   for (const char* p : {"smbd", "smbpasswd", "smbnetfs", "fusermount", "unshare", "ip", "python3"})
     if (!Available(p)) ZEM_SKIP_FOR_MISSING(p << " is not installed");
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  if (!test::PrivateMountsWork()) GTEST_SKIP() << "no private mount namespaces here";
   test::TTempDir dir;
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

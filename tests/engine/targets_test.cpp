@@ -15,6 +15,7 @@
 #include "platform/dir_list.h"
 #include "platform/platform.h"
 #include "support/as_nobody.h"
+#include "support/private_share.h"
 #include "support/replace_at_open.h"
 #include "support/temp_dir.h"
 #include "tasks/arh_record.h"
@@ -218,6 +219,7 @@ TEST_F(TargetsTest, ChildReadOnly) {
 // A full file system: a small tmpfs in a mount namespace of the child.
 TEST_F(TargetsTest, FullTargetKeepsOldCopy) {
   if (getuid() != 0) GTEST_SKIP() << "needs root for a private tmpfs";
+  if (!test::PrivateMountsWork()) GTEST_SKIP() << "no private mount namespaces here";
   const std::string r = dir_.File("full");
   WriteFile(r + "/A.zip", std::string(600 * 1024, 'f'));
   fs::create_directories(r + "/mnt");

@@ -23,6 +23,22 @@ std::string ServerScript(const std::string& name);
 int ClosedPort();
 // Whether something on 127.0.0.1 takes a connection on port.
 bool PortAccepts(int port);
+// A port on 127.0.0.1 that takes connections (the kernel completes them)
+// but never answers: a client waits there for as long as its time-outs
+// allow. Closed with the object.
+class TSilentListener {
+ public:
+  TSilentListener();
+  ~TSilentListener();
+  TSilentListener(const TSilentListener&) = delete;
+  TSilentListener& operator=(const TSilentListener&) = delete;
+  int port() const { return port_; }  // 0 when no socket could be made
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // A whole file's bytes; empty when it cannot be read.
 std::string ReadText(const std::string& path);
 

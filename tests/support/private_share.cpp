@@ -1,4 +1,5 @@
 #include "support/private_share.h"
+#include "support/temp_dir.h"
 
 #include <unistd.h>
 
@@ -33,6 +34,14 @@ std::string PrivateShareUnavailable() {
       0)
     return "no private namespaces here";
   return {};
+}
+
+bool PrivateMountsWork() {
+  const TTempDir probe;
+  return platform::RunToEnd({"unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs", "-o",
+                             "size=64k", "none", probe.path()},
+                            {}, 10000)
+             .exit_code == 0;
 }
 
 std::string SelfExecutable() {

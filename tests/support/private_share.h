@@ -16,6 +16,10 @@ namespace zem::test {
 // Why private shares cannot be used here, or "" when they can.
 std::string PrivateShareUnavailable();
 
+// Whether a private mount namespace can be made here and mounted in: some
+// containers and chroots let unshare -m start but cannot make "/" private.
+bool PrivateMountsWork();
+
 // Runs the test `filter` of this test binary inside `unshare -m -n` with
 // ZEMBREL_SHARE_DIR=dir (and the extra environment) and returns its
 // outcome. PassedAlone tells whether it ran and passed.

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ui/editor/form_task.h"
 #include "ui/editor/new_task_wizard.h"
 #include "ui/editor/page_list.h"
+#include "ui/editor/schedule_groups.h"
 
 namespace zem {
 namespace {
@@ -336,6 +338,37 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
     EXPECT_TRUE(checked.contains(n)) << n.toStdString() << " is not checked";
   EXPECT_EQ(table.names.size(), QSet<QString>(table.names.begin(), table.names.end()).size())
       << "a control named twice";
+}
+
+// Every control that holds a setting is in the table, or written by one of
+// the rules by hand: a control added to a page without its row would show
+// nothing and store nothing. The schedule's groups bind their own controls
+// (their values depend on the kind), and the dial-up list is read while the
+// dialog is open.
+TEST_F(EditorFieldsTest, EveryInputControlIsInTheTable) {
+  TNames table;
+  ForEachTaskFormField(table);
+  QSet<QString> known(table.names.begin(), table.names.end());
+  known << QStringLiteral("RASDial");
+  TFormTask dlg(context_);
+  dlg.SetRecord(BaseTask());
+  auto* groups = dlg.findChild<TScheduleGroups*>();
+  ASSERT_NE(groups, nullptr);
+  QStringList missing;
+  for (QWidget* w : dlg.findChildren<QWidget*>()) {
+    if (groups->isAncestorOf(w)) continue;
+    const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QSpinBox*>(w) ||
+                       qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
+                       qobject_cast<QPlainTextEdit*>(w);
+    if (!input || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+    // The line edit inside a combo box or a spin box is the box's own.
+    if (qobject_cast<QLineEdit*>(w) && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                        qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+      continue;
+    if (!known.contains(w->objectName())) missing << w->objectName();
+  }
+  missing.sort();
+  EXPECT_EQ(missing.join(QLatin1Char(' ')).toStdString(), "");
 }
 
 TEST_F(EditorFieldsTest, EveryWizardControlOfTheTableExists) {

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -13,6 +14,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "appcore/grid_text.h"
 #include "core/options_io.h"
@@ -391,4 +396,47 @@ TEST_F(TMainWindow, ShownFromAnywhereTheGridHasTheFocusAndEnterOpensTheTask) {
   }
 }
 
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// Hundreds of runs logging at once: the backlog reaches the pane in pieces
+// between which the window keeps answering (its timers fire), not in one
+// change per line that holds the event loop until the last one, and the pane
+// ends on the newest line.
+TEST_F(TMainWindow, TheLogPaneKeepsUpWithABurstOfLines) {
+  Start(ManualTaskSection(1001, {}));  // an empty list would offer the wizard
+  window_->show();
+  auto* pane = window_->findChild<QListView*>(QStringLiteral("RichEdit1"));
+  ASSERT_NE(pane, nullptr);
+  QSignalSpy inserted(pane->model(), &QAbstractItemModel::rowsInserted);
+  constexpr int kThreads = 4;
+  constexpr int kLines = 5000;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) AddToLog(kLogInfo, 1001 + t, QStringLiteral("Обработан файл %1").arg(i));
+    });
+  for (std::thread& w : workers) w.join();
+  AddToLog(kLogInfo, 0, QStringLiteral("конец"));
+
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(0);
+  const auto newest = [&] {
+    return pane->model()->index(0, 0).data().toString().endsWith(QStringLiteral(": конец"));
+  };
+  ASSERT_TRUE(Until(newest, 60000)) << pane->model()->index(0, 0).data().toString().toStdString();
+  EXPECT_GE(ticks, 10) << "the window answered only " << ticks << " times while the backlog was written";
+  EXPECT_LT(inserted.count(), kThreads * kLines / 100) << inserted.count() << " pane changes";
+  // Every line reached the file (the log may have been rotated on the way).
+  std::string log = dir_.Read("home/Zembrel.log");
+  if (std::filesystem::exists(dir_.File("home/Zembrel.lbk"))) log += dir_.Read("home/Zembrel.lbk");
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_NE(log.find("[" + std::to_string(1001 + t) + "][I] Обработан файл 4999"), std::string::npos) << t;
+}
+
+}  // namespace
 }  // namespace zem::test

@@ -5,9 +5,7 @@
 #include "ui/options/options_form.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -557,19 +555,12 @@ TEST_F(OptionsSmtpTest, RefusedLoginClosedPortAndPortNoNumber) {
 // time-out gives the result.
 TEST_F(OptionsSmtpTest, SilentServerLeavesTheWindowAnswering) {
   test::TFastTimeouts fast(1);
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto listener = std::make_unique<test::TSilentListener>();
+  ASSERT_NE(listener->port(), 0);
 
   TFormOptions dlg(home_.App());
   dlg.show();
-  Fill(dlg, ntohs(addr.sin_port), QStringLiteral("zsecret"));
+  Fill(dlg, listener->port(), QStringLiteral("zsecret"));
   // Turns of the event loop while no answer is shown yet.
   int ticks = 0;
   QTimer tick;
@@ -584,7 +575,7 @@ TEST_F(OptionsSmtpTest, SilentServerLeavesTheWindowAnswering) {
   dlg.reject();
   EXPECT_TRUE(dlg.isVisible()) << "the dialog cannot close while the test runs";
   ASSERT_TRUE(driver_.WaitForBoxes(1));
-  close(listener);
+  listener.reset();
   EXPECT_TRUE(driver_.Last().startsWith(QStringLiteral("SMTP Test Fail: "))) << driver_.Last().toStdString();
   EXPECT_GE(ticks, 1) << "the event loop did not turn while the test ran";
   EXPECT_TRUE(Find<QTabWidget>(&dlg, "PageControl1")->isEnabled());

@@ -513,8 +513,10 @@ void TZembrel_MainForm::ShowMainWindow() {
 }
 
 void TZembrel_MainForm::HideToTray() {
+  const bool was_visible = isVisible();
   hide();
   UpdateActions();
+  if (was_visible) emit HiddenToTray();
 }
 
 void TZembrel_MainForm::closeEvent(QCloseEvent* event) {

@@ -96,6 +96,9 @@ class TZembrel_MainForm : public QMainWindow {
   void OptionsDialogClosed();
   // The window was shown or hidden.
   void VisibilityChanged(bool visible);
+  // The user sent the window to the tray (close box, minimising, the tray),
+  // not the program's end.
+  void HiddenToTray();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -74,8 +74,8 @@ void WireMainForm(TZembrel_MainForm& form, TZembrelApp& app, TTrayController& tr
       [&form] { form.HideToTray(); },
   });
   // The first hiding of the window says once where the program went.
-  QObject::connect(&form, &TZembrel_MainForm::VisibilityChanged, &tray, [&app, &tray](bool visible) {
-    if (visible || ProgramFlags().exiting || !app.TrayHintDue()) return;
+  QObject::connect(&form, &TZembrel_MainForm::HiddenToTray, &tray, [&app, &tray] {
+    if (ProgramFlags().exiting || !app.TrayHintDue()) return;
     if (tray.ShowTrayHint()) app.MarkTrayHintShown();
   });
   tray.SetRunTask([&form, &app](int number) {

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/xvfb_common.sh
 source "$here/xvfb_common.sh"
 xvfb_begin "$1" xdotool convert
-pictures=(main_window_running.png main_window_menu.png)
+pictures=(main_window_running.png main_window_menu.png main_grid_1600.png)
 xvfb_fresh "${pictures[@]}"
 
 mkdir -p "$tmp/src/docs" "$tmp/src/mail" "$tmp/out"
@@ -68,7 +68,7 @@ TASKS
 log="$ZEMBREL_HOME/Zembrel.log"
 xvfb_dump "$log" "$tmp/first.out" "$tmp/second.out"
 
-xvfb_display 1280x1024
+xvfb_display 1680x1050
 xvfb_wm
 "$build/zembrel" >"$tmp/first.out" 2>&1 &
 first=$!
@@ -102,6 +102,12 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 convert "$tmp/root.png" -crop "800x520+$((X > 20 ? X - 20 : 0))+$((Y > 40 ? Y - 40 : 0))" +repage \
   "$out/main_window_menu.png"
 xdotool key Escape
+
+# 1600 pixels wide: the text columns take the width, no empty last column.
+xdotool windowsize --sync "$window" 1600 640 >/dev/null 2>&1 || xdotool windowsize "$window" 1600 640
+wide() { eval "$(xdotool getwindowgeometry --shell "$window")" && [ "$WIDTH" -eq 1600 ]; }
+wait_for 10 wide || fail "the window did not take 1600 pixels"
+xvfb_picture "$out/main_grid_1600.png" -frame -window "$window"
 xvfb_end "$first" || true
 grep -q "Успешное завершение программы, при завершении работы Windows" "$log" || fail "no orderly end"
 xvfb_made "${pictures[@]}"
