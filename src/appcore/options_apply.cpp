@@ -95,9 +95,14 @@ TOptionsSaveResult SaveProgramOptions(TZembrelApp& app, const TOptions& edited,
                      QCoreApplication::applicationFilePath().toStdString());
 }
 
-void ClearProgramLog() {
-  ClearLog();
+TOutcome ClearProgramLog() {
+  if (const platform::Status s = ClearLog(); !s.ok()) {
+    const QString text = TTr::tr("Лог файл не очищен: %1").arg(QString::fromStdString(s.message()));
+    AddToLog(kLogError, 0, text);
+    return TOutcome::Failed(text);
+  }
   AddToLog(kLogWarning, 0, TTr::tr("Лог файл очищен."));
+  return TOutcome::Done();
 }
 
 TServiceState CurrentServiceState() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "appcore/outcome.h"
 #include "core/options.h"
 
 namespace zem {
@@ -65,8 +66,9 @@ TOptionsSaveResult SaveProgramOptions(TZembrelApp& app, const TOptions& edited,
                                       const QString& password_confirmation);
 
 // Empties Zembrel.log and the log pane and logs "Лог файл очищен." as the
-// new log's first line. Failures are ignored.
-void ClearProgramLog();
+// new log's first line. A log that cannot be emptied stays as it was, and
+// the failure is logged there and returned.
+TOutcome ClearProgramLog();
 
 // The service as the service page shows it.
 enum class TServiceState {

@@ -285,9 +285,9 @@ TLogWriter* LogWriter() {
   return State().writer;
 }
 
-bool ClearLog() {
+platform::Status ClearLog() {
   TLogWriter* w = LogWriter();
-  return w && w->Clear();
+  return w ? w->Clear() : platform::Status::Ok();
 }
 
 }  // namespace zem

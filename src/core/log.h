@@ -13,6 +13,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/platform.h"
+
 namespace zem {
 
 struct TOptions;
@@ -71,8 +73,9 @@ void ShutdownLog();
 // Main thread: the writer (null before InitLog), to attach a pane or to
 // watch for write failures.
 TLogWriter* LogWriter();
-// Main thread: empties Zembrel.log and the attached pane. False when the
-// file could not be emptied.
-bool ClearLog();
+// Main thread: empties Zembrel.log and the attached pane. A file that could
+// not be emptied fails and leaves both as they were; without a writer there
+// is nothing to empty.
+platform::Status ClearLog();
 
 }  // namespace zem

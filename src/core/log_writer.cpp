@@ -60,11 +60,12 @@ void TLogWriter::AppendToFile(const QString& line, const TLogSettings& settings)
   }
 }
 
-bool TLogWriter::Clear() {
-  const platform::Status s = platform::WriteFileDurably(log_path_.toStdString(), std::string(), kLogFileMode);
+platform::Status TLogWriter::Clear() {
+  platform::Status s = platform::WriteFileDurably(log_path_.toStdString(), std::string(), kLogFileMode);
+  if (!s.ok()) return s;
   if (pane_) pane_->Clear();
-  if (s.ok()) failing_ = false;
-  return s.ok();
+  failing_ = false;
+  return s;
 }
 
 }  // namespace zem

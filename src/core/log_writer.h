@@ -38,8 +38,9 @@ class TLogWriter : public QObject {
   void SetPane(TLogPaneModel* pane);
   TLogPaneModel* Pane() const;
 
-  // Empties the log file (a new, empty file) and the pane.
-  bool Clear();
+  // Empties the log file (a new, empty file) and then the pane; a failure
+  // leaves both alone.
+  platform::Status Clear();
 
  signals:
   void LineWritten(const QString& line, int colour);

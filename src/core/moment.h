@@ -39,8 +39,8 @@ QString TimeToStr(TMoment m);
 QString DateTimeToStr(TMoment m);
 // Readers accept what the writers write, also with a two-digit hour; false
 // for empty or malformed text.
-bool TryStrToDate(const QString& s, TMoment* out);
-bool TryStrToTime(const QString& s, TMoment* out);
-bool TryStrToDateTime(const QString& s, TMoment* out);
+[[nodiscard]] bool TryStrToDate(const QString& s, TMoment* out);
+[[nodiscard]] bool TryStrToTime(const QString& s, TMoment* out);
+[[nodiscard]] bool TryStrToDateTime(const QString& s, TMoment* out);
 
 }  // namespace zem

@@ -392,7 +392,8 @@ void FinishSources(TCopyContext& ctx) {
     if (!platform::StatPath(c.path.native, &now).ok() || now.mtime_ns != c.mtime_ns || now.size != c.size)
       continue;
     if (task.ResetArchiveBitOnZip) (void)platform::ClearArchiveAttribute(c.path.native);
-    if (task.DeleteFileAfterZip) DiscardPath(c.path, ctx.options.DeleteinRecucledBin);
+    // As for archives: a source that cannot be removed is copied again next time.
+    if (task.DeleteFileAfterZip) (void)DiscardPath(c.path, ctx.options.DeleteinRecucledBin);
   }
 }
 
@@ -446,19 +447,19 @@ int CopySourceFiles(TCopyContext& ctx, const QString& destination, bool replace_
     failed = !walk.WalkItem(MaskRoot(items[i]), masks[i]) && !walk.error().isEmpty();
   if (task.StopTask || failed) {
     // The old folder stays whole; the unfinished new one is of no use.
-    if (replace_existing) DeletePath(target);
+    if (replace_existing) (void)DeletePath(target);  // best effort: the run's error says what happened
     if (task.StopTask) throw ECopyError(TTr::tr("Задание прервано пользователем"));
     throw ECopyError(walk.error().isEmpty() ? TTr::tr("Ошибка во время копирования") : walk.error());
   }
   if (replace_existing && ctx.count == 0) {
     // Nothing new: the old folder is kept rather than given for an empty one.
-    DeletePath(target);
+    (void)DeletePath(target);
   } else if (replace_existing) {
     platform::Status discarded;
     const platform::Status s =
         ReplaceWithNew(target.shown, destination, ctx.options.DeleteinRecucledBin, &discarded);
     if (!s.ok()) {
-      DeletePath(target);
+      (void)DeletePath(target);  // best effort: the error raised says what happened
       throw ECopyError(TTr::tr("Ошибка во время копирования: ") + FailureText(s.code(), s.message()));
     }
     if (!discarded.ok())

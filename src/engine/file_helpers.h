@@ -30,7 +30,7 @@ TFilePath ChildPath(const TFilePath& folder, const std::string& name);
 // its local last-write time to two seconds ("dd.MM.yyyy H:mm:ss").
 QString DescribeFile(const QString& path);
 // Creates the folder with every missing parent; true when it exists after.
-bool ForceFolder(const QString& folder);
+[[nodiscard]] bool ForceFolder(const QString& folder);
 // A file or folder of that name exists (a dangling link counts as nothing).
 bool PathExists(const QString& path);
 // A regular file (or a link to one) of that name exists.

@@ -20,15 +20,15 @@ struct TOptions;
 // A read-only file given by itself stays (false), as on Windows; inside a
 // folder read-only entries do not stop the removal. Links are removed as
 // links, never followed.
-bool DeletePath(const QString& path);
-bool DeletePath(const TFilePath& path);
+[[nodiscard]] bool DeletePath(const QString& path);
+[[nodiscard]] bool DeletePath(const TFilePath& path);
 
 // Deletes through the freedesktop trash when to_trash is set, else
 // DeletePath; true when the path is gone. On a network share the trash is
 // the share's own.
-bool DiscardPath(const QString& path, bool to_trash);
-bool DiscardPath(const TFilePath& path, bool to_trash);
-bool DiscardPath(const QString& path, const TOptions& options);  // by DeleteinRecucledBin
+[[nodiscard]] bool DiscardPath(const QString& path, bool to_trash);
+[[nodiscard]] bool DiscardPath(const TFilePath& path, bool to_trash);
+[[nodiscard]] bool DiscardPath(const QString& path, const TOptions& options);  // by DeleteinRecucledBin
 
 // Puts the complete new archive or copy-mode folder fresh in the place of
 // old, which is discarded only then (to the trash with to_trash); old is

@@ -42,7 +42,7 @@ QString ExpandRunTokens(const QString& text, const TArhRecord& task, const QStri
 // one argument. An unquoted argument that the tokens leave empty is dropped
 // (as a blank run of a command line would be). False with *error for an
 // unclosed quote or an empty program.
-bool ProgramArguments(const QString& command, const QString& parameters, const TRunTokens& tokens,
+[[nodiscard]] bool ProgramArguments(const QString& command, const QString& parameters, const TRunTokens& tokens,
                       std::vector<std::string>* argv, QString* error);
 
 // One before- or after-program as the run hands it over. The texts are the

@@ -34,7 +34,7 @@ struct TFurtherTarget {
 // The copy of one further target with its log lines, and on success the
 // rotation of that folder. On failure the error text of the run is set to
 // "Ошибка при копировании архива в директорию" with the quoted folder.
-bool DeliverToFurtherTarget(TCopyContext& ctx, const QString& archive, const QString& archive_ext,
+[[nodiscard]] bool DeliverToFurtherTarget(TCopyContext& ctx, const QString& archive, const QString& archive_ext,
                             const TFurtherTarget& target, QString* error_text);
 
 }  // namespace zem

@@ -345,7 +345,8 @@ void TZipThread::PackingStep(TRunResult& r) {
       }
     }
     const QString folder = FolderOf(name);
-    if (!folder.isEmpty() && !PathExists(folder)) ForceFolder(folder);
+    // A folder that cannot be made fails the packing step, which names the archive.
+    if (!folder.isEmpty() && !PathExists(folder)) (void)ForceFolder(folder);
     if (task_.ArchiveOrCopy == 1) {
       ctx_.action = run_.zip_action;
       ctx_.deny_write = run_.busy.deny_write;
@@ -408,7 +409,7 @@ void TZipThread::PackingStep(TRunResult& r) {
       // older ones.
       if (r.inner_zip && task_.VerifyAfterZip && IsFile(fresh) && !task_.StopTask) {
         if (!VerifyNewArchive(fresh)) {
-          if (replace_old) DeletePath(fresh);
+          if (replace_old) (void)DeletePath(fresh);  // best effort: the error raised names the archive
           throw std::runtime_error(
               TTr::tr("Архив поврежден, старые архивы сохранены: %1").arg(DescribeFile(name)).toStdString());
         }
@@ -419,7 +420,7 @@ void TZipThread::PackingStep(TRunResult& r) {
         // an empty archive for a run that packed no file.
         r.made = !task_.StopTask && IsFile(fresh);
         if (r.made && r.count <= 0) {
-          DeletePath(fresh);
+          (void)DeletePath(fresh);  // an empty replacement is of no use; a left one is replaced next time
           r.made = IsFile(name);
           r.count = 0;
         } else if (r.made) {
@@ -487,7 +488,7 @@ void TZipThread::Delivery(TRunResult& r) {
     } catch (...) {
       // A copy that raised has not cleaned up after itself.
       const QString partial = TemporaryCopyName(target.name);
-      if (PathExists(partial)) DeletePath(partial);
+      if (PathExists(partial)) (void)DeletePath(partial);  // best effort: the error below is logged
       ok = false;
       error = TTr::tr("Ошибка при копировании архива в директорию ") + Quoted(target.folder);
       AddToLog(kLogError, task_.Number, error);

@@ -11,6 +11,8 @@
 
 #include "core/ini_file.h"
 #include "core/log.h"
+#include "core/log_pane_model.h"
+#include "core/log_writer.h"
 #include "core/options_io.h"
 #include "delivery/delivery_test_util.h"
 #include "platform/autostart.h"
@@ -221,12 +223,35 @@ TEST(ClearLog, LeavesExactlyItsOwnLine) {
   AddToLog(kLogError, 0, QStringLiteral("before two"));
   const std::string log = home.File("Zembrel.log");
   ASSERT_TRUE(test::Until([&] { return home.Read("Zembrel.log").find("before two") != std::string::npos; }));
-  ClearProgramLog();
+  EXPECT_TRUE(ClearProgramLog().ok());
   ASSERT_TRUE(
       test::Until([&] { return home.Read("Zembrel.log").find("Лог файл очищен.") != std::string::npos; }));
   const QStringList lines = Q(home.Read("Zembrel.log")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << home.Read("Zembrel.log");
   EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": Лог файл очищен."))) << lines[0].toStdString();
+  ShutdownLog();
+}
+
+// A log that cannot be emptied is not called empty: the failure is returned
+// and logged, and the pane keeps what it showed.
+TEST(ClearLog, AFailureSaysSoAndLosesNothing) {
+  test::App();
+  TTempDir home;
+  home.Write("Zembrel.log/kept", "x");  // a folder in the log's place
+  InitLog(Q(home.path()));
+  TLogPaneModel pane;
+  LogWriter()->SetPane(&pane);
+  AddToLog(kLogInfo, 0, QStringLiteral("before"));
+  ASSERT_TRUE(test::Until([&] { return pane.rowCount() == 1; }));
+  const TOutcome cleared = ClearProgramLog();
+  EXPECT_TRUE(cleared.failed());
+  EXPECT_TRUE(cleared.text().startsWith(QStringLiteral("Лог файл не очищен: "))) << cleared.text().toStdString();
+  EXPECT_TRUE(cleared.text().contains(QStringLiteral("Zembrel.log"))) << cleared.text().toStdString();
+  ASSERT_TRUE(test::Until([&] { return pane.rowCount() == 2; }));
+  EXPECT_TRUE(pane.Line(0).endsWith(cleared.text())) << pane.Line(0).toStdString();
+  EXPECT_TRUE(pane.Line(1).endsWith(QStringLiteral("before")));
+  EXPECT_EQ(home.Read("Zembrel.log/kept"), "x");
+  LogWriter()->SetPane(nullptr);
   ShutdownLog();
 }
 

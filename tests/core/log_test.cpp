@@ -173,7 +173,7 @@ TEST_F(LogTest, LogFilesArePrivateAlsoWhenAnOlderLogWasNot) {
   AddToLog(kLogInfo, 1, "fresh");
   EXPECT_EQ(mode("Zembrel.log"), 0600u) << "a log made anew";
   ASSERT_EQ(chmod(dir_.File("Zembrel.log").c_str(), 0644), 0);
-  ASSERT_TRUE(ClearLog());
+  ASSERT_TRUE(ClearLog().ok());
   EXPECT_EQ(mode("Zembrel.log"), 0600u) << "a cleared log";
 }
 
@@ -195,7 +195,7 @@ TEST_F(LogTest, PaneIsBoundedNewestFirstWithColours) {
   EXPECT_EQ(pane.data(pane.index(1), TLogPaneModel::kColourNameRole).toString(), "#0000ff");
   EXPECT_EQ(LogLines().size(), 5);  // the file keeps them all
 
-  ASSERT_TRUE(ClearLog());
+  ASSERT_TRUE(ClearLog().ok());
   EXPECT_EQ(pane.rowCount(), 0);
   EXPECT_TRUE(LogText().empty());
   LogWriter()->SetPane(nullptr);

@@ -571,7 +571,8 @@ void TFormOptions::BitBtn3Click() {
   box.setObjectName(QStringLiteral("OptionsMessage"));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  if (box.exec() == QMessageBox::Yes) ClearProgramLog();
+  if (box.exec() != QMessageBox::Yes) return;
+  if (const TOutcome cleared = ClearProgramLog(); cleared.failed()) Message(true, cleared.text());
 }
 
 void TFormOptions::BitBtn4Click() {

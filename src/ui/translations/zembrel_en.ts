@@ -1226,6 +1226,10 @@
         <source>Изменения задания из файла заданий вступили в силу</source>
         <translation>The task&apos;s changes from the task file have taken effect</translation>
     </message>
+    <message>
+        <source>Лог файл не очищен: %1</source>
+        <translation>Log file not cleared: %1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
