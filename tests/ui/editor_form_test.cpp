@@ -233,6 +233,14 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
        [](R& r) { r.FileMsk_Prefix = r.FileMsk2_Prefix = r.FileMsk3_Prefix = r.FileMsk4_Prefix = QString(); },
        {}},
       {"archive password", [](R& r) { r.Password = QStringLiteral("zip-пароль"); }, {}},
+      {"traditional encryption is kept",
+       [](R& r) {
+         r.Password = QStringLiteral("old");
+         r.ArhEncryption = kArhEncryptionPkware;
+       },
+       {}},
+      {"read back after packing", [](R& r) { r.VerifyAfterZip = true; }, {}},
+      {"overdue after 3 days", [](R& r) { r.AlarmAfterDays = 3; }, {}},
       {"main target", [](R& r) { r.Target = QStringLiteral("/mnt/архив"); }, {}},
       {"main depth",
        [](R& r) {
@@ -253,6 +261,8 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
          r.FileMsk3_Prefix = QStringLiteral("p3_");
          r.Target4 = QStringLiteral("/t4");
          r.Deep4 = 11;
+         r.WhatDeep4 = 1;
+         r.FileMsk4_Prefix = QStringLiteral("p4_");
          r.FileMsk4_ArhDateFormat = QStringLiteral("YYMMDD");
        },
        {}},
