@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <filesystem>
@@ -61,8 +62,15 @@ QStringList ClippedCells(QTreeView* view, std::initializer_list<int> columns) {
   return out;
 }
 
-TEST(RestoreScreens, WindowAndQuestionsReadable) {
+// Two archives of a task with long Russian names, the newer one under a
+// password the task no longer has.
+struct TArchives {
+  TArchives();
   TTempDir tmp;
+  TArhRecord task;
+};
+
+TArchives::TArchives() {
   tmp.Write("src/Отчёты за 2026 год/Квартальный отчёт по продажам и закупкам.xlsx", std::string(300000, 'x'));
   tmp.Write("src/Отчёты за 2026 год/Пояснительная записка.docx", std::string(70000, 'y'));
   tmp.Write("src/Договоры/Договор поставки оборудования № 17.pdf", std::string(563, 'z'));
@@ -72,14 +80,16 @@ TEST(RestoreScreens, WindowAndQuestionsReadable) {
   Pack(tmp, "Резервные копии/Бухгалтерия/Документы_2026.zip", "секрет");
   fs::last_write_time(tmp.File("Резервные копии/Бухгалтерия/Документы_2025.zip"),
                       fs::file_time_type::clock::now() - std::chrono::hours(24));
-  TArhRecord task;
   task.Number = 1001;
   task.Target = QString::fromStdString(tmp.File("Резервные копии/Бухгалтерия") + "/");
   task.FileMsk_Prefix = QStringLiteral("Документы_");
   task.FileMsk_ArhDateFormat = QStringLiteral("yyyy");
   task.Password = QStringLiteral("старый");
+}
 
-  TRestoreForm form(task, QString::fromStdString(tmp.path()));
+TEST(RestoreScreens, WindowAndQuestionsReadable) {
+  const TArchives a;
+  TRestoreForm form(a.task, QString::fromStdString(a.tmp.path()));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   auto* tree = form.findChild<QTreeView*>(QStringLiteral("EntryTree"));
@@ -127,6 +137,28 @@ TEST(RestoreScreens, WindowAndQuestionsReadable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
   ExpectReadable(&question, QStringLiteral("restore_conflict"));
   Save(&question, QStringLiteral("restore_conflict"));
+}
+
+// The English module's texts fit as well.
+TEST(RestoreScreens, EnglishWindowReadable) {
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(ZEMBREL_BINARY_DIR "/zembrel.ENG")));
+  QCoreApplication::installTranslator(&english);
+  {
+    const TArchives a;
+    TRestoreForm form(a.task, QString::fromStdString(a.tmp.path()));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* tree = form.findChild<QTreeView*>(QStringLiteral("EntryTree"));
+    ASSERT_TRUE(Until([&] { return tree->model()->rowCount() == 3; }));
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("RestoreToFolder"))->text().toStdString(),
+              "Restore to a folder...");
+    tree->expandAll();
+    EXPECT_EQ(ClippedCells(tree, {1, 2}).join(QStringLiteral(", ")).toStdString(), "");
+    ExpectReadable(&form, QStringLiteral("restore_window_en"));
+    Save(&form, QStringLiteral("restore_window_en"));
+  }
+  QCoreApplication::removeTranslator(&english);
 }
 
 }  // namespace

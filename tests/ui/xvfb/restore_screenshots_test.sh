@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/xvfb_common.sh
 source "$here/xvfb_common.sh"
 xvfb_begin "$1"
-pictures=(restore_window.png restore_filter.png restore_password.png restore_verified.png restore_conflict.png)
+pictures=(restore_window.png restore_window_en.png restore_filter.png restore_password.png restore_verified.png restore_conflict.png)
 xvfb_fresh "${pictures[@]}"
 xvfb_display 1280x1024
 xvfb_wm
