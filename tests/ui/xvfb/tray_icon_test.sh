@@ -3,7 +3,8 @@
 # manager (openbox) and an XEmbed tray (trayer). Its icon must be visible in
 # a screenshot of the screen, a double-click on it with xdotool must show the
 # main window and another hide it, a right click opens the tray menu and its
-# "about" item the about box; SIGTERM ends the program with its log line.
+# "about" item the about box, its "Выполнить" list runs a task after the
+# question; SIGTERM ends the program with its log line.
 # Screenshots go to <build>/screenshots/xvfb_tray_*.png.
 # Usage: tray_icon_test.sh BUILD_FOLDER
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_common.sh"
 xvfb_begin "$1" trayer xdotool xwininfo convert
 pictures=(xvfb_tray_icon.png xvfb_tray_window.png xvfb_tray_menu.png xvfb_tray_about.png xvfb_tray_run_menu.png
-  xvfb_tray_icon_again.png)
+  xvfb_tray_run_question.png xvfb_tray_icon_again.png)
 xvfb_fresh "${pictures[@]}"
 
 mkdir -p "$tmp/src" "$tmp/out"
@@ -92,9 +93,15 @@ menu_open=$(shown_windows)
 xdotool key Down Down Right
 wait_for 10 more_shown_than "$menu_open" || fail "the menu's \"Выполнить\" opened no list of tasks"
 xvfb_picture "$out/xvfb_tray_run_menu.png" -window root
-xdotool key Escape Escape
-shown_at_most() { [ "$(shown_windows)" -le "$1" ]; }
-wait_for 10 shown_at_most "$before" || fail "Escape did not close the tray menu"
+# The task's line asks as the window's run command does, over the hidden
+# window; Enter says yes and the task runs.
+xdotool key Return
+wait_for 10 visible '^Подтверждение' || fail "running from the tray asked nothing"
+xvfb_picture "$out/xvfb_tray_run_question.png" -window root
+xdotool windowactivate --sync "$(visible '^Подтверждение' | head -1)" key Return
+wait_for 20 grep -q '\[1001\]\[I\] Начало выполнения задания' "$ZEMBREL_HOME/Zembrel.log" ||
+  fail "the task chosen in the tray did not run"
+hidden '^Zembrel v' || fail "running from the tray showed the window"
 
 # The tray host restarts (a panel crash, a new session of it): the icon
 # comes back by itself.
