@@ -258,6 +258,15 @@ TEST_F(RestoreCommandTest, CopyModeFoldersAreListedAndRestored) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   const auto v = home_.Run({"verify", "1001"});
   EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+
+  // With the whole source path kept, the files go back where they came from.
+  fs::remove_all(target_);
+  WriteTasks({{"ArchiveOrCopy", "1"}, {"SavePath", "1"}, {"StoreFullPathOnCopy", "1"}});
+  RunAndList();
+  fs::remove_all(src_ + "/sub dir");
+  const auto back = home_.Run({"restore", "1001"});
+  EXPECT_EQ(back.exit_code, 1) << "the files still there are kept: " << back.out << back.err;
+  EXPECT_EQ(home_.dir().Read("src/sub dir/script.sh"), "#!/bin/sh\n");
 }
 
 TEST(RestoreCommandLine, BadArgumentsAndUnknownTasks) {
