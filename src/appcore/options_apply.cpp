@@ -68,9 +68,10 @@ void TakeDialogOptions(const TOptions& edited, TOptions* options) {
   options->WindowState = kept.WindowState;
 }
 
-TOptionsSaveResult SaveOptions(const TOptions& edited, const QString& password_confirmation,
-                               TOptions* options, TIniFile* file, const std::string& executable) {
-  if (edited.PopUpPassword != password_confirmation) return {TOptionsSave::kPasswordMismatch, QString()};
+TOutcome SaveOptions(const TOptions& edited, const QString& password_confirmation, TOptions* options,
+                     TIniFile* file, const std::string& executable) {
+  if (edited.PopUpPassword != password_confirmation)
+    return TOutcome::Failed(TTr::tr("Ошибка при вводе подтверждения пароля !!!"));
   TakeDialogOptions(edited, options);
   SetLogOptions(*options);
 
@@ -84,13 +85,12 @@ TOptionsSaveResult SaveOptions(const TOptions& edited, const QString& password_c
   const platform::Status s = WriteOptions(file, *options, write_entry);
   // The start-up entry follows the option even when the file is not written.
   if (!entry_written) write_entry();
-  if (s.ok()) return {TOptionsSave::kSaved, QString()};
+  if (s.ok()) return TOutcome::Done();
   AddToLog(kLogError, 0, TTr::tr("Ошибка записи файла опций: ") + Text(s.message()));
-  return {TOptionsSave::kWriteFailed, Text(s.message())};
+  return TOutcome::Failed(TTr::tr("Опции не записаны в файл:\n%1").arg(Text(s.message())));
 }
 
-TOptionsSaveResult SaveProgramOptions(TZembrelApp& app, const TOptions& edited,
-                                      const QString& password_confirmation) {
+TOutcome SaveProgramOptions(TZembrelApp& app, const TOptions& edited, const QString& password_confirmation) {
   return SaveOptions(edited, password_confirmation, &app.Options(), &app.OptionsFile(),
                      QCoreApplication::applicationFilePath().toStdString());
 }

@@ -42,28 +42,19 @@ int ZipThreadsOfItem(int item, int loaded_item, int current);
 // build flag, the grid's sort keys nor the window state).
 void TakeDialogOptions(const TOptions& edited, TOptions* options);
 
-enum class TOptionsSave {
-  kSaved,
-  kPasswordMismatch,  // nothing changed
-  kWriteFailed,       // in force in memory and kept for the next write; error says why
-};
-struct TOptionsSaveResult {
-  TOptionsSave outcome = TOptionsSave::kSaved;
-  QString error;
-};
-
 // The save: the password and its confirmation must match; then the edited
 // options go into memory (in force at once, the language at the next start),
 // the log takes its new settings, and the file gets the keys in the dialog's
 // order with the start-up entry for executable written or removed between
-// MaxLog and TempPath. A failed write is logged and returned; a failed
-// start-up entry is logged as a warning.
-TOptionsSaveResult SaveOptions(const TOptions& edited, const QString& password_confirmation,
-                               TOptions* options, TIniFile* file, const std::string& executable);
+// MaxLog and TempPath. A failed start-up entry is logged as a warning.
+// Fails with the text to show for a confirmation that differs (nothing
+// changes) and for a write that failed (logged; the options are in force in
+// memory and kept for the next write).
+TOutcome SaveOptions(const TOptions& edited, const QString& password_confirmation, TOptions* options,
+                     TIniFile* file, const std::string& executable);
 // The same on the program's options and options file, for the running
 // executable.
-TOptionsSaveResult SaveProgramOptions(TZembrelApp& app, const TOptions& edited,
-                                      const QString& password_confirmation);
+TOutcome SaveProgramOptions(TZembrelApp& app, const TOptions& edited, const QString& password_confirmation);
 
 // Empties Zembrel.log and the log pane and logs "Лог файл очищен." as the
 // new log's first line. A log that cannot be emptied stays as it was, and

@@ -112,9 +112,8 @@ TEST_F(OptionsSaveTest, FreshFileGetsTheDialogsKeyOrderAndTheStartUpEntry) {
   edited.TempPath = QStringLiteral("/var/tmp/zembrel");
   edited.ZipPriority = 1;
 
-  const TOptionsSaveResult r =
-      SaveOptions(edited, QStringLiteral("секрет"), &memory, &file, "/opt/z/zembrel");
-  ASSERT_EQ(r.outcome, TOptionsSave::kSaved) << r.error.toStdString();
+  const TOutcome r = SaveOptions(edited, QStringLiteral("секрет"), &memory, &file, "/opt/z/zembrel");
+  ASSERT_TRUE(r.ok()) << r.text().toStdString();
 
   TIniFile back(IniPath());
   const QStringList expected = {
@@ -156,8 +155,7 @@ TEST_F(OptionsSaveTest, FreshFileGetsTheDialogsKeyOrderAndTheStartUpEntry) {
   EXPECT_NE(entry.find("Exec=\"/opt/z/zembrel\"\n"), std::string::npos) << entry;
 
   edited.RunOnStartUp = false;
-  ASSERT_EQ(SaveOptions(edited, edited.PopUpPassword, &memory, &file, "/opt/z/zembrel").outcome,
-            TOptionsSave::kSaved);
+  ASSERT_TRUE(SaveOptions(edited, edited.PopUpPassword, &memory, &file, "/opt/z/zembrel").ok());
   EXPECT_FALSE(platform::PathExists(Entry()));
   EXPECT_TRUE(log_.Lines().isEmpty()) << log_.All().toStdString();
   SetLogOptions(TOptions());
@@ -171,8 +169,8 @@ TEST_F(OptionsSaveTest, PasswordMismatchChangesNothing) {
   edited.SMTPHost = QStringLiteral("new");
   edited.RunOnStartUp = true;
   edited.PopUpPassword = QStringLiteral("one");
-  EXPECT_EQ(SaveOptions(edited, QStringLiteral("two"), &memory, &file, "/z").outcome,
-            TOptionsSave::kPasswordMismatch);
+  EXPECT_EQ(SaveOptions(edited, QStringLiteral("two"), &memory, &file, "/z").text(),
+            QStringLiteral("Ошибка при вводе подтверждения пароля !!!"));
   EXPECT_EQ(tmp_.Read("home/Zembrel.ini"), "[Options]\nSMTPHost=old\n");
   EXPECT_EQ(memory.SMTPHost, QString());
   EXPECT_FALSE(platform::PathExists(Entry()));
@@ -180,7 +178,7 @@ TEST_F(OptionsSaveTest, PasswordMismatchChangesNothing) {
   // Both empty: accepted, and the tray prompt is off.
   memory.PopUpPassword = QStringLiteral("was set");
   edited.PopUpPassword.clear();
-  EXPECT_EQ(SaveOptions(edited, QString(), &memory, &file, "/z").outcome, TOptionsSave::kSaved);
+  EXPECT_TRUE(SaveOptions(edited, QString(), &memory, &file, "/z").ok());
   EXPECT_EQ(memory.PopUpPassword, QString());
 }
 
@@ -195,9 +193,10 @@ TEST_F(OptionsSaveTest, WriteFailureIsReportedAndNotLost) {
   TOptions edited;
   edited.SMTPHost = QStringLiteral("new");
   edited.RunOnStartUp = true;
-  const TOptionsSaveResult r = SaveOptions(edited, QString(), &memory, &file, "/z");
-  ASSERT_EQ(r.outcome, TOptionsSave::kWriteFailed);
-  EXPECT_TRUE(r.error.contains(QLatin1String("Zembrel.ini"))) << r.error.toStdString();
+  const TOutcome r = SaveOptions(edited, QString(), &memory, &file, "/z");
+  ASSERT_TRUE(r.failed());
+  EXPECT_TRUE(r.text().startsWith(QStringLiteral("Опции не записаны в файл:\n"))) << r.text().toStdString();
+  EXPECT_TRUE(r.text().contains(QLatin1String("Zembrel.ini"))) << r.text().toStdString();
   EXPECT_EQ(memory.SMTPHost, QStringLiteral("new"));
   EXPECT_TRUE(platform::PathExists(Entry())) << "the start-up entry follows the option anyway";
   EXPECT_EQ(log_.Matching(QStringLiteral(": Ошибка записи файла опций: ")).size(), 1)
@@ -211,7 +210,7 @@ TEST_F(OptionsSaveTest, WriteFailureIsReportedAndNotLost) {
   tmp_.Write("unreadable/Zembrel.ini/inside", "");
   TIniFile unread(Q(tmp_.File("unreadable/Zembrel.ini")));
   ASSERT_FALSE(unread.error().isEmpty());
-  EXPECT_EQ(SaveOptions(edited, QString(), &memory, &unread, "/z").outcome, TOptionsSave::kWriteFailed);
+  EXPECT_TRUE(SaveOptions(edited, QString(), &memory, &unread, "/z").failed());
   EXPECT_TRUE(std::filesystem::is_directory(tmp_.File("unreadable/Zembrel.ini")));
 }
 

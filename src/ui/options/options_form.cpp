@@ -546,19 +546,12 @@ void TFormOptions::Message(bool error, const QString& text) {
 }
 
 void TFormOptions::BitBtn1Click() {
-  const TOptionsSaveResult r = SaveProgramOptions(app_, EditedOptions(), password2_->text());
-  switch (r.outcome) {
-    case TOptionsSave::kPasswordMismatch:
-      Message(true, tr("Ошибка при вводе подтверждения пароля !!!"));
-      return;
-    case TOptionsSave::kWriteFailed:
-      // The options act already; the user may retry or leave.
-      Message(true, tr("Опции не записаны в файл:\n%1").arg(r.error));
-      return;
-    case TOptionsSave::kSaved:
-      accept();
-      return;
-  }
+  const TOutcome saved = SaveProgramOptions(app_, EditedOptions(), password2_->text());
+  // A failed write leaves the options in force: the user may retry or leave.
+  if (saved.failed())
+    Message(true, saved.text());
+  else
+    accept();
 }
 
 void TFormOptions::BitBtn3Click() {

@@ -1230,6 +1230,16 @@
         <source>Лог файл не очищен: %1</source>
         <translation>Log file not cleared: %1</translation>
     </message>
+    <message>
+        <source>Ошибка при вводе подтверждения пароля !!!</source>
+        <translation>The password and its confirmation differ !!!</translation>
+    </message>
+    <message>
+        <source>Опции не записаны в файл:
+%1</source>
+        <translation>The options were not written to the file:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -2127,16 +2137,6 @@ when no question is asked.</translation>
     <message>
         <source>Информация</source>
         <translation>Information</translation>
-    </message>
-    <message>
-        <source>Ошибка при вводе подтверждения пароля !!!</source>
-        <translation>The password and its confirmation differ !!!</translation>
-    </message>
-    <message>
-        <source>Опции не записаны в файл:
-%1</source>
-        <translation>The options were not written to the file:
-%1</translation>
     </message>
     <message>
         <source>&apos;%1&apos; не является допустимым номером порта</source>
