@@ -70,7 +70,8 @@ void TKeptEntries::Keep(const TZipHeaderInfo& old) {
   const uint64_t head_len = TLocalFileHeader::kFixedSize + name_len + extra_len;
   const uint64_t data_start = old.old_offset + head_len;
   if (data_start + old.compressed_size > static_cast<uint64_t>(old_cd_position_)) throw EBadZipFile();
-  std::string old_head(reinterpret_cast<const char*>(head), std::min<uint64_t>(got, head_len));
+  std::string& old_head = head_;
+  old_head.assign(reinterpret_cast<const char*>(head), std::min<uint64_t>(got, head_len));
   if (old_head.size() < head_len) {
     old_head.resize(head_len);
     st = old_.ReadAt(static_cast<int64_t>(old.old_offset), old_head.data(), head_len, &got);
@@ -108,7 +109,8 @@ void TKeptEntries::Keep(const TZipHeaderInfo& old) {
     lh.compressed_size = static_cast<uint32_t>(old.compressed_size);
     lh.uncompressed_size = static_cast<uint32_t>(old.uncompressed_size);
   }
-  std::string bytes;
+  std::string& bytes = bytes_;
+  bytes.clear();
   lh.Serialize(&bytes);
 
   if (!keep_descriptor && bytes == old_head) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -41,6 +42,8 @@ class TKeptEntries {
   std::vector<uint8_t> window_;
   uint64_t window_start_ = 0;
   size_t window_size_ = 0;
+  // Scratch of Keep: the old local header and the one it should be.
+  std::string head_, bytes_;
   // Old archive bytes still to be copied, with the progress they are worth.
   int64_t copy_from_ = 0;
   uint64_t copy_length_ = 0;

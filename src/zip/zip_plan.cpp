@@ -36,26 +36,28 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
   if (run.update) {
     // Each source file matches one old entry at most: a path listed twice
     // is written once, and only its first listing takes part. Files by
-    // the hash of their stored key, in list order within one hash, so
-    // that the files of one key follow each other in list order; a key is
-    // made again to confirm a match rather than kept, so a large archive
-    // needs neither a node nor a key per file.
-    struct TKeyRef {
-      size_t hash;
-      size_t file;
+    // the hash of their stored key in an open table, filled in list order,
+    // so that along one probe sequence the files of one key come in list
+    // order; a key is made again to confirm a match rather than kept, so a
+    // large archive needs neither a node nor a key per file.
+    struct TSlot {
+      uint32_t file_plus_one;  // 0: free
+      uint32_t tag;            // the high half of the key's hash
     };
-    std::vector<TKeyRef> index;
-    index.reserve(files.size());
+    size_t slots = 16;
+    while (slots < files.size() + files.size() / 2) slots <<= 1;
+    const size_t mask = slots - 1;
+    std::vector<TSlot> table(slots, TSlot{0, 0});
     const std::hash<std::string_view> hash;
     std::string key, old_key;
     for (size_t i = 0; i < files.size(); ++i) {
       if (later_copy[i]) continue;
       keys.KeyOfPath(files[i], &key);
-      index.push_back({hash(key), i});
+      const size_t h = hash(key);
+      size_t at = h & mask;
+      while (table[at].file_plus_one != 0) at = (at + 1) & mask;
+      table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
     }
-    std::sort(index.begin(), index.end(), [](const TKeyRef& a, const TKeyRef& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.file < b.file;
-    });
     for (const TZipHeaderInfo& old : old_directory) {
       run.CheckCancel();
       size_t match = SIZE_MAX;
@@ -65,13 +67,13 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       while (skip < old_key.size() && old_key[skip] == '/') ++skip;
       if (skip > 0) old_key.erase(0, skip);
       const size_t h = hash(old_key);
-      auto it = std::lower_bound(index.begin(), index.end(), h,
-                                 [](const TKeyRef& r, size_t value) { return r.hash < value; });
-      for (; it != index.end() && it->hash == h; ++it) {
-        if (taken[it->file]) continue;
-        keys.KeyOfPath(files[it->file], &key);
+      const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+      for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
+        const size_t file = table[at].file_plus_one - 1;
+        if (table[at].tag != tag || taken[file]) continue;
+        keys.KeyOfPath(files[file], &key);
         if (key == old_key) {
-          match = it->file;
+          match = file;
           break;
         }
       }
