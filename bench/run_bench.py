@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times the ZIP writer against pigz, Info-ZIP zip, 7-Zip and cp on one corpus.
 
-    bench/run_bench.py [--runs N] [--zip-bench PATH] [--big-gib G] [WORKDIR]
+    bench/run_bench.py [--runs N] [--zip-bench PATH] [--baseline PATH] [--big-gib G] [WORKDIR]
 
 Generates, once (kept in WORKDIR while its parameters stay the same):
   corpus/   8,000 small files of 1-64 KiB (text, every tenth binary) in nested
@@ -38,6 +38,10 @@ resident memory):
             must not grow with the input;
   password  zip_bench -6, -0 and one core with AES-256 (-A -P) beside the
             same without a password, and -6 with the traditional cipher.
+
+With --baseline, another build of zip_bench (the writer before a change)
+runs the level 6, stored, update and small-file cases of ours in the same
+rounds, and a table compares the two.
 
 Prints medians and the ratios the writer's goals are stated in. Every archive
 made is checked with unzip -t (an AES one with 7z t). Needs zip, unzip, 7z,
@@ -275,6 +279,7 @@ def main():
     ap.add_argument("workdir", nargs="?", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "zembrel-bench"))
     ap.add_argument("--runs", type=int, default=3, help="rounds of timing (default 3)")
     ap.add_argument("--zip-bench", help="the zip_bench to time (default: built in REPO/build)")
+    ap.add_argument("--baseline", help="another zip_bench to time beside it, case by case")
     ap.add_argument("--big-gib", type=int, default=20, help="size of the sparse file of the memory case (0: skip)")
     args = ap.parse_args()
 
@@ -405,6 +410,29 @@ def main():
                                                       o("L-copy-s.zip")], o("L-copy-s.zip"), archive=False),
     }
 
+    # The baseline's runs of our cases, each right after ours in every round.
+    base_bench = os.path.abspath(args.baseline) if args.baseline else None
+    baseline = {}
+    if base_bench:
+        compared = ["ours6", "ours6_1", "ours0", "ours_u", "t_ours", "t_ours1", "e_ours", "e_ours_u", "l_ours0",
+                    "L_ours_u"]
+        for key in compared:
+            t = tools[key]
+            argv = [base_bench if a == zip_bench else a for a in t.argv]
+            out_b = t.output[:-4] + "-baseline.zip"
+            argv = [out_b if a == t.output else a for a in argv]
+            prepare = None
+            if t.prepare:
+                src = {"ours_u": base, "L_ours_u": base_l, "e_ours_u": empty_zip}[key]
+                prepare = (lambda s, d: lambda: shutil.copyfile(s, d))(src, out_b)
+            baseline[key] = Tool("baseline " + t.name, argv, out_b, prepare=prepare)
+        ordered = {}
+        for key, t in tools.items():
+            ordered[key] = t
+            if key in baseline:
+                ordered["base_" + key] = baseline[key]
+        tools = ordered
+
     # Warm the page cache so that the first tool does not pay for the disk.
     for p in files + [tar] + upd_files + tree_files(tiny) + tiny200_files:
         with open(p, "rb") as f:
@@ -428,7 +456,7 @@ def main():
         remove(o("big.zip"))
 
     for t in tools.values():
-        if t.archive and t.output != empty_zip:
+        if t.archive and t.output != empty_zip and not t.output.endswith("empty-baseline.zip"):
             r = subprocess.run(t.check + [t.output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if r.returncode != 0:
                 sys.exit(f"unzip -t rejects {t.output}:\n{r.stdout.decode(errors='replace')}")
@@ -441,6 +469,8 @@ def main():
     print(header)
     print("-" * len(header))
     for key, t in tools.items():
+        if key.startswith("base_"):
+            continue
         plain = not key.endswith(("_u", "_u_sync")) and key[:2] not in ("t_", "e_", "l_", "L_")
         mbs = f"{input_bytes / 2**20 / t.median:8.1f}" if plain else " " * 8
         size = f"{t.size / 2**20:9.2f}" if t.size is not None else " " * 9
@@ -487,6 +517,13 @@ def main():
         print(f"  {name:42} {value:6.3f}   " + (f"goal {goal}" if goal else ""))
     if big:
         print(f"  {'peak memory on ' + str(args.big_gib) + ' GiB of input':42} {big[1] / 1024:6.0f} MiB")
+    if baseline:
+        print(f"\nBaseline {base_bench} against {zip_bench} (medians, same rounds):")
+        print(f"  {'case':34} {'before s':>9} {'after s':>9} {'ratio':>6} {'before MiB':>11} {'after MiB':>10}")
+        for key, b in baseline.items():
+            a = tools[key]
+            print(f"  {a.name:34} {b.median:9.2f} {a.median:9.2f} {a.median / b.median:6.2f} "
+                  f"{max(b.rss) / 1024:11.1f} {max(a.rss) / 1024:10.1f}")
 
 
 if __name__ == "__main__":

@@ -138,7 +138,8 @@ std::string TVCLUnZip::DecodeStoredName(const TDirectoryEntry& e) const {
   if (e.header.flags & kFlagUtf8) return raw;
   std::string unicode;
   if (UnicodePathOf(e.header.extra, raw, &unicode)) return unicode;
-  if (OEMConvert && (e.header.version_made_by >> 8) == 0) return Cp866ToUtf8(raw);
+  // CP866 holds ASCII as it is.
+  if (OEMConvert && (e.header.version_made_by >> 8) == 0 && !IsAscii(raw)) return Cp866ToUtf8(raw);
   return raw;
 }
 

@@ -133,6 +133,7 @@ int TVCLZip::Zip() {
         BuildPlan(run, keys, files, facts, list_items, directory_, &written, &dispose);
     TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
     TCentralDirectory central;
+    central.Reserve(plan.size());
     TKeptEntries kept(run, *out, old, old_cd_position_, central);
     TEntryWriter writer(run, *out, central, ahead, written, files, opener, &dispose);
     for (size_t i = 0; i < plan.size(); ++i) {

@@ -82,7 +82,6 @@ class TZipHeaderInfo {
   uint64_t compressed_size = 0;
   uint64_t uncompressed_size = 0;
   uint16_t central_extra_length() const { return static_cast<uint16_t>(central_extra.size()); }
-  uint16_t local_extra_length = 0;
   uint16_t file_comment_length() const { return static_cast<uint16_t>(file_comment.size()); }
   uint32_t disk_number_start = 0;
   uint16_t internal_attributes = 1;
@@ -90,7 +89,6 @@ class TZipHeaderInfo {
   uint64_t relative_offset = 0;  // of the local header
   std::string file_comment;
   std::string central_extra;  // extra blocks other than ZIP64
-  std::string local_extra;    // of a copied entry: its old local extra without ZIP64
 
   const std::string& filename() const { return filename_; }
   const std::string& directory() const { return directory_; }

@@ -1,6 +1,7 @@
 #include "zip/zip_central_directory.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "zip/zip_run.h"
 
@@ -13,18 +14,18 @@ constexpr size_t kCentralBlock = 1 << 20;
 
 }  // namespace
 
-void TCentralDirectory::Add(const TZipHeaderInfo& h) {
+void TCentralDirectory::Serialize(const TZipHeaderInfo& h, uint16_t flags, uint64_t offset, std::string* to) {
   TZip64Values z;
   z.has_uncompressed = h.uncompressed_size >= kMax32;
   z.has_compressed = h.compressed_size >= kMax32;
-  z.has_offset = h.relative_offset >= kMax32;
+  z.has_offset = offset >= kMax32;
   z.uncompressed = h.uncompressed_size;
   z.compressed = h.compressed_size;
-  z.offset = h.relative_offset;
+  z.offset = offset;
   TCentralFileHeader& c = header_;
   c.version_made_by = h.version_made_by;
   c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
-  c.flags = h.flags;
+  c.flags = flags;
   c.method = h.compression_method;
   c.dos_time = h.last_mod_time;
   c.crc32 = h.crc32;
@@ -33,26 +34,67 @@ void TCentralDirectory::Add(const TZipHeaderInfo& h) {
   c.disk_start = 0;
   c.internal_attr = h.internal_attributes;
   c.external_attr = h.external_attributes;
-  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(h.relative_offset);
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(offset);
   c.name = h.stored_name;
   c.extra = h.central_extra;
   if (!z.empty()) c.extra += z.Serialize();
   c.comment = h.file_comment;
+  c.Serialize(to);
+}
+
+void TCentralDirectory::Add(const TZipHeaderInfo& h) {
   if (blocks_.empty() || blocks_.back().size() >= kCentralBlock) {
     blocks_.emplace_back();
     blocks_.back().reserve(kCentralBlock + 512);
   }
-  c.Serialize(&blocks_.back());
+  std::string& block = blocks_.back();
+  const size_t before = block.size();
+  Serialize(h, h.flags, h.relative_offset, &block);
+  const uint64_t bytes = block.size() - before;
+  if (!items_.empty() && !items_.back().kept)
+    items_.back().value += bytes;
+  else
+    items_.push_back({nullptr, bytes});
   ++count_;
+}
+
+void TCentralDirectory::AddKept(const TZipHeaderInfo& old, uint16_t flags, uint64_t offset) {
+  // Offsets stay far below 2^48 (256 TiB); the flags ride in the top bits.
+  if (offset >> 48) throw EWriteError("archive too large");
+  items_.push_back({&old, offset | static_cast<uint64_t>(flags) << 48});
+  ++count_;
+}
+
+void TCentralDirectory::WriteBlocks(TArchiveFile& out, uint64_t n) {
+  while (n > 0) {
+    std::string& block = blocks_[block_];
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, block.size() - block_at_));
+    Check(out.Write(block.data() + block_at_, take));
+    block_at_ += take;
+    n -= take;
+    if (block_at_ == block.size()) {
+      std::string().swap(block);
+      ++block_;
+      block_at_ = 0;
+    }
+  }
 }
 
 void TCentralDirectory::Write(TArchiveFile& out, const std::string* old_comment) {
   const uint64_t cd_start = static_cast<uint64_t>(out.Position());
   const uint64_t entries = count_;
-  for (std::string& block : blocks_) {
-    Check(out.Write(block.data(), block.size()));
-    std::string().swap(block);
+  std::string record;
+  for (const TItem& item : items_) {
+    if (!item.kept) {
+      WriteBlocks(out, item.value);
+      continue;
+    }
+    record.clear();
+    Serialize(*item.kept, static_cast<uint16_t>(item.value >> 48), item.value & ((uint64_t{1} << 48) - 1),
+              &record);
+    Check(out.Write(record.data(), record.size()));
   }
+  std::vector<TItem>().swap(items_);
   const uint64_t cd_end = static_cast<uint64_t>(out.Position());
   const uint64_t cd_size = cd_end - cd_start;
   const bool zip64 = entries >= kMax16 || cd_size >= kMax32 || cd_start >= kMax32;

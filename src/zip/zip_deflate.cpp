@@ -16,6 +16,9 @@ int DeflateLevelFor(int pack_level) {
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t n) { return libdeflate_crc32(crc, data, n); }
 
 uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
+  // What zlib's combine gives for a zero first CRC, without its table
+  // work: every entry's CRC starts so.
+  if (crc_a == 0) return crc_b;
   return static_cast<uint32_t>(crc32_combine64(crc_a, crc_b, static_cast<z_off64_t>(length_b)));
 }
 

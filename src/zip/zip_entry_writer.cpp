@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/dir_list.h"
 #include "zip/zip_aes.h"
@@ -47,7 +48,9 @@ TEntryCoding CodeEntry(const std::string& full, bool oem, bool unix_meta, bool i
   const std::string name = full.substr(skip);
   TEntryCoding c;
   bool utf8 = !oem;
-  if (oem) {
+  if (oem && IsAscii(name)) {
+    c.name = name;  // the code page holds ASCII as it is
+  } else if (oem) {
     // A name the DOS code page cannot hold goes in as UTF-8 rather than
     // with substitutes, which would lose it for good.
     c.name = Utf8ToCp866(name);
@@ -121,7 +124,8 @@ struct TEntryWriter::TFormat {
 bool TEntryWriter::WriteFolder(size_t file) {
   const TVCLZip& zip = run_.zip;
   const std::string& path = files_[file];
-  auto h = std::make_shared<TZipHeaderInfo>();
+  TZipHeaderInfo header;
+  TZipHeaderInfo* const h = &header;
   h->version_made_by = zip.OEMConvert ? 50 : 0x0B14;
   platform::TDirEntry st;
   std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
@@ -141,7 +145,7 @@ bool TEntryWriter::WriteFolder(size_t file) {
   h->compression_method = 0;
   h->flags = 0;
   h->SetFilename("");
-  h->SetDirectory(zip.GetStoredPath(path));
+  h->SetDirectory(folders_.StoredFolder(path));
   h->relative_offset = static_cast<uint64_t>(out_.Position());
   h->internal_attributes = 0;
   h->disk_number_start = 0;
@@ -157,7 +161,7 @@ bool TEntryWriter::WriteFolder(size_t file) {
   }
   TEntryCoding coding = CodeEntry(h->FullName(), zip.OEMConvert, zip.StoreUnixModes, true, mode, mtime_ns);
   if (coding.name.empty()) return false;  // a nameless entry would break every reader
-  ApplyCoding(coding, h.get());
+  ApplyCoding(coding, h);
   h->uncompressed_size = h->compressed_size = 0;
   TLocalFileHeader lh;
   lh.flags = h->flags;
@@ -298,13 +302,14 @@ bool TEntryWriter::Write(size_t index, size_t file) {
   // sequential writer would, with the events that brings.
   if (!OpenAtItsTurn(index, path, r)) return false;
 
-  auto h = std::make_shared<TZipHeaderInfo>();
+  TZipHeaderInfo header;
+  TZipHeaderInfo* const h = &header;
   h->version_made_by = zip.OEMConvert ? 50 : 0x0B14;
   h->external_attributes = r.facts.attributes;
-  h->last_mod_time = DosDateTime(r.facts.mtime_ns);
+  h->last_mod_time = times_.Of(r.facts.mtime_ns);
   h->uncompressed_size = static_cast<uint64_t>(r.facts.size);
   h->SetFilename(NamePart(path));
-  h->SetDirectory(zip.GetStoredPath(path));
+  h->SetDirectory(folders_.StoredFolder(path));
   h->relative_offset = static_cast<uint64_t>(out_.Position());
   h->internal_attributes = 0;
   h->disk_number_start = 0;
@@ -331,7 +336,7 @@ bool TEntryWriter::Write(size_t index, size_t file) {
     ahead_.DropAll(r);
     return false;
   }
-  ApplyCoding(coding, h.get());
+  ApplyCoding(coding, h);
 
   TFormat f;
   const bool encrypt = !zip.Password.empty();
@@ -368,8 +373,10 @@ bool TEntryWriter::Write(size_t index, size_t file) {
       // a whole file's one piece has it, a larger file needs a pass.
       pre_crc = r.state == TState::kWhole ? ahead_.Next(index).crc : ahead_.CrcPass(index);
     }
+    const TLocalFileHeader first = f.LocalHeader(0, 0, 0);
     std::string bytes;
-    f.LocalHeader(0, 0, 0).Serialize(&bytes);
+    bytes.reserve(first.SerializedSize());
+    first.Serialize(&bytes);
     Check(out_.Write(bytes.data(), bytes.size()));
     WriteData(index, path, r, f, pre_crc, &crc, &usize, &csize);
 
@@ -400,6 +407,7 @@ bool TEntryWriter::Write(size_t index, size_t file) {
   }
   const TLocalFileHeader lh = f.LocalHeader(crc, usize, csize);
   std::string bytes;
+  bytes.reserve(lh.SerializedSize());
   lh.Serialize(&bytes);
   Check(out_.PatchAt(start, bytes));
   h->version_needed = lh.version_needed;

@@ -17,6 +17,7 @@
 #include "zip/zip_central_directory.h"
 #include "zip/zip_plan.h"
 #include "zip/zip_run.h"
+#include "zip/zip_stored_paths.h"
 #include "zip/zip_stream.h"
 
 namespace zem::zip {
@@ -44,7 +45,8 @@ class TEntryWriter {
         written_(written),
         files_(files),
         opener_(std::move(opener)),
-        dispose_(dispose) {}
+        dispose_(dispose),
+        folders_(run.zip) {}
 
   // Writes plan item index (a file or a folder of the files list) as a new
   // entry; false when it was left out.
@@ -74,6 +76,8 @@ class TEntryWriter {
   const std::vector<std::string>& files_;
   TSourceOpener opener_;
   std::vector<std::string>* dispose_;
+  TStoredKeys folders_;  // the stored folder part, once per folder
+  TDosTimes times_;
   int count_ = 0;
   std::vector<TPackedFile> packed_;
 };

@@ -25,38 +25,67 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
 uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
+namespace {
+
+// The fixed part of a record, little-endian, built in place and appended
+// at once: a header is written per entry, and byte-wise appends to the
+// output cost more than the rest of it.
+template <size_t N>
+class TFixedPart {
+ public:
+  void P16(uint16_t v) {
+    b_[n_++] = static_cast<char>(v & 0xFF);
+    b_[n_++] = static_cast<char>(v >> 8);
+  }
+  void P32(uint32_t v) {
+    P16(static_cast<uint16_t>(v & 0xFFFF));
+    P16(static_cast<uint16_t>(v >> 16));
+  }
+  void AppendTo(std::string* out) const { out->append(b_, n_); }
+
+ private:
+  char b_[N];
+  size_t n_ = 0;
+};
+
+}  // namespace
+
 void TLocalFileHeader::Serialize(std::string* out) const {
-  Put32(out, kLocalHeaderSig);
-  Put16(out, version_needed);
-  Put16(out, flags);
-  Put16(out, method);
-  Put32(out, dos_time);
-  Put32(out, crc32);
-  Put32(out, compressed_size);
-  Put32(out, uncompressed_size);
-  Put16(out, static_cast<uint16_t>(name.size()));
-  Put16(out, static_cast<uint16_t>(extra.size()));
+  TFixedPart<kFixedSize> f;
+  f.P32(kLocalHeaderSig);
+  f.P16(version_needed);
+  f.P16(flags);
+  f.P16(method);
+  f.P32(dos_time);
+  f.P32(crc32);
+  f.P32(compressed_size);
+  f.P32(uncompressed_size);
+  f.P16(static_cast<uint16_t>(name.size()));
+  f.P16(static_cast<uint16_t>(extra.size()));
+  f.AppendTo(out);
   out->append(name);
   out->append(extra);
 }
 
 void TCentralFileHeader::Serialize(std::string* out) const {
-  Put32(out, kCentralHeaderSig);
-  Put16(out, version_made_by);
-  Put16(out, version_needed);
-  Put16(out, flags);
-  Put16(out, method);
-  Put32(out, dos_time);
-  Put32(out, crc32);
-  Put32(out, compressed_size);
-  Put32(out, uncompressed_size);
-  Put16(out, static_cast<uint16_t>(name.size()));
-  Put16(out, static_cast<uint16_t>(extra.size()));
-  Put16(out, static_cast<uint16_t>(comment.size()));
-  Put16(out, disk_start);
-  Put16(out, internal_attr);
-  Put32(out, external_attr);
-  Put32(out, local_offset);
+  TFixedPart<kFixedSize> f;
+  f.P32(kCentralHeaderSig);
+  f.P16(version_made_by);
+  f.P16(version_needed);
+  f.P16(flags);
+  f.P16(method);
+  f.P32(dos_time);
+  f.P32(crc32);
+  f.P32(compressed_size);
+  f.P32(uncompressed_size);
+  f.P16(static_cast<uint16_t>(name.size()));
+  f.P16(static_cast<uint16_t>(extra.size()));
+  f.P16(static_cast<uint16_t>(comment.size()));
+  f.P16(disk_start);
+  f.P16(internal_attr);
+  f.P32(external_attr);
+  f.P32(local_offset);
+  f.AppendTo(out);
   out->append(name);
   out->append(extra);
   out->append(comment);

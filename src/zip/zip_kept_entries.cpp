@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <string>
 
 #include "zip/zip_format.h"
@@ -80,64 +79,62 @@ void TKeptEntries::Keep(const TZipHeaderInfo& old) {
   }
   const std::string old_extra = old_head.substr(TLocalFileHeader::kFixedSize + name_len);
 
-  auto h = std::make_shared<TZipHeaderInfo>(old);
-  h->relative_offset = static_cast<uint64_t>(out_.Position()) + copy_length_;
-  // A stale ZIP64 block (streamed entries carry zeros there) is rebuilt
-  // from the directory's values, the rest of the local extra is kept.
-  h->local_extra = StripZip64Extra(old_extra);
-  const bool zip64 = h->uncompressed_size >= kMax32 || h->compressed_size >= kMax32;
+  const uint64_t offset = static_cast<uint64_t>(out_.Position()) + copy_length_;
+  const bool zip64 = old.uncompressed_size >= kMax32 || old.compressed_size >= kMax32;
   // An encrypted entry written with a data descriptor checks its password
   // against the time instead of the CRC; it keeps its descriptor.
-  const bool keep_descriptor = (h->flags & kFlagEncrypted) && (h->flags & kFlagDataDescriptor);
-  if (!keep_descriptor) h->flags &= static_cast<uint16_t>(~kFlagDataDescriptor);
+  const bool keep_descriptor = (old.flags & kFlagEncrypted) && (old.flags & kFlagDataDescriptor);
+  uint16_t flags = old.flags;
+  if (!keep_descriptor) flags &= static_cast<uint16_t>(~kFlagDataDescriptor);
 
   TLocalFileHeader lh;
-  lh.version_needed = zip64 ? std::max<uint16_t>(h->version_needed, 45) : h->version_needed;
-  lh.flags = h->flags;
-  lh.method = h->compression_method;
-  lh.dos_time = h->last_mod_time;
-  lh.crc32 = h->crc32;
-  lh.name = h->stored_name;
-  lh.extra = h->local_extra;
+  lh.version_needed = zip64 ? std::max<uint16_t>(old.version_needed, 45) : old.version_needed;
+  lh.flags = flags;
+  lh.method = old.compression_method;
+  lh.dos_time = old.last_mod_time;
+  lh.crc32 = old.crc32;
+  lh.name = old.stored_name;
+  // A stale ZIP64 block (streamed entries carry zeros there) is rebuilt
+  // from the directory's values, the rest of the local extra is kept.
+  lh.extra = StripZip64Extra(old_extra);
   if (zip64) {
     TZip64Values z;
     z.has_uncompressed = z.has_compressed = true;
-    z.uncompressed = h->uncompressed_size;
-    z.compressed = h->compressed_size;
+    z.uncompressed = old.uncompressed_size;
+    z.compressed = old.compressed_size;
     lh.extra += z.Serialize();
     lh.compressed_size = lh.uncompressed_size = kMax32;
   } else {
-    lh.compressed_size = static_cast<uint32_t>(h->compressed_size);
-    lh.uncompressed_size = static_cast<uint32_t>(h->uncompressed_size);
+    lh.compressed_size = static_cast<uint32_t>(old.compressed_size);
+    lh.uncompressed_size = static_cast<uint32_t>(old.uncompressed_size);
   }
-  h->local_extra_length = static_cast<uint16_t>(lh.extra.size());
   std::string bytes;
   lh.Serialize(&bytes);
 
   if (!keep_descriptor && bytes == old_head) {
     // The entry is already in its final form (an archive of this writer,
     // mostly): header and data go across in one run with its neighbours.
-    Append(static_cast<int64_t>(old.old_offset), head_len + h->compressed_size, h->compressed_size);
+    Append(static_cast<int64_t>(old.old_offset), head_len + old.compressed_size, old.compressed_size);
   } else {
     Flush();
     Check(out_.Write(bytes.data(), bytes.size()));
-    Append(static_cast<int64_t>(data_start), h->compressed_size, h->compressed_size);
+    Append(static_cast<int64_t>(data_start), old.compressed_size, old.compressed_size);
   }
   if (keep_descriptor) {
     Flush();
     std::string dd;
     Put32(&dd, kDataDescriptorSig);
-    Put32(&dd, h->crc32);
+    Put32(&dd, old.crc32);
     if (zip64) {
-      Put64(&dd, h->compressed_size);
-      Put64(&dd, h->uncompressed_size);
+      Put64(&dd, old.compressed_size);
+      Put64(&dd, old.uncompressed_size);
     } else {
-      Put32(&dd, static_cast<uint32_t>(h->compressed_size));
-      Put32(&dd, static_cast<uint32_t>(h->uncompressed_size));
+      Put32(&dd, static_cast<uint32_t>(old.compressed_size));
+      Put32(&dd, static_cast<uint32_t>(old.uncompressed_size));
     }
     Check(out_.Write(dd.data(), dd.size()));
   }
-  central_.Add(*h);
+  central_.AddKept(old, flags, offset);
 }
 
 }  // namespace zem::zip

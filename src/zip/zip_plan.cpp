@@ -32,27 +32,26 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
   std::vector<TPlanItem> plan;
   plan.reserve((run.update ? old_directory.size() : 0) + files.size());
   std::vector<bool> taken(files.size(), false);
+  TDosTimes times, later_times;
   if (run.update) {
     // Each source file matches one old entry at most: a path listed twice
     // is written once, and only its first listing takes part. Files by
-    // stored key: the keys in one text, and a table of (hash, file) in
-    // that order, so that the files of one key follow each other in list
-    // order and a large archive needs no node per file.
+    // the hash of their stored key, in list order within one hash, so
+    // that the files of one key follow each other in list order; a key is
+    // made again to confirm a match rather than kept, so a large archive
+    // needs neither a node nor a key per file.
     struct TKeyRef {
       size_t hash;
       size_t file;
-      size_t offset;
-      size_t length;
     };
-    std::string key_text;
     std::vector<TKeyRef> index;
     index.reserve(files.size());
     const std::hash<std::string_view> hash;
+    std::string key, old_key;
     for (size_t i = 0; i < files.size(); ++i) {
       if (later_copy[i]) continue;
-      const std::string key = keys.KeyOfPath(files[i]);
-      index.push_back({hash(key), i, key_text.size(), key.size()});
-      key_text += key;
+      keys.KeyOfPath(files[i], &key);
+      index.push_back({hash(key), i});
     }
     std::sort(index.begin(), index.end(), [](const TKeyRef& a, const TKeyRef& b) {
       return a.hash != b.hash ? a.hash < b.hash : a.file < b.file;
@@ -60,12 +59,18 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
     for (const TZipHeaderInfo& old : old_directory) {
       run.CheckCancel();
       size_t match = SIZE_MAX;
-      const std::string key = ExactKey(old.FullName());
-      const size_t h = hash(key);
+      old_key.assign(old.directory());
+      old_key += old.filename();
+      size_t skip = 0;
+      while (skip < old_key.size() && old_key[skip] == '/') ++skip;
+      if (skip > 0) old_key.erase(0, skip);
+      const size_t h = hash(old_key);
       auto it = std::lower_bound(index.begin(), index.end(), h,
                                  [](const TKeyRef& r, size_t value) { return r.hash < value; });
       for (; it != index.end() && it->hash == h; ++it) {
-        if (!taken[it->file] && key_text.compare(it->offset, it->length, key) == 0) {
+        if (taken[it->file]) continue;
+        keys.KeyOfPath(files[it->file], &key);
+        if (key == old_key) {
           match = it->file;
           break;
         }
@@ -94,15 +99,14 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       // Some writers round up to the next two seconds, others down.
       if (!replace && info.stat_known) {
         const uint32_t t = old.last_mod_time;
-        const bool same_time =
-            t == DosDateTime(info.mtime_ns) || t == DosDateTime(info.mtime_ns + 2000000000);
+        const bool same_time = t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
         replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
       }
       if (replace) {
         // A replacement that is then left out keeps the old entry: nothing
         // that was in the archive is lost because a file could not be read.
         item.kind = TKind::kReplace;
-        item.file = match;
+        item.file = static_cast<uint32_t>(match);
         plan.push_back(item);
         continue;
       }
@@ -119,7 +123,7 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
     if (taken[i] || files[i].empty()) continue;
     TPlanItem item;
     item.kind = TKind::kNew;
-    item.file = i;
+    item.file = static_cast<uint32_t>(i);
     plan.push_back(item);
   }
   return plan;

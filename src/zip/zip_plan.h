@@ -15,11 +15,12 @@
 
 namespace zem::zip {
 
+// 16 bytes: a plan holds one per entry of the archive.
 struct TPlanItem {
   enum class TKind : uint8_t { kNew, kKeep, kReplace };
-  TKind kind = TKind::kNew;
-  size_t file = 0;                      // kNew, kReplace: index in the files list
   const TZipHeaderInfo* old = nullptr;  // kKeep, kReplace: the old entry
+  uint32_t file = 0;                    // kNew, kReplace: index in the files list
+  TKind kind = TKind::kNew;
 };
 
 // The same source file reached twice (overlapping masks) goes in once:

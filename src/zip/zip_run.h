@@ -43,6 +43,26 @@ class TZipRun {
   const std::atomic<bool>& cancel_;
 };
 
+// DosDateTime of many files, most of them of few distinct seconds: the
+// last second's conversion is kept.
+class TDosTimes {
+ public:
+  uint32_t Of(int64_t mtime_ns) {
+    const int64_t secs = mtime_ns / 1000000000;
+    if (!known_ || secs != secs_) {
+      value_ = DosDateTime(mtime_ns);
+      secs_ = secs;
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = false;
+  int64_t secs_ = 0;
+  uint32_t value_ = 0;
+};
+
 // The writer's exception for a failed write to the archive.
 [[noreturn]] void ThrowWrite(const platform::Status& st);
 inline void Check(const platform::Status& st) {

@@ -69,7 +69,7 @@ std::string TArhVCLZip::GetStoredPath(const std::string& file) const {
   return RelativeToSourceFolder(FolderPart(file), SourceFolders, false);
 }
 
-std::string TStoredKeys::KeyOfPath(const std::string& path) {
+const std::string& TStoredKeys::StoredFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
   const size_t folder_len = slash == std::string::npos ? 0 : slash + 1;
   if (!folder_known_ || folder_.compare(0, std::string::npos, path, 0, folder_len) != 0) {
@@ -77,11 +77,32 @@ std::string TStoredKeys::KeyOfPath(const std::string& path) {
     stored_ = zip_.GetStoredPath(path);
     folder_known_ = true;
   }
-  std::string name = stored_;
-  name.append(path, folder_len, std::string::npos);
+  return stored_;
+}
+
+std::string TStoredKeys::KeyOfPath(const std::string& path) {
+  std::string key;
+  KeyOfPath(path, &key);
+  return key;
+}
+
+void TStoredKeys::KeyOfPath(const std::string& path, std::string* key) {
+  const size_t slash = path.rfind('/');
+  const std::string& folder = StoredFolder(path);
   // Every name is stored so that it reads back as it is (CP866 where it
-  // survives the code page, UTF-8 otherwise), so it is compared as it is.
-  return ExactKey(name);
+  // survives the code page, UTF-8 otherwise), so it is compared as it is:
+  // letter for letter, without a leading "/".
+  size_t skip = 0;
+  while (skip < folder.size() && folder[skip] == '/') ++skip;
+  key->assign(folder, skip, std::string::npos);
+  const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  if (key->empty()) {
+    skip = name_at;
+    while (skip < path.size() && path[skip] == '/') ++skip;
+    key->append(path, skip, std::string::npos);
+  } else {
+    key->append(path, name_at, std::string::npos);
+  }
 }
 
 }  // namespace zem::zip

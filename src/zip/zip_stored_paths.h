@@ -17,6 +17,9 @@ class TStoredKeys {
  public:
   explicit TStoredKeys(const TVCLZip& zip) : zip_(zip) {}
   std::string KeyOfPath(const std::string& path);
+  void KeyOfPath(const std::string& path, std::string* key);
+  // The folder part an entry of this file gets (GetStoredPath).
+  const std::string& StoredFolder(const std::string& path);
 
  private:
   const TVCLZip& zip_;

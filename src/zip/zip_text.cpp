@@ -257,6 +257,7 @@ std::string LowerName(const std::string& utf8) {
 }
 
 bool ZipMaskMatch(const std::string& mask, const std::string& name) {
+  if (mask == "*") return true;  // the mask of nearly every search
   std::u32string m = Points(mask), n = Points(name);
   if (Match(m, n)) return true;
   size_t slash = name.rfind('/');
