@@ -1,7 +1,5 @@
 #include "engine/file_helpers.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,9 +33,9 @@ TFilePath ChildPath(const TFilePath& folder, const std::string& name) {
 QString DescribeFile(const QString& path) {
   QString out = path;
   const TFilePath p = PathToOpen(path);
-  struct stat st;
-  if (!p.reachable() || stat(p.native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return out;
-  const long long size = st.st_size;
+  platform::TDirEntry e;
+  if (!p.reachable() || !platform::StatPath(p.native, &e).ok() || e.dangling || e.is_dir) return out;
+  const long long size = e.size;
   if (size < 1024)
     out += QStringLiteral(" %1b").arg(size);
   else if (size >= 1048576)
@@ -45,7 +43,9 @@ QString DescribeFile(const QString& path) {
   else
     out += QStringLiteral(" %1Kb").arg(size / 1024);
   // Two-second resolution, as the archive's own times have.
-  const long long secs = static_cast<long long>(st.st_mtim.tv_sec) & ~1LL;
+  long long secs = static_cast<long long>(e.mtime_ns / 1000000000);
+  if (e.mtime_ns % 1000000000 < 0) --secs;  // whole seconds down, also before 1970
+  secs &= ~1LL;
   const TMoment m = MomentFromTimePoint(std::chrono::system_clock::from_time_t(static_cast<time_t>(secs)));
   out += QLatin1Char(' ') + DateToStr(m) + QLatin1Char(' ') + TimeToStr(m);
   return out;
@@ -58,16 +58,23 @@ bool ForceFolder(const QString& folder) {
   return platform::IsDirectory(p.native);
 }
 
-bool PathExists(const QString& path) {
+namespace {
+// What a path leads to, links followed; false when it is missing or a link
+// leads nowhere.
+bool Reached(const QString& path, platform::TDirEntry* e) {
   const TFilePath p = PathToOpen(path);
-  struct stat st;
-  return p.reachable() && stat(p.native.c_str(), &st) == 0;
+  return p.reachable() && platform::StatPath(p.native, e).ok() && !e->dangling;
+}
+}  // namespace
+
+bool PathExists(const QString& path) {
+  platform::TDirEntry e;
+  return Reached(path, &e);
 }
 
 bool IsFile(const QString& path) {
-  const TFilePath p = PathToOpen(path);
-  struct stat st;
-  return p.reachable() && stat(p.native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  platform::TDirEntry e;
+  return Reached(path, &e) && !e.is_dir && !e.is_special;
 }
 
 QString FolderOf(const QString& path) {

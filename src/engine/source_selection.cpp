@@ -1,6 +1,5 @@
 #include "engine/source_selection.h"
 
-#include <unistd.h>
 
 #include "core/log.h"
 #include "core/translate.h"
@@ -31,13 +30,11 @@ QString ShareFailureText(platform::TShareFailure failure) {
       return TTr::tr("сервер не принял имя пользователя и пароль, такого ресурса нет или сервер не отвечает");
     case platform::TShareFailure::kNoClient:
       return TTr::tr("нет программы для подключения: gio (в сеансе рабочего стола) или smbnetfs");
-    case platform::TShareFailure::kUnsafeFolder: {
-      const std::string base = platform::ShareSettings().private_base;
+    case platform::TShareFailure::kUnsafeFolder:
       return TTr::tr(
                  "папка %1 для подключений доступна не только этому пользователю; она не будет "
                  "использована")
-          .arg(Q((base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid())));
-    }
+          .arg(Q(platform::FallbackPrivateFolder()));
     case platform::TShareFailure::kSetUp:
       return TTr::tr("не удалось подготовить папку для подключения");
     case platform::TShareFailure::kNone:

@@ -1,7 +1,5 @@
 #include "engine/temp_archive.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -53,7 +51,7 @@ TTempArchiveName::TTempArchiveName(const QString& final_path, int task_number) {
   (void)RemoveTempLeftovers(final_path.left(slash + 1), task_number);
   const QString tag = QString::fromStdString(platform::MachineTag());
   for (;;) {
-    const QString path = TempArchivePath(final_path, task_number, tag, static_cast<long>(getpid()), ++g_serial);
+    const QString path = TempArchivePath(final_path, task_number, tag, platform::CurrentProcessId(), ++g_serial);
     const TFilePath open = PathToOpen(path);
     if (open.reachable() && platform::PathExists(open.native)) continue;
     std::lock_guard<std::mutex> lock(g_held_mutex);
@@ -76,7 +74,7 @@ int RemoveTempLeftovers(const QString& folder, int task_number) {
   if (!platform::ListFolder(open.native, &entries).ok()) return 0;
   const std::string head =
       "~" + std::to_string(task_number) + "." + platform::MachineTag() + ".";
-  const long self = static_cast<long>(getpid());
+  const long self = platform::CurrentProcessId();
   int removed = 0;
   for (const platform::TDirEntry& e : entries) {
     if (e.name.compare(0, head.size(), head) != 0) continue;

@@ -50,6 +50,9 @@ void SetShareSettings(const TShareSettings& settings);
 // (EPERM, the message says so): its owner could read the credentials or
 // swap the mounts.
 Status PrivateFolder(std::string* folder);
+// The folder PrivateFolder uses without a runtime folder:
+// <private_base>/zembrel-<uid>.
+std::string FallbackPrivateFolder();
 
 // Ok when the share of remote (a path or a bare "//server/share") is
 // reachable afterwards: already mounted, or mounted now with gio (when a

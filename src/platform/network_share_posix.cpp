@@ -518,14 +518,17 @@ Status OpenablePath(const std::string& path, std::string* local) {
   return Status::Ok();
 }
 
+std::string FallbackPrivateFolder() {
+  const std::string base = ShareSettings().private_base;
+  return (base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid());
+}
+
 Status PrivateFolder(std::string* folder) {
   if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r && IsDirectory(r)) {
     *folder = r;
     return Status::Ok();
   }
-  const std::string base = ShareSettings().private_base;
-  const std::string dir =
-      (base.empty() ? std::string("/tmp") : base) + "/zembrel-" + std::to_string(getuid());
+  const std::string dir = FallbackPrivateFolder();
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Status::FromErrno(dir, errno);
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) return Status::FromErrno(dir, errno);

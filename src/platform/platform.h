@@ -91,6 +91,8 @@ std::string MachineTag();
 // True while a process of this id runs on this machine (or may: a process
 // we may not signal counts as running).
 bool ProcessIsRunning(long pid);
+// This process's id.
+long CurrentProcessId();
 Status CreateFolders(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when missing
 // What tells one version of a file from another: a rename over it gives a

@@ -284,6 +284,8 @@ std::string MachineTag() {
   return tag;
 }
 
+long CurrentProcessId() { return static_cast<long>(getpid()); }
+
 bool ProcessIsRunning(long pid) {
   if (pid <= 0 || pid > INT_MAX) return false;
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
