@@ -155,7 +155,7 @@ TOutcome TTaskOperations::DeleteTask(TArhRecord& task) {
   return TOutcome::Done();
 }
 
-bool TTaskOperations::SortClick(int column) {
+TOutcome TTaskOperations::SortClick(int column) {
   TArhList& tasks = Tasks();
   const bool reverse = tasks.Sort && tasks.Col == column ? !tasks.SUP : true;
   if (column >= kColNumber && column <= kColDepth) {
@@ -170,8 +170,10 @@ bool TTaskOperations::SortClick(int column) {
   options.Sort = tasks.Sort;
   options.Col = tasks.Col;
   options.SUP = tasks.SUP;
-  if (!app_.WritesFiles()) return true;
-  return WriteSortOptions(&app_.OptionsFile(), options).ok();
+  if (!app_.WritesFiles() || WriteSortOptions(&app_.OptionsFile(), options).ok()) return TOutcome::Done();
+  const QString text = TTr::tr("Не удалось записать порядок сортировки в файл настроек");
+  AddToLog(kLogWarning, 0, text);
+  return TOutcome::Failed(text);
 }
 
 QString TTaskOperations::LogFilePath() const {

@@ -75,8 +75,9 @@ class TTaskOperations {
   // A click on the grid's header cell of column: sorts by columns 2 to 8
   // (a first click in reverse order, a second one turns the order round),
   // leaves the order alone for the others, and writes the three sort keys in
-  // every case. False when the options file could not be written.
-  [[nodiscard]] bool SortClick(int column);
+  // every case. An options file that could not be written fails, logged as
+  // a warning: the order holds for this session.
+  TOutcome SortClick(int column);
 
   // Zembrel.log and the per-task extract Zembrel.lg~ in the home folder.
   QString LogFilePath() const;

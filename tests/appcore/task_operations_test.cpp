@@ -233,13 +233,20 @@ TEST_F(TaskOperations, SortClicksTurnTheOrderAndWriteTheKeysEveryTime) {
   };
   for (const TCase& c : cases) {
     QFile::remove(QString::fromStdString(dir_.File("home/Zembrel.ini")));
-    EXPECT_TRUE(ops_->SortClick(c.column)) << "column " << c.column;
+    EXPECT_TRUE(ops_->SortClick(c.column).ok()) << "column " << c.column;
     EXPECT_EQ(numbers(), c.order) << "column " << c.column;
     const std::string ini = dir_.Read("home/Zembrel.ini");
     EXPECT_NE(ini.find(std::string("Sort=") + c.sort), std::string::npos) << ini;
     EXPECT_NE(ini.find(std::string("Col=") + c.col), std::string::npos) << ini;
     EXPECT_NE(ini.find(std::string("Sup=") + c.sup), std::string::npos) << ini;
   }
+  // An options file that cannot be written: the order holds, the failure is logged.
+  QFile::remove(QString::fromStdString(dir_.File("home/Zembrel.ini")));
+  dir_.Write("home/Zembrel.ini/inside", "");
+  const TOutcome sorted = ops_->SortClick(kColNumber);
+  EXPECT_TRUE(sorted.failed());
+  EXPECT_EQ(numbers(), (std::vector<int>{999, 1001, 1000}));
+  EXPECT_NE(Log().find(": Не удалось записать порядок сортировки в файл настроек"), std::string::npos) << Log();
 }
 
 TEST_F(TaskOperations, TheTaskLogHoldsOnlyThatTasksLines) {

@@ -372,8 +372,7 @@ void TZembrel_MainForm::CreateCentre() {
   grid_->setCurrentIndex(model_->index(0, 0));
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
     TArhRecord* current = CurrentTask();
-    if (!ops_.SortClick(column))
-      AddToLog(kLogWarning, 0, tr("Не удалось записать порядок сортировки в файл настроек"));
+    (void)ops_.SortClick(column);  // a file that could not be written is logged, the order holds
     if (current) SelectRow(model_->RowOf(current));
   });
   connect(grid_, &QTableView::doubleClicked, this, [this] { ChangeTaskFlow(); });

@@ -1240,6 +1240,10 @@
         <translation>The options were not written to the file:
 %1</translation>
     </message>
+    <message>
+        <source>Не удалось записать порядок сортировки в файл настроек</source>
+        <translation>Could not write the sort order to the options file</translation>
+    </message>
 </context>
 <context>
     <name>zem::TAboutBox</name>
@@ -4158,10 +4162,6 @@ This option needs a prefix...</translation>
 для текущего задания</source>
         <translation>Open the main archive folder <byte value="xd"/>
 of the current task</translation>
-    </message>
-    <message>
-        <source>Не удалось записать порядок сортировки в файл настроек</source>
-        <translation>Could not write the sort order to the options file</translation>
     </message>
     <message>
         <source>Удалить задание № %1 ?</source>
