@@ -274,10 +274,15 @@ TEST(Startup, AFailedListenIsLoggedAndTheLockStillDecides) {
   EXPECT_TRUE(Contains(first->error_output(), "zembrel: a second start and 'zembrel reload' cannot reach it: " +
                                                   long_home + "/Zembrel.socket"))
       << first->error_output();
-  const std::string log = home.dir().Read(std::string(120, 'h') + "/Zembrel.log");
-  EXPECT_TRUE(Contains(log, ": Второй запуск и команда reload не смогут связаться с программой: " + long_home +
-                                "/Zembrel.socket"))
-      << log;
+  // The log is written in batches behind the standard error line: wait for it.
+  const std::string line =
+      ": Второй запуск и команда reload не смогут связаться с программой: " + long_home + "/Zembrel.socket";
+  std::string log;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!Contains(log = home.dir().Read(std::string(120, 'h') + "/Zembrel.log"), line) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(Contains(log, line)) << log;
   const auto run = home.Run({"run", "1001"}, 20000);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(Contains(run.err, "another instance is running")) << run.err;
