@@ -67,6 +67,10 @@ check_icon_visible() {
   wait_for 10 icon_painted "$1" || fail "the tray icon is not visible (blue share $blue at ${size}+${x}+${y})"
 }
 check_icon_visible "$out/xvfb_tray_icon.png"
+# The program's windows on the screen with only its icon docked: each menu
+# is counted against this, once whatever came before it has gone.
+idle=$(shown_windows)
+settled() { [ "$(shown_windows)" -eq "$idle" ]; }
 
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 wait_for 10 visible '^Zembrel v' || fail "a double-click on the icon did not show the main window"
@@ -74,9 +78,9 @@ xvfb_picture "$out/xvfb_tray_window.png" -window root
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 wait_for 10 hidden '^Zembrel v' || fail "a second double-click did not hide the main window"
 
-before=$(shown_windows)
+wait_for 10 settled || fail "the hidden window is still counted on the screen"
 xdotool mousemove "$cx" "$cy" click 3
-wait_for 10 more_shown_than "$before" || fail "a right click on the icon opened no menu"
+wait_for 10 more_shown_than "$idle" || fail "a right click on the icon opened no menu"
 xvfb_picture "$out/xvfb_tray_menu.png" -window root
 # Below "Показать задания" comes the "Выполнить" submenu.
 xdotool key Down Down Down Down Down Down Down Return
@@ -86,9 +90,9 @@ xdotool key Escape
 wait_for 10 hidden '^О программе' || fail "Escape did not close the about box"
 
 # "Выполнить" opens the list of tasks with their last results.
-before=$(shown_windows)
+wait_for 10 settled || fail "the about box is still counted on the screen"
 xdotool mousemove "$cx" "$cy" click 3
-wait_for 10 more_shown_than "$before" || fail "a second right click opened no menu"
+wait_for 10 more_shown_than "$idle" || fail "a second right click opened no menu"
 menu_open=$(shown_windows)
 xdotool key Down Down Right
 wait_for 10 more_shown_than "$menu_open" || fail "the menu's \"Выполнить\" opened no list of tasks"
