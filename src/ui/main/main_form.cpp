@@ -139,7 +139,7 @@ TZembrel_MainForm::~TZembrel_MainForm() {
 
 // One action of the window: its objectName, text, hint (tooltip and status
 // line), keys, picture and what it does. Every action is made from one.
-struct TZembrel_MainForm::TActionSpec {
+struct TZembrel_MainForm::TActionRow {
   const char* name;
   QString caption;
   QString hint;
@@ -148,21 +148,21 @@ struct TZembrel_MainForm::TActionSpec {
   std::function<void()> run;
 };
 
-QAction* TZembrel_MainForm::MakeAction(const TActionSpec& spec) {
-  auto* a = new QAction(spec.caption, this);
-  a->setObjectName(QString::fromLatin1(spec.name));
-  if (!spec.hint.isEmpty()) {
-    a->setToolTip(spec.hint);
-    a->setStatusTip(spec.hint);
+QAction* TZembrel_MainForm::MakeAction(const TActionRow& row) {
+  auto* a = new QAction(row.caption, this);
+  a->setObjectName(QString::fromLatin1(row.name));
+  if (!row.hint.isEmpty()) {
+    a->setToolTip(row.hint);
+    a->setStatusTip(row.hint);
   }
-  if (!spec.keys.isEmpty()) {
-    a->setShortcut(spec.keys);
+  if (!row.keys.isEmpty()) {
+    a->setShortcut(row.keys);
     // The shortcuts work wherever the focus is in the window, also in the
     // grid, whose own keys would take Ctrl+Del otherwise.
     a->setShortcutContext(Qt::WindowShortcut);
   }
-  if (spec.picture) a->setIcon(MenuIcon(*spec.picture));
-  connect(a, &QAction::triggered, this, spec.run);
+  if (row.picture) a->setIcon(MenuIcon(*row.picture));
+  connect(a, &QAction::triggered, this, row.run);
   addAction(a);
   actions_[a->objectName()] = a;
   return a;
@@ -173,7 +173,7 @@ void TZembrel_MainForm::CreateActions() {
   using K = QKeySequence;
   using W = TRunDispatcher::TWhich;
   auto flow = [this](void (TZembrel_MainForm::*f)()) { return [this, f] { (this->*f)(); }; };
-  const TActionSpec specs[] = {
+  const TActionRow rows[] = {
       {"AAddTask", tr("Добавить "), tr("Добавить задание"), K(Qt::CTRL | Qt::Key_N), P::kAdd,
        flow(&TZembrel_MainForm::AddTaskFlow)},
       {"CopyTask", tr("Создать копию"), tr("Создать задание на основе текущего"), K(Qt::Key_F5), P::kCopy,
@@ -217,7 +217,7 @@ void TZembrel_MainForm::CreateActions() {
        flow(&TZembrel_MainForm::OnlineSupportFlow)},
       {"ExitAction", tr("Выход"), {}, K(Qt::CTRL | Qt::Key_Q), P::kExit, flow(&TZembrel_MainForm::ExitFlow)},
   };
-  for (const TActionSpec& spec : specs) MakeAction(spec);
+  for (const TActionRow& row : rows) MakeAction(row);
 }
 
 QAction* TZembrel_MainForm::Action(const QString& name) const {

@@ -116,8 +116,8 @@ class TZembrel_MainForm : public QMainWindow {
   int SetDefaultColumnWidths(TTaskGridHeader* header);
   void FitToolBar(QToolBar* bar);
   void WireApp();
-  struct TActionSpec;
-  QAction* MakeAction(const TActionSpec& spec);
+  struct TActionRow;
+  QAction* MakeAction(const TActionRow& row);
   // The wizard, once per showing of the window with an empty list.
   void OfferWizardWhenEmpty();
   // The line over an empty grid that says how to add a task.
