@@ -83,39 +83,33 @@ void TSortedZip::Sort() {
                ? 0.0
                : 1.0 - static_cast<double>(h->compressed_size) / static_cast<double>(h->uncompressed_size);
   };
+  // Stable: entries of equal key keep their order in the archive.
+  auto by = [this](auto key) {
+    std::stable_sort(items_.begin(), items_.end(), [&](const P& a, const P& b) { return key(a) < key(b); });
+  };
   switch (mode_) {
     case TZipSortMode::ByNone:
       break;
     case TZipSortMode::ByName:
-      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
-        return StoredNameKey(a->FullName()) < StoredNameKey(b->FullName());
-      });
+      by([](const P& h) { return StoredNameKey(h->FullName()); });
       break;
     case TZipSortMode::ByFileName:
-      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
-        return LowerName(a->filename()) < LowerName(b->filename());
-      });
+      by([](const P& h) { return LowerName(h->filename()); });
       break;
     case TZipSortMode::ByDirectoryName:
-      std::stable_sort(items_.begin(), items_.end(), [](const P& a, const P& b) {
-        return LowerName(a->directory()) < LowerName(b->directory());
-      });
+      by([](const P& h) { return LowerName(h->directory()); });
       break;
     case TZipSortMode::ByDate:
-      std::stable_sort(items_.begin(), items_.end(),
-                       [](const P& a, const P& b) { return a->last_mod_time < b->last_mod_time; });
+      by([](const P& h) { return h->last_mod_time; });
       break;
     case TZipSortMode::ByCompressedSize:
-      std::stable_sort(items_.begin(), items_.end(),
-                       [](const P& a, const P& b) { return a->compressed_size < b->compressed_size; });
+      by([](const P& h) { return h->compressed_size; });
       break;
     case TZipSortMode::ByUnCompressedSize:
-      std::stable_sort(items_.begin(), items_.end(),
-                       [](const P& a, const P& b) { return a->uncompressed_size < b->uncompressed_size; });
+      by([](const P& h) { return h->uncompressed_size; });
       break;
     case TZipSortMode::ByRate:
-      std::stable_sort(items_.begin(), items_.end(),
-                       [&](const P& a, const P& b) { return rate(a) < rate(b); });
+      by(rate);
       break;
   }
   sorted_ = true;
