@@ -316,27 +316,22 @@ TArhRecord ReadTaskSection(const TIniFile& ini, const QString& section, int numb
   const TSectionReader reader = ReadKeys(ini, section, record, missing, &problems);
   for (const QString& p : problems) AddToLog(kLogWarning, number, p);
   UnscramblePasswords(reader.stored, record);
-  bool failed = false;
-  record.PassTxt = UnprotectText(reader.pass_stored.ftp_password, &failed);
-  if (failed) {
-    // Kept as stored: the right key may come back (a home folder restored
-    // without ~/.local/share), and a save must not erase a password it
-    // could not read.
-    record.PassTxtKept = reader.pass_stored.ftp_password;
-    AddToLog(kLogWarning, number,
-             TTr::tr("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
-                     "без изменений: верните ключ или введите пароль снова")
-                 .arg(ProtectedTextKeyPath()));
-  }
-  failed = false;
-  record.FTPKeyPassphrase = UnprotectText(reader.pass_stored.key_passphrase, &failed);
-  if (failed) {
-    record.FTPKeyPassphraseKept = reader.pass_stored.key_passphrase;
-    AddToLog(kLogWarning, number,
-             TTr::tr("Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он "
-                     "сохранён без изменений: верните ключ или введите пароль снова")
-                 .arg(ProtectedTextKeyPath()));
-  }
+  // A value that cannot be read is kept as stored: the right key may come
+  // back (a home folder restored without ~/.local/share), and a save must
+  // not erase a password it could not read.
+  const auto unprotect = [&](const QString& stored, auto* value, QString* kept, const QString& warning) {
+    bool failed = false;
+    *value = UnprotectText(stored, &failed);
+    if (!failed) return;
+    *kept = stored;
+    AddToLog(kLogWarning, number, warning.arg(ProtectedTextKeyPath()));
+  };
+  unprotect(reader.pass_stored.ftp_password, &record.PassTxt, &record.PassTxtKept,
+            TTr::tr("Пароль FTP не удалось расшифровать (ключ %1 отсутствует или другой); он сохранён "
+                    "без изменений: верните ключ или введите пароль снова"));
+  unprotect(reader.pass_stored.key_passphrase, &record.FTPKeyPassphrase, &record.FTPKeyPassphraseKept,
+            TTr::tr("Пароль ключа SFTP не удалось расшифровать (ключ %1 отсутствует или другой); он "
+                    "сохранён без изменений: верните ключ или введите пароль снова"));
   return record;
 }
 
