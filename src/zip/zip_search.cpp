@@ -155,12 +155,14 @@ void TZipSearch::ExpandMask(const std::string& mask_in, std::vector<TListed>* ou
   if (!any && run_.zip.OnNoSuchFile) run_.zip.OnNoSuchFile(run_.zip, mask_in);
 }
 
-void TZipSearch::Expand(std::vector<std::string>* items, const std::vector<TZipHeaderInfo>& old_directory,
+void TZipSearch::Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
                         std::vector<TListedFacts>* facts) {
   run_.total = 0;
   if (zip_.ZipAction == TZipAction::zaFreshen && run_.update) {
-    for (const TZipHeaderInfo& h : old_directory)
-      freshen_names_.insert(keys_.KeyOfPath("/" + h.FullName()).empty() ? std::string() : h.FullName());
+    for (const TOldEntry& h : old_directory) {
+      std::string name(old_directory.Name(h));
+      freshen_names_.insert(keys_.KeyOfPath("/" + name).empty() ? std::string() : std::move(name));
+    }
   }
   std::vector<TListed> result;
   std::vector<std::string> masks;

@@ -40,7 +40,7 @@ class TZipSearch {
   // Replaces *items with the files found; facts gets what the search saw
   // of each, and run.total the bytes to read. old_directory: the entries
   // a freshen may bring up to date (run.update only).
-  void Expand(std::vector<std::string>* items, const std::vector<TZipHeaderInfo>& old_directory,
+  void Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
               std::vector<TListedFacts>* facts);
 
   // Which folders a recursive walk enters.
