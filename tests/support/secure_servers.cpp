@@ -145,6 +145,8 @@ TTestUser::~TTestUser() {
 }
 
 bool TTestUser::Make(const std::string& home, std::string* error) {
+  if (!name_.empty()) (void)platform::RunToEnd({"userdel", name_}, {}, 60000);
+  name_.clear();
   static int counter = 0;
   const std::string name = "zemt" + std::to_string(getpid()) + "x" + std::to_string(++counter);
   home_ = home;
@@ -195,7 +197,7 @@ std::string TVsftpdServer::Log() const { return dir_ ? ReadText(dir_->path() + "
 TSshServer::TSshServer() = default;
 TSshServer::~TSshServer() { Stop(); }
 
-bool TSshServer::Start(std::string* error) {
+bool TSshServer::Start(std::string* error, bool may_rename) {
   Stop();
   dir_ = std::make_unique<TTempDir>();
   const std::string d = dir_->path();
@@ -225,7 +227,8 @@ bool TSshServer::Start(std::string* error) {
                         << "PidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << key_path_ << ".pub\n"
                         << "StrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
                            "KbdInteractiveAuthentication no\nPermitRootLogin no\n"
-                           "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n";
+                           "Subsystem sftp internal-sftp"
+                        << (may_rename ? "" : " -P rename,posix-rename") << "\nLogLevel VERBOSE\n";
     return {"/usr/sbin/sshd", "-f", conf, "-D", "-E", d + "/sshd.log"};
   };
   return StartOnFreshPorts(&process_, configure, [this] { return PortAccepts(port_); }, [this] { return Log(); },

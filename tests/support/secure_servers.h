@@ -101,7 +101,9 @@ class TVsftpdServer {
 
 // OpenSSH's sshd (sshd -f CONFIG -D) with its own ed25519 host key and the
 // internal SFTP server; the test user logs in with the password or with
-// key_path(), an ed25519 key protected by key_passphrase().
+// key_path(), an ed25519 key protected by key_passphrase(). Without
+// may_rename the SFTP server refuses every rename, as some hosting
+// accounts do.
 class TSshServer {
  public:
   TSshServer();
@@ -109,7 +111,7 @@ class TSshServer {
   TSshServer(const TSshServer&) = delete;
   TSshServer& operator=(const TSshServer&) = delete;
 
-  bool Start(std::string* error);
+  bool Start(std::string* error, bool may_rename = true);
   void Stop();
   int port() const { return port_; }
   const TTestUser& user() const { return user_; }
