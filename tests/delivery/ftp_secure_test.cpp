@@ -104,6 +104,43 @@ TEST_F(SecureUploadTest, FtpOverTlsExplicitAndImplicit) {
   }
 }
 
+// A private CA file vouches for a server the system's store does not
+// know; another CA's file does not.
+TEST_F(SecureUploadTest, FtpOverTlsTrustsTheGivenCaFile) {
+  test::TVsftpdServer server;
+  std::string start_error;
+  ASSERT_TRUE(server.Start(false, &start_error)) << start_error;
+  test::TTestCertificate other_ca;
+  ASSERT_TRUE(other_ca.MakeCa(tmp_.path(), "other-ca", &start_error)) << start_error;
+  const QString fingerprint = QString::fromStdString(server.certificate().sha256);
+  const struct {
+    const char* name;
+    std::string ca_file;
+    bool passes;
+  } cases[] = {
+      {"system store", "", false},
+      {"another CA", other_ca.cert_path, false},
+      {"its CA", server.ca().cert_path, true},
+  };
+  for (const auto& c : cases) {
+    TArhRecord task = Task(server.port(), server.user());
+    task.FTPSecurity = 1;
+    task.FTPCAFile = QString::fromStdString(c.ca_file);
+    const std::string archive = std::string("ca-") + (c.passes ? "yes" : "no");
+    QString error;
+    EXPECT_EQ(UploadFile(Archive(archive + ".zip", archive), task, QStringLiteral(".zip"),
+                         QString::fromStdString(archive), &error),
+              c.passes)
+        << c.name << ": " << error.toStdString();
+    if (c.passes) continue;
+    EXPECT_TRUE(error.contains(fingerprint)) << c.name << ": " << error.toStdString();
+    EXPECT_EQ(server.Log().find("USER "), std::string::npos) << c.name << ": no login before the trust\n"
+                                                             << server.Log();
+  }
+  EXPECT_EQ(Names(server.user().home()), std::vector<std::string>{"Docs_ca-yes.zip"});
+  EXPECT_NE(server.Log().find("USER "), std::string::npos) << server.Log();
+}
+
 // Without TLS this server refuses the login; the reply says why.
 TEST_F(SecureUploadTest, PlainFtpToAServerThatWantsTlsNamesItsReply) {
   test::TVsftpdServer server;
