@@ -461,6 +461,7 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     r.FTPProtocol = v.FTPProtocol == 1 ? 1 : 0;
     r.FTPSecurity = r.FTPProtocol == 0 ? std::clamp(v.FTPSecurity, 0, 2) : 0;
     r.FTPCertSHA256 = r.FTPProtocol == 0 && r.FTPSecurity != 0 ? v.FTPCertSHA256.trimmed() : QString();
+    r.FTPCAFile = r.FTPProtocol == 0 && r.FTPSecurity != 0 ? v.FTPCAFile.trimmed() : QString();
     r.FTPKeyFile = r.FTPProtocol == 1 ? v.FTPKeyFile.trimmed() : QString();
     r.FTPKeyPassphrase = r.FTPKeyFile.isEmpty() ? QString() : v.FTPKeyPassphrase;
     if (r.FTPKeyFile.isEmpty()) r.FTPKeyPassphraseKept.clear();
@@ -477,6 +478,7 @@ TFormCheck StoreTaskForm(TTaskFormValues& v, const TTaskFormContext& context, TA
     r.FTPProtocol = 0;
     r.FTPSecurity = 0;
     r.FTPCertSHA256 = QString();
+    r.FTPCAFile = QString();
     r.FTPKeyFile = QString();
     r.FTPKeyPassphrase = QString();
     r.FTPKeyPassphraseKept.clear();

@@ -228,6 +228,7 @@ struct TTaskFormValues {
   int FTPProtocol{0};
   int FTPSecurity{0};
   QString FTPCertSHA256;
+  QString FTPCAFile;
   QString FTPKeyFile;
   QString FTPKeyPassphrase;
   QString FTPHostKeySHA256;

@@ -210,6 +210,7 @@ void ForEachTaskFormField(V& v) {
   v.Field("FTPProtocol", ZEM_FORM_MEMBER(FTPProtocol), &R::FTPProtocol, S::kByRule, TItemOf<2>{});
   v.Field("FTPSecurity", ZEM_FORM_MEMBER(FTPSecurity), &R::FTPSecurity, S::kByRule, TItemOf<3>{});
   v.Field("FTPCertSHA256", ZEM_FORM_MEMBER(FTPCertSHA256), &R::FTPCertSHA256, S::kByRule, TAsIs{});
+  v.Field("FTPCAFile", ZEM_FORM_MEMBER(FTPCAFile), &R::FTPCAFile, S::kByRule, TAsIs{});
   v.Field("FTPKeyFile", ZEM_FORM_MEMBER(FTPKeyFile), &R::FTPKeyFile, S::kByRule, TAsIs{});
   v.Field("FTPKeyPassphrase", ZEM_FORM_MEMBER(FTPKeyPassphrase), &R::FTPKeyPassphrase, S::kByRule, TAsIs{});
   v.Field("FTPHostKeySHA256", ZEM_FORM_MEMBER(FTPHostKeySHA256), &R::FTPHostKeySHA256, S::kByRule, TAsIs{});

@@ -263,6 +263,7 @@ void SetUpFtpClient(TZembrelNMFTP& ftp, const TArhRecord& task) {
   ftp.Protocol = task.FTPProtocol == 1 ? 1 : 0;
   ftp.Security = ftp.Protocol == 0 ? task.FTPSecurity : 0;
   ftp.Tls.pinned_sha256 = task.FTPCertSHA256;
+  ftp.Tls.ca_file = task.FTPCAFile;
   ftp.KeyFile = task.FTPKeyFile.str().trimmed();
   ftp.KeyPassphrase = task.FTPKeyPassphrase;
   ftp.HostKeySha256 = task.FTPHostKeySHA256;

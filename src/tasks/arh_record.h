@@ -184,6 +184,7 @@ struct TArhRecord {
   int FTPProtocol{0};  // 0 FTP, 1 SFTP (port 22 unless PortTxt says otherwise; DirTxt below the account's home unless it starts with "/")
   int FTPSecurity{0};  // FTP only: 0 none, 1 explicit TLS (AUTH TLS, protected data), 2 implicit TLS (usually port 990)
   TText<255> FTPCertSHA256{};  // pinned SHA-256 fingerprint of the FTP server's certificate (hex); empty: the system's CA store
+  TText<255> FTPCAFile{};  // FTP over TLS: private CA certificates (PEM) used instead of the system's store; empty: the store
   TText<255> FTPKeyFile{};  // SFTP: private key file; empty: the password
   TText<255> FTPKeyPassphrase{};  // SFTP: the key file's passphrase; stored protected like PassTxt
   QString FTPKeyPassphraseKept{};  // as PassTxtKept, for FTPKeyPassphrase; never stored itself

@@ -139,6 +139,7 @@ void ForEachTaskKey(V& v) {
   v.Int("FTPProtocol", &R::FTPProtocol);
   v.Int("FTPSecurity", &R::FTPSecurity);
   v.Text("FTPCertSHA256", &R::FTPCertSHA256);
+  v.Text("FTPCAFile", &R::FTPCAFile);
   v.Text("FTPKeyFile", &R::FTPKeyFile);
   v.Protected("FTPKeyPassphrase", &R::FTPKeyPassphrase);
   v.Text("FTPHostKeySHA256", &R::FTPHostKeySHA256);

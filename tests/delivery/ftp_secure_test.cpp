@@ -3,11 +3,15 @@
 // its own: the archive arrives, old copies are thinned out, and a server
 // that cannot be shown to be the right one gets no password.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/moment.h"
 #include "delivery/delivery_settings.h"
 #include "delivery/ftp_upload.h"
 #include "delivery_test_util.h"
@@ -25,6 +29,12 @@ std::string ReadAll(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+void SetMTime(const std::string& path, TMoment when) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() +
+                                std::chrono::duration_cast<fs::file_time_type::duration>(
+                                    TimePointFromMoment(when) - std::chrono::system_clock::now()));
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -92,6 +102,43 @@ TEST_F(SecureUploadTest, FtpOverTlsExplicitAndImplicit) {
     task.FTPCertSHA256 = fingerprint;
     UploadThreeKeepTwo(task, server.user().home());
   }
+}
+
+// A private CA file vouches for a server the system's store does not
+// know; another CA's file does not.
+TEST_F(SecureUploadTest, FtpOverTlsTrustsTheGivenCaFile) {
+  test::TVsftpdServer server;
+  std::string start_error;
+  ASSERT_TRUE(server.Start(false, &start_error)) << start_error;
+  test::TTestCertificate other_ca;
+  ASSERT_TRUE(other_ca.MakeCa(tmp_.path(), "other-ca", &start_error)) << start_error;
+  const QString fingerprint = QString::fromStdString(server.certificate().sha256);
+  const struct {
+    const char* name;
+    std::string ca_file;
+    bool passes;
+  } cases[] = {
+      {"system store", "", false},
+      {"another CA", other_ca.cert_path, false},
+      {"its CA", server.ca().cert_path, true},
+  };
+  for (const auto& c : cases) {
+    TArhRecord task = Task(server.port(), server.user());
+    task.FTPSecurity = 1;
+    task.FTPCAFile = QString::fromStdString(c.ca_file);
+    const std::string archive = std::string("ca-") + (c.passes ? "yes" : "no");
+    QString error;
+    EXPECT_EQ(UploadFile(Archive(archive + ".zip", archive), task, QStringLiteral(".zip"),
+                         QString::fromStdString(archive), &error),
+              c.passes)
+        << c.name << ": " << error.toStdString();
+    if (c.passes) continue;
+    EXPECT_TRUE(error.contains(fingerprint)) << c.name << ": " << error.toStdString();
+    EXPECT_EQ(server.Log().find("USER "), std::string::npos) << c.name << ": no login before the trust\n"
+                                                             << server.Log();
+  }
+  EXPECT_EQ(Names(server.user().home()), std::vector<std::string>{"Docs_ca-yes.zip"});
+  EXPECT_NE(server.Log().find("USER "), std::string::npos) << server.Log();
 }
 
 // Without TLS this server refuses the login; the reply says why.
@@ -206,6 +253,67 @@ TEST_F(SftpUploadTest, SameNameAgainReplacesTheOldCopy) {
   EXPECT_EQ(Names(server_.user().home()), std::vector<std::string>{"Docs_s.zip"});
   EXPECT_EQ(ReadAll(server_.user().home() + "/Docs_s.zip"),
             "second");
+}
+
+// Days and months are limits in time read from the SFTP listing: the
+// server's files get their ages here on the local disk, owned by the
+// account so that it may delete them.
+TEST_F(SftpUploadTest, RotationByDaysAndMonths) {
+  KnowHost();
+  const passwd* pw = getpwnam(server_.user().name().c_str());
+  ASSERT_NE(pw, nullptr);
+  const struct {
+    const char* name;
+    int unit;
+    int depth;
+    std::vector<int> ages_in_days;
+    std::vector<std::string> kept;  // besides the new copy and the other series
+  } cases[] = {
+      {"days", 1, 3, {1, 2, 4, 10}, {"Docs_a1.zip", "Docs_a2.zip"}},
+      {"months", 2, 1, {10, 25, 40, 70}, {"Docs_a10.zip", "Docs_a25.zip"}},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = server_.user().home() + "/" + c.name;
+    fs::create_directories(folder);
+    std::vector<std::pair<std::string, int>> files = {{"Other_old.zip", 400}};
+    for (int age : c.ages_in_days) files.push_back({"Docs_a" + std::to_string(age) + ".zip", age});
+    for (const auto& [file, age] : files) {
+      std::ofstream(folder + "/" + file) << "old";
+      SetMTime(folder + "/" + file, NowMoment() - age);
+      ASSERT_EQ(chown((folder + "/" + file).c_str(), pw->pw_uid, pw->pw_gid), 0);
+    }
+    ASSERT_EQ(chown(folder.c_str(), pw->pw_uid, pw->pw_gid), 0);
+    TArhRecord task = SftpTask();
+    task.DirTxt = QString::fromLatin1(c.name);
+    task.DeepFTP = c.depth;
+    task.WhatDeepFTP = c.unit;
+    QString error;
+    ASSERT_TRUE(UploadFile(Archive("new.zip", "new"), task, QStringLiteral(".zip"), QStringLiteral("new"), &error))
+        << c.name << ": " << error.toStdString();
+    std::vector<std::string> expected = c.kept;
+    expected.push_back("Docs_new.zip");
+    expected.push_back("Other_old.zip");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected) << c.name << "\n" << log_.All().toStdString();
+  }
+}
+
+// An account whose SFTP server refuses every rename still gets complete
+// copies, under their final names, and no temporary copy stays behind.
+TEST_F(SftpUploadTest, AnAccountThatMayNotRenameStoresUnderTheFinalName) {
+  std::string start_error;
+  ASSERT_TRUE(server_.Start(&start_error, /*may_rename=*/false)) << start_error;
+  KnowHost();
+  TArhRecord task = SftpTask();
+  for (const char* contents : {"first", "second"}) {
+    QString error;
+    ASSERT_TRUE(UploadFile(Archive("r.zip", contents), task, QStringLiteral(".zip"), QStringLiteral("r"), &error))
+        << contents << ": " << error.toStdString() << "\n"
+        << log_.All().toStdString();
+    EXPECT_EQ(Names(server_.user().home()), std::vector<std::string>{"Docs_r.zip"}) << contents;
+    EXPECT_EQ(ReadAll(server_.user().home() + "/Docs_r.zip"), contents);
+  }
+  EXPECT_FALSE(log_.Matching(QStringLiteral("не разрешает переименование")).isEmpty()) << log_.All().toStdString();
 }
 
 }  // namespace

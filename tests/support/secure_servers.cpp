@@ -54,14 +54,35 @@ bool Run(const std::vector<std::string>& argv, std::string* out, std::string* er
 
 }  // namespace
 
-bool TTestCertificate::Make(const std::string& folder, const std::string& name, std::string* error) {
-  cert_path = folder + "/" + name + "-cert.pem";
-  key_path = folder + "/" + name + "-key.pem";
-  if (!Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", key_path, "-out", cert_path, "-days", "2", "-subj", "/CN=localhost", "-addext",
-            "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-           nullptr, error))
-    return false;
+namespace {
+
+bool MakeCertificate(TTestCertificate* c, const std::string& folder, const std::string& name,
+                     const std::vector<std::string>& extra, std::string* error) {
+  c->cert_path = folder + "/" + name + "-cert.pem";
+  c->key_path = folder + "/" + name + "-key.pem";
+  std::vector<std::string> argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", c->key_path,
+                                   "-out", c->cert_path, "-days", "2"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return Run(argv, nullptr, error);
+}
+
+}  // namespace
+
+bool TTestCertificate::MakeCa(const std::string& folder, const std::string& name, std::string* error) {
+  return MakeCertificate(this, folder, name, {"-subj", "/CN=Zembrel test CA"}, error);
+}
+
+bool TTestCertificate::Make(const std::string& folder, const std::string& name, std::string* error,
+                            const TTestCertificate* ca) {
+  std::vector<std::string> extra = {"-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"};
+  if (ca) {
+    for (const std::string& a :
+         {std::string("-addext"), std::string("basicConstraints=critical,CA:FALSE"), std::string("-CA"), ca->cert_path,
+          std::string("-CAkey"), ca->key_path})
+      extra.push_back(a);
+  }
+  if (!MakeCertificate(this, folder, name, extra, error)) return false;
   std::string out;
   if (!Run({"openssl", "x509", "-in", cert_path, "-noout", "-fingerprint", "-sha256"}, &out, error)) return false;
   const size_t eq = out.find('=');
@@ -145,6 +166,8 @@ TTestUser::~TTestUser() {
 }
 
 bool TTestUser::Make(const std::string& home, std::string* error) {
+  if (!name_.empty()) (void)platform::RunToEnd({"userdel", name_}, {}, 60000);
+  name_.clear();
   static int counter = 0;
   const std::string name = "zemt" + std::to_string(getpid()) + "x" + std::to_string(++counter);
   home_ = home;
@@ -170,7 +193,8 @@ bool TVsftpdServer::Start(bool implicit_tls, std::string* error) {
   dir_ = std::make_unique<TTempDir>();
   const std::string d = dir_->path();
   chmod(d.c_str(), 0755);  // the account reaches its home below it
-  if (!cert_.Make(d, "ftp", error) || !user_.Make(d + "/home", error)) return false;
+  if (!ca_.MakeCa(d, "ftp-ca", error) || !cert_.Make(d, "ftp", error, &ca_) || !user_.Make(d + "/home", error))
+    return false;
   const auto configure = [&]() -> std::vector<std::string> {
     port_ = ClosedPort();
     const std::string conf = d + "/vsftpd.conf";
@@ -182,7 +206,8 @@ bool TVsftpdServer::Start(bool implicit_tls, std::string* error) {
                         << "rsa_cert_file=" << cert_.cert_path << "\nrsa_private_key_file=" << cert_.key_path
                         << "\nseccomp_sandbox=NO\nisolate_network=NO\nisolate=NO\n"
                            "pasv_enable=YES\npasv_address=127.0.0.1\n"
-                           "vsftpd_log_file=" << d << "/vsftpd.log\nlog_ftp_protocol=YES\n";
+                           // The log is written only with xferlog on.
+                           "xferlog_enable=YES\nvsftpd_log_file=" << d << "/vsftpd.log\nlog_ftp_protocol=YES\n";
     return {"/usr/sbin/vsftpd", conf};
   };
   return StartOnFreshPorts(&process_, configure, [this] { return PortAccepts(port_); }, {}, error);
@@ -195,7 +220,7 @@ std::string TVsftpdServer::Log() const { return dir_ ? ReadText(dir_->path() + "
 TSshServer::TSshServer() = default;
 TSshServer::~TSshServer() { Stop(); }
 
-bool TSshServer::Start(std::string* error) {
+bool TSshServer::Start(std::string* error, bool may_rename) {
   Stop();
   dir_ = std::make_unique<TTempDir>();
   const std::string d = dir_->path();
@@ -225,7 +250,8 @@ bool TSshServer::Start(std::string* error) {
                         << "PidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << key_path_ << ".pub\n"
                         << "StrictModes no\nUsePAM no\nPasswordAuthentication yes\n"
                            "KbdInteractiveAuthentication no\nPermitRootLogin no\n"
-                           "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n";
+                           "Subsystem sftp internal-sftp"
+                        << (may_rename ? "" : " -P rename,posix-rename") << "\nLogLevel VERBOSE\n";
     return {"/usr/sbin/sshd", "-f", conf, "-D", "-E", d + "/sshd.log"};
   };
   return StartOnFreshPorts(&process_, configure, [this] { return PortAccepts(port_); }, [this] { return Log(); },

@@ -17,13 +17,17 @@ namespace zem::test {
 
 class TTempDir;
 
-// A self-signed certificate for 127.0.0.1 and localhost, made by openssl
-// in folder: cert.pem (also usable as its own CA file) and key.pem.
+// A certificate for 127.0.0.1 and localhost, made by openssl in folder:
+// <name>-cert.pem and <name>-key.pem. Self-signed (the cert file is then
+// also its own CA file) unless ca is given, which then signs it.
 struct TTestCertificate {
   std::string cert_path;
   std::string key_path;
   std::string sha256;  // "AB:CD:..." as openssl prints it
-  bool Make(const std::string& folder, const std::string& name, std::string* error);
+  bool Make(const std::string& folder, const std::string& name, std::string* error,
+            const TTestCertificate* ca = nullptr);
+  // A CA of its own name ("Zembrel test CA") that can sign others.
+  bool MakeCa(const std::string& folder, const std::string& name, std::string* error);
 };
 
 // Exim with three ports: submission (STARTTLS, AUTH LOGIN only after it,
@@ -76,7 +80,8 @@ class TTestUser {
 };
 
 // vsftpd with TLS required for logins and data (explicit, AUTH TLS), or
-// TLS from the start (implicit), serving the test user's home folder.
+// TLS from the start (implicit), serving the test user's home folder. Its
+// certificate is signed by a private test CA, which no system store holds.
 class TVsftpdServer {
  public:
   TVsftpdServer();
@@ -89,19 +94,23 @@ class TVsftpdServer {
   int port() const { return port_; }
   const TTestUser& user() const { return user_; }
   const TTestCertificate& certificate() const { return cert_; }
+  const TTestCertificate& ca() const { return ca_; }
   std::string Log() const;
 
  private:
   std::unique_ptr<TTempDir> dir_;
   std::unique_ptr<platform::TProcess> process_;
   TTestUser user_;
+  TTestCertificate ca_;
   TTestCertificate cert_;
   int port_ = 0;
 };
 
 // OpenSSH's sshd (sshd -f CONFIG -D) with its own ed25519 host key and the
 // internal SFTP server; the test user logs in with the password or with
-// key_path(), an ed25519 key protected by key_passphrase().
+// key_path(), an ed25519 key protected by key_passphrase(). Without
+// may_rename the SFTP server refuses every rename, as some hosting
+// accounts do.
 class TSshServer {
  public:
   TSshServer();
@@ -109,7 +118,7 @@ class TSshServer {
   TSshServer(const TSshServer&) = delete;
   TSshServer& operator=(const TSshServer&) = delete;
 
-  bool Start(std::string* error);
+  bool Start(std::string* error, bool may_rename = true);
   void Stop();
   int port() const { return port_; }
   const TTestUser& user() const { return user_; }

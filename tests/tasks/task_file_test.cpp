@@ -144,6 +144,7 @@ const char* const kExpectedKeys[] = {"SourceOld",
                                      "FTPProtocol",
                                      "FTPSecurity",
                                      "FTPCertSHA256",
+                                     "FTPCAFile",
                                      "FTPKeyFile",
                                      "FTPKeyPassphrase",
                                      "FTPHostKeySHA256",
@@ -609,7 +610,7 @@ TEST_F(TaskFileTest, EveryKeySurvivesSaveAndLoad) {
   const std::string file = ReadTaskFile();
   QStringList expected;
   for (const char* k : kExpectedKeys) expected << QLatin1String(k);
-  EXPECT_EQ(expected.size(), 158);
+  EXPECT_EQ(expected.size(), 159);
   EXPECT_EQ(SectionKeys(file, QStringLiteral("1001")), expected);
   // The runtime fields never reach the file.
   for (const char* runtime : {"FtpStatusText", "MailStatusText", "WaitStatusText", "SourceChanged",

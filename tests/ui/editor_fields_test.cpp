@@ -145,6 +145,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
   r.FTPProtocol = 1;
   r.FTPSecurity = 2;
   r.FTPCertSHA256 = QStringLiteral("AA:BB");
+  r.FTPCAFile = QStringLiteral("/ca/ftp.pem");
   r.FTPKeyFile = QStringLiteral("/keys/id");
   r.FTPKeyPassphrase = QStringLiteral("phrase");
   r.FTPHostKeySHA256 = QStringLiteral("SHA256:xyz");
@@ -271,6 +272,7 @@ TEST_F(EditorFieldsTest, EveryKeyLandsInItsOwnControl) {
       {"FTPProtocol", 1},
       {"FTPSecurity", 2},
       {"FTPCertSHA256", QStringLiteral("AA:BB")},
+      {"FTPCAFile", QStringLiteral("/ca/ftp.pem")},
       {"FTPKeyFile", QStringLiteral("/keys/id")},
       {"FTPKeyPassphrase", QStringLiteral("phrase")},
       {"FTPHostKeySHA256", QStringLiteral("SHA256:xyz")},

@@ -342,6 +342,7 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
          r.FTPSecurity = 2;
          r.PortTxt = QStringLiteral("990");
          r.FTPCertSHA256 = QStringLiteral("AB:CD:EF");
+         r.FTPCAFile = QStringLiteral("/etc/zembrel/ca.pem");
        },
        {}},
       {"sftp with a key, its passphrase, a pinned host key and a folder from the root",
@@ -361,11 +362,12 @@ TEST_F(EditorFormTest, EveryKeyRoundTripsWithItsConversion) {
          r.FTPProtocol = 1;
          r.FTPSecurity = 1;
          r.FTPCertSHA256 = QStringLiteral("AB");
+         r.FTPCAFile = QStringLiteral("/ca.pem");
          r.FTPKeyPassphrase = QStringLiteral("no key file, no passphrase");
        },
        [](R& r) {
          r.FTPSecurity = 0;
-         r.FTPCertSHA256 = r.FTPKeyPassphrase = QString();
+         r.FTPCertSHA256 = r.FTPCAFile = r.FTPKeyPassphrase = QString();
        }},
       {"ftp off stores port 21 and nothing else",
        [](R& r) {

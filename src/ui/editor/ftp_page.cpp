@@ -92,11 +92,13 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
                            {tr("Без шифрования"), tr("Явный TLS (AUTH TLS)"), tr("Неявный TLS (порт 990)")},
                            ftp_group_);
   ftp_cert_sha256_ = Edit(ftp_group_, "FTPCertSHA256", tr("Отпечаток SHA-256 сертификата сервера"));
+  ftp_ca_file_ = Edit(ftp_group_, "FTPCAFile", tr("Файл сертификатов CA (PEM); пусто - системное хранилище"));
+  ftp_ca_file_->setPlaceholderText(tr("системное хранилище сертификатов"));
   ftp_key_file_ = Edit(ftp_group_, "FTPKeyFile", tr("Закрытый ключ SSH; пусто - вход по паролю"));
   ftp_key_passphrase_ = Edit(ftp_group_, "FTPKeyPassphrase", QString(), true);
   ftp_host_key_sha256_ =
       Edit(ftp_group_, "FTPHostKeySHA256", tr("Отпечаток ключа сервера; пусто - ~/.ssh/known_hosts"));
-  for (QLineEdit* e : {ftp_cert_sha256_, ftp_key_file_, ftp_key_passphrase_, ftp_host_key_sha256_})
+  for (QLineEdit* e : {ftp_cert_sha256_, ftp_ca_file_, ftp_key_file_, ftp_key_passphrase_, ftp_host_key_sha256_})
     e->setMaxLength(255);
   auto* protocol_row = new QHBoxLayout;
   protocol_row->addWidget(ftp_protocol_);
@@ -106,18 +108,20 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
   g->addLayout(protocol_row, 9, 2, 1, 3);
   g->addWidget(Label(tr("Сертификат"), ftp_cert_sha256_, ftp_group_), 10, 0);
   g->addWidget(ftp_cert_sha256_, 10, 2, 1, 3);
-  g->addWidget(Label(tr("Файл ключа"), ftp_key_file_, ftp_group_), 11, 0);
-  g->addWidget(ftp_key_file_, 11, 2, 1, 3);
-  g->addWidget(Label(tr("Пароль ключа"), ftp_key_passphrase_, ftp_group_), 12, 0);
-  g->addWidget(ftp_key_passphrase_, 12, 2, 1, 3);
-  g->addWidget(Label(tr("Ключ сервера"), ftp_host_key_sha256_, ftp_group_), 13, 0);
-  g->addWidget(ftp_host_key_sha256_, 13, 2, 1, 3);
+  g->addWidget(Label(tr("Файл CA"), ftp_ca_file_, ftp_group_), 11, 0);
+  g->addWidget(ftp_ca_file_, 11, 2, 1, 3);
+  g->addWidget(Label(tr("Файл ключа"), ftp_key_file_, ftp_group_), 12, 0);
+  g->addWidget(ftp_key_file_, 12, 2, 1, 3);
+  g->addWidget(Label(tr("Пароль ключа"), ftp_key_passphrase_, ftp_group_), 13, 0);
+  g->addWidget(ftp_key_passphrase_, 13, 2, 1, 3);
+  g->addWidget(Label(tr("Ключ сервера"), ftp_host_key_sha256_, ftp_group_), 14, 0);
+  g->addWidget(ftp_host_key_sha256_, 14, 2, 1, 3);
   ftp_check_ = new QPushButton(tr("Проверить соединение"), ftp_group_);
   ftp_check_->setObjectName(QStringLiteral("FtpCheckButton"));
   auto* check_row = new QHBoxLayout;
   check_row->addWidget(ftp_check_);
   check_row->addStretch(1);
-  g->addLayout(check_row, 14, 0, 1, 5);
+  g->addLayout(check_row, 15, 0, 1, 5);
   ftp_check_run_ = new TFtpCheckRun(this);
   g->setColumnStretch(2, 1);
   v->addWidget(ftp_group_);
@@ -137,6 +141,7 @@ void TFtpPage::ProtocolRule(bool changed) {
   const int security = ftp_security_->currentIndex();
   ftp_security_->setEnabled(!sftp);
   ftp_cert_sha256_->setEnabled(!sftp && security > 0);
+  ftp_ca_file_->setEnabled(!sftp && security > 0);
   ftp_passive_->setEnabled(!sftp);
   for (QLineEdit* e : {ftp_key_file_, ftp_key_passphrase_, ftp_host_key_sha256_}) e->setEnabled(sftp);
   if (loading_ || !changed) return;
@@ -160,6 +165,7 @@ void TFtpPage::CheckConnection() {
   r.FTPProtocol = sftp ? 1 : 0;
   r.FTPSecurity = std::max(0, ftp_security_->currentIndex());
   r.FTPCertSHA256 = ftp_cert_sha256_->text().trimmed();
+  r.FTPCAFile = ftp_ca_file_->text().trimmed();
   r.FTPKeyFile = ftp_key_file_->text().trimmed();
   r.FTPKeyPassphrase = ftp_key_passphrase_->text();
   r.FTPHostKeySHA256 = ftp_host_key_sha256_->text().trimmed();

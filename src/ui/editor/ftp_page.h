@@ -53,6 +53,7 @@ class TFtpPage : public TEditorPage {
   QComboBox* ftp_protocol_;
   QComboBox* ftp_security_;
   QLineEdit* ftp_cert_sha256_;
+  QLineEdit* ftp_ca_file_;
   QLineEdit* ftp_key_file_;
   QLineEdit* ftp_key_passphrase_;
   QLineEdit* ftp_host_key_sha256_;

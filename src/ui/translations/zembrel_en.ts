@@ -3237,6 +3237,18 @@ If it matches the fingerprint the server itself shows, it can be pinned. Pin it?
         <source>Проверять архив после создания</source>
         <translation>Verify the archive after it is made</translation>
     </message>
+    <message>
+        <source>Файл сертификатов CA (PEM); пусто - системное хранилище</source>
+        <translation>CA certificate file (PEM); empty: the system&apos;s store</translation>
+    </message>
+    <message>
+        <source>системное хранилище сертификатов</source>
+        <translation>the system&apos;s certificate store</translation>
+    </message>
+    <message>
+        <source>Файл CA</source>
+        <translation>CA file</translation>
+    </message>
 </context>
 <context>
     <name>zem::TMaskEditDialog</name>
