@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 
+#include "support/as_nobody.h"
 #include "support/event_loop.h"
 #include "support/temp_dir.h"
 
@@ -128,15 +131,78 @@ TEST(SingleInstance, TheChannelLivesInAPrivateFolder) {
   }
 }
 
+// A socket another user listens on, run as nobody: it prints a line for
+// every connection it takes.
+struct TPlantedByNobody {
+  explicit TPlantedByNobody(const QString& path) : path_(path) {
+    QFile::remove(path);
+    const std::vector<std::string> argv = test::AsNobody(
+        {"/usr/bin/python3", "-c",
+         "import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\ns.listen(8)\n"
+         "print('listening',flush=True)\nwhile True:\n  c,_=s.accept()\n  print('connection',flush=True)\n",
+         path.toStdString()});
+    QStringList args;
+    for (size_t i = 1; i < argv.size(); ++i) args << Q(argv[i]);
+    process_.start(Q(argv[0]), args);
+    ok = process_.waitForStarted(10000) && process_.waitForReadyRead(10000) &&
+         output_.append(process_.readAll()).contains("listening");
+  }
+  ~TPlantedByNobody() {
+    process_.kill();
+    process_.waitForFinished(10000);
+    QFile::remove(path_);
+  }
+  int Connections() {
+    process_.waitForReadyRead(100);  // what is written by now is read, nothing is waited for
+    output_.append(process_.readAll());
+    return static_cast<int>(output_.count("connection"));
+  }
+  bool OwnedByNobody() const {
+    struct stat st {};
+    return stat(QFile::encodeName(path_).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == 65534;
+  }
+  bool ok = false;
+
+ private:
+  QString path_;
+  QProcess process_;
+  QByteArray output_;
+};
+
 // Another user's socket, under the name older versions used in /tmp or at
 // the new path before the first instance listens, is never talked to.
 TEST(SingleInstance, ASocketPlantedByAnotherUserIsNeverUsed) {
   test::App();
-  test::TTempDir home, runtime_dir;
+  test::TTempDir home, runtime_dir, shared_tmp;
+  // A temporary folder as /tmp is on most systems, where anyone may create
+  // a name (this machine's own /tmp may be closed).
+  ASSERT_EQ(chmod(shared_tmp.path().c_str(), 01777), 0);
+  const QByteArray old_tmpdir = qgetenv("TMPDIR");
+  const bool had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(shared_tmp.path()));
+  struct TRestore {
+    std::function<void()> f;
+    ~TRestore() { f(); }
+  } restore{[&] { had_tmpdir ? (void)qputenv("TMPDIR", old_tmpdir) : (void)qunsetenv("TMPDIR"); }};
+  ASSERT_EQ(QDir::tempPath(), Q(shared_tmp.path()));
   const QString home_path = QDir(Q(home.path())).absolutePath();
   const QByteArray hash = QCryptographicHash::hash(home_path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  TPlanted old_name(QDir::tempPath() + QStringLiteral("/Zembrel_CHECKEXIST_%1_%2").arg(getuid()).arg(hash));
-  ASSERT_TRUE(old_name.ok);
+  const QString old_path = QDir::tempPath() + QStringLiteral("/Zembrel_CHECKEXIST_%1_%2").arg(getuid()).arg(hash);
+  std::unique_ptr<TPlanted> own_old_name;
+  std::unique_ptr<TPlantedByNobody> nobody_old_name;
+  if (geteuid() == 0) {
+    nobody_old_name = std::make_unique<TPlantedByNobody>(old_path);
+    ASSERT_TRUE(nobody_old_name->ok);
+    ASSERT_TRUE(nobody_old_name->OwnedByNobody());
+  } else {
+    // Without root no other user can be borrowed: the name is planted by us.
+    own_old_name = std::make_unique<TPlanted>(old_path);
+    ASSERT_TRUE(own_old_name->ok);
+  }
+  auto old_name_connections = [&] {
+    QCoreApplication::processEvents();
+    return nobody_old_name ? nobody_old_name->Connections() : own_old_name->connections;
+  };
   TRuntimeFolder no_runtime("");
   TSingleInstance first(home_path);
   ASSERT_TRUE(first.TryLock());
@@ -151,8 +217,8 @@ TEST(SingleInstance, ASocketPlantedByAnotherUserIsNeverUsed) {
   QString reply;
   EXPECT_FALSE(second.WakeFirstInstance());
   EXPECT_FALSE(second.AskFirstInstanceToReload(&reply, 1000));
+  EXPECT_EQ(old_name_connections(), 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(old_name.connections, 0);
   if (new_path) EXPECT_EQ(new_path->connections, 0);
 
   // The first instance takes its path over and is the one woken.
@@ -161,7 +227,7 @@ TEST(SingleInstance, ASocketPlantedByAnotherUserIsNeverUsed) {
   QObject::connect(&first, &TSingleInstance::ShowMainWindowRequested, [&] { ++shows; });
   EXPECT_TRUE(second.WakeFirstInstance());
   EXPECT_TRUE(test::Until([&] { return shows == 1; }));
-  EXPECT_EQ(old_name.connections, 0);
+  EXPECT_EQ(old_name_connections(), 0);
 }
 
 TEST(SingleInstance, ASecondStartWakesTheFirst) {

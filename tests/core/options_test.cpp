@@ -9,6 +9,7 @@
 
 #include "core/options_io.h"
 #include "core/scramble.h"
+#include "support/modes_at_open.h"
 #include "support/temp_dir.h"
 
 namespace zem {
@@ -46,6 +47,27 @@ TEST(Options, EveryRewriteMakesTheFilePrivate) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
   }
+}
+
+// Its temporary copy is private from its creation, before it takes the
+// file's name, also when the old file was readable by everybody.
+TEST(Options, TheTemporaryCopyIsPrivateFromItsCreation) {
+  test::TTempDir dir;
+  test::TModesAtOpen modes(dir.path());
+  if (!modes.ok()) GTEST_SKIP() << "no fanotify here: " << modes.why();
+  dir.Write("Zembrel.ini", "[Options]\n");
+  ASSERT_EQ(chmod(dir.File("Zembrel.ini").c_str(), 0644), 0);
+  TIniFile ini(QString::fromStdString(dir.File("Zembrel.ini")));
+  TOptions o;
+  o.SMTPPassword = QStringLiteral("smtp secret");
+  ASSERT_TRUE(WriteOptions(&ini, o).ok());
+  int temporaries = 0;
+  for (const auto& [name, mode] : modes.Seen()) {
+    if (name.rfind("Zembrel.ini.tmp", 0) != 0) continue;
+    ++temporaries;
+    EXPECT_EQ(mode, 0600u) << name;
+  }
+  EXPECT_EQ(temporaries, 1);
 }
 
 TEST(Options, ReadingRulesByKind) {

@@ -156,6 +156,8 @@ TEST_F(SmtpTlsTest, NoPasswordOverPlainConnectionUnlessAllowed) {
     EXPECT_FALSE(Received(subject.toStdString())) << security;
   }
   const std::string log = server_->Log();
+  const std::string auth_on_plain = "AUTH command on port " + std::to_string(server_->plain_port());
+  EXPECT_EQ(log.find(auth_on_plain), std::string::npos) << log;
   EXPECT_EQ(log.find("authenticator failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("A=login"), std::string::npos) << log;
   EXPECT_NE(log.find("rejected RCPT <admin@example.org>: authentication required"), std::string::npos) << log;
@@ -164,6 +166,7 @@ TEST_F(SmtpTlsTest, NoPasswordOverPlainConnectionUnlessAllowed) {
   EXPECT_TRUE(SendSmtpMail(Server(server_->plain_port(), 3), Message(QStringLiteral("plain-3")), &error))
       << error.toStdString();
   EXPECT_TRUE(Received("plain-3"));
+  EXPECT_NE(server_->Log().find(auth_on_plain), std::string::npos) << server_->Log();
   EXPECT_NE(server_->Log().find("P=esmtpa "), std::string::npos) << server_->Log();
 }
 

@@ -125,8 +125,12 @@ bool TEximServer::Start(std::string* error) {
                            "auth_advertise_hosts = ${if or{{={$received_port}{" << p3 << "}}{!eq{$tls_in_cipher}{}}}{*}{}}\n"
                            "queue_only = true\nhost_lookup =\nrfc1413_hosts =\n"
                            "acl_smtp_rcpt = rcpt\n"
+                           // Every AUTH command is logged, taken or not: the proof
+                           // that a client sent no login.
+                           "acl_smtp_auth = auth\n"
                            "begin acl\n"
                            "rcpt:\n  deny !authenticated = *\n       message = authentication required\n  accept\n"
+                           "auth:\n  accept logwrite = AUTH command on port $received_port\n"
                            "begin authenticators\n"
                            "login:\n  driver = plaintext\n  public_name = LOGIN\n"
                            "  server_prompts = Username:: : Password::\n"

@@ -34,7 +34,8 @@ struct TTestCertificate {
 // no mail without a login), TLS from the start (AUTH LOGIN, login
 // required) and plain (no STARTTLS, AUTH LOGIN offered, login required).
 // The one user is zuser with the password zpass. Messages stay in the
-// spool (nothing is delivered).
+// spool (nothing is delivered). Each AUTH command a client sends puts
+// "AUTH command on port N" in the log.
 class TEximServer {
  public:
   TEximServer();

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "support/as_nobody.h"
+#include "support/modes_at_open.h"
 #include "tasks_fixture.h"
 
 namespace zem::test {
@@ -122,6 +123,30 @@ TEST_F(TaskFileDurabilityTest, EveryRewriteMakesTheFilePrivate) {
     ASSERT_EQ(stat(TaskFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
   }
+}
+
+// The temporary copy the file is written into is private from its first
+// byte, not only once it takes the file's name, whatever the old file's
+// mode and the umask allow.
+TEST_F(TaskFileDurabilityTest, TheTemporaryCopyIsPrivateFromItsCreation) {
+  TModesAtOpen modes(home_.path());
+  if (!modes.ok()) GTEST_SKIP() << "no fanotify here: " << modes.why();
+  WriteTaskFile("[1001]\nDescription=x\n");
+  ASSERT_EQ(chmod(TaskFile().c_str(), 0644), 0);
+  TArhList list(Home());
+  TArhRecord r = NewTaskRecord(options_);
+  r.Number = list.NextTaskNumber();
+  r.PassTxt = QStringLiteral("ftp secret");
+  list.Add(r);
+  ASSERT_TRUE(list.SaveTask(*list.Item(0)).ok());
+  ASSERT_TRUE(list.SaveTasks());
+  int temporaries = 0;
+  for (const auto& [name, mode] : modes.Seen()) {
+    if (name.rfind("ArhTasks.bpd.tmp", 0) != 0) continue;
+    ++temporaries;
+    EXPECT_EQ(mode, 0600u) << name;
+  }
+  EXPECT_GE(temporaries, 2) << "each save writes a temporary copy";
 }
 
 TEST_F(TaskFileDurabilityTest, WriterKilledAtRandomMomentsNeverBreaksTheFile) {
