@@ -13,7 +13,7 @@ packages=(
   xvfb xauth tzdata util-linux attr acl
   samba smbclient smbnetfs fuse3 iproute2
   qt6-translations-l10n qt6-l10n-tools qt6-svg-dev
-  openbox trayer xdotool x11-utils imagemagick
+  openbox trayer xdotool x11-utils imagemagick dunst
   libdeflate-dev libisal-dev pigz
   dpkg-dev file lintian
   desktop-file-utils appstream

@@ -30,7 +30,7 @@ struct TWindowState {
 
 struct TOptions {
   int Language{0};  // interface language: 1049 Russian, 2057 English; 0 and any other value mean English; takes effect at start
-  int IsItEnglishBuild{0};  // 1 hides the interface page (with the language choice) of the options dialog; never written by the program
+  int IsItEnglishBuild{0};  // 1 hides the language choice on the options dialog's interface page; never written by the program
   bool ShowLogo{true};  // show the splash window for 3000 ms at start
   bool TrayHintShown{true};  // the one-time tray message "the program keeps running here" was shown; a fresh home writes 0, a stored file without the key counts as 1; written only by the program
   bool RunOnStartUp{false};  // keep the program in the system's start-up list; applied at every start

@@ -703,6 +703,10 @@ void TRunEngine::BookOutcome(TArhRecord& t, const TRunResult& r, bool success, c
     return;
   }
   QString reason = OneLine(r.error_text);
+  // The packing step's note of where it stood says nothing when it had not
+  // begun: the reason a user reads is shorter without it.
+  static const QString kNowhere = QStringLiteral(" (Last processed file: \"\" Next file to process: \"\")");
+  if (reason.endsWith(kNowhere)) reason.chop(kNowhere.size());
   if (reason.isEmpty()) reason = OneLine(LineText(last_line));
   if (reason.isEmpty()) reason = TTr::tr("Ошибка при выполнении задания");
   t.LastError = reason;

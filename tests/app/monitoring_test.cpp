@@ -81,6 +81,43 @@ TEST(Status, ExitCodesAsMonitoringPluginsUseThem) {
     const auto r = home.Run(c.args);
     EXPECT_EQ(r.exit_code, c.code) << c.name << "\n" << r.out << r.err;
     EXPECT_FALSE(Contains(r.err, "Загрузка")) << c.name << ": only trouble goes to standard error\n" << r.err;
+    // It only reads: no log, no lock, the task file as it was.
+    EXPECT_EQ(SortedNames(home.home()), c.file.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"ArhTasks.bpd"})
+        << c.name;
+    if (!c.file.empty()) EXPECT_EQ(home.dir().Read("home/ArhTasks.bpd"), c.file) << c.name;
+  }
+}
+
+TEST(Status, ANeverSuccessfulTaskCountsFromItsFirstPlannedRun) {
+  TProgramHome home;
+  // Daily at 21:00, never succeeded, warns after 2 days. The scheduler
+  // keeps its first planned run.
+  home.dir().Write("home/ArhTasks.bpd", TaskSection(1001, Daily({{"Description", "новое"}})));
+  home.AddEnvironment(kNow);
+  auto service = home.Start({"service"});
+  ASSERT_TRUE(service);
+  ASSERT_TRUE(home.WaitForLog("Чтение файла заданий успешно завершено")) << home.Log();
+  for (int i = 0; i < 300 && TaskKey(home, 1001, "FirstPlanned") != "05.01.2026 21:00:00"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(service->pid(), SIGTERM);
+  ASSERT_TRUE(service->Wait(15000));
+  ASSERT_EQ(TaskKey(home, 1001, "FirstPlanned"), "05.01.2026 21:00:00");
+  struct Case {
+    const char* now;
+    int code;
+    int overdue_days;
+  } cases[] = {{"2026-01-07 20:59:00", 0, 0}, {"2026-01-07 21:01:00", 1, 2}, {"2026-01-09 12:00:00", 1, 3}};
+  for (const auto& c : cases) {
+    TProgramHome later;
+    later.AddEnvironment(std::string("ZEMBREL_FAKE_NOW=") + c.now);
+    later.dir().Write("home/ArhTasks.bpd", home.dir().Read("home/ArhTasks.bpd"));
+    const auto r = later.Run({"status", "--json"});
+    EXPECT_EQ(r.exit_code, c.code) << c.now << "\n" << r.out << r.err;
+    const QJsonArray tasks = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    ASSERT_EQ(tasks.size(), 1) << r.out;
+    EXPECT_EQ(tasks[0].toObject()["overdue_days"].toInt(), c.overdue_days) << c.now;
+    EXPECT_TRUE(tasks[0].toObject()["last_success"].isNull());
   }
 }
 
@@ -207,6 +244,13 @@ TEST(Metrics, TheNodeExporterServesEveryTaskAndAKilledWriteLeavesTheFileWhole) {
     if (!Contains(metrics, "task=\"1001\"} 1")) metrics.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // The status command beside the running scheduler: its last outcomes.
+  const auto status = home.Run({"status", "--json"});
+  EXPECT_EQ(status.exit_code, 2) << status.out << status.err;
+  const QJsonArray tasks = QJsonDocument::fromJson(QByteArray::fromStdString(status.out)).array();
+  ASSERT_EQ(tasks.size(), 2) << status.out;
+  EXPECT_EQ(tasks[0].toObject()["last_result"].toString(), "success") << status.out;
+  EXPECT_EQ(tasks[1].toObject()["state"].toString(), "failed") << status.out;
   kill(service->pid(), SIGTERM);
   ASSERT_TRUE(service->Wait(15000));
   EXPECT_TRUE(Contains(metrics, "node_textfile_scrape_error 0")) << metrics;
@@ -260,7 +304,8 @@ TEST(Service, LogLinesGoToStandardErrorWithTheirSyslogLevels) {
                                       {"ArhPeriod_PeriodID", "4"},
                                       {"FileSourceMask", home.dir().File("missing") + "/*.*"},
                                       {"Target", home.dir().File("out") + "/"},
-                                      {"Action", "0"}}));
+                                      {"Action", "0"}}) +
+                       TaskSection(1002, Daily({{"LastArh", "01.01.2026 21:00:00"}})));
   auto service = home.Start({"service"});
   ASSERT_TRUE(service);
   ASSERT_TRUE(home.WaitForLog("[1001][E] Задание дезактивировано", 20000)) << home.Log();
@@ -271,9 +316,11 @@ TEST(Service, LogLinesGoToStandardErrorWithTheirSyslogLevels) {
   EXPECT_TRUE(Contains(err, ": Программа запущена как сервис\n")) << err;
   EXPECT_TRUE(Contains(err, "<3>05.01.2026 12:00:")) << err;
   EXPECT_TRUE(Contains(err, "[1001][E] Задание дезактивировано [")) << err;
+  EXPECT_TRUE(Contains(err, "\n<4>05.01.2026 12:00:0")) << err;
+  EXPECT_TRUE(Contains(err, ":[1002][W] Нет успешного архива более 3 дн.")) << err;
   // Every log line has its prefix; the program's own words on how it runs
   // are plain.
-  for (size_t at = err.find(":[1001]["); at != std::string::npos; at = err.find(":[1001][", at + 1)) {
+  for (size_t at = err.find(":[100"); at != std::string::npos; at = err.find(":[100", at + 1)) {
     const size_t line = err.rfind('\n', at) + 1;
     EXPECT_EQ(err[line], '<') << err.substr(line, at - line + 20);
   }

@@ -124,6 +124,51 @@ TEST(Notices, AFailedScheduledRunReachesTheSessionBusWithTheTaskAndTheReason) {
   EXPECT_EQ(Count(calls, "member=Notify"), 1u) << calls;
 }
 
+TEST(Notices, TheOptionsChooseFailuresSuccessesOrBoth) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool failure, success;
+  } cases[] = {
+      {"defaults: failures only", "", true, false},
+      {"successes only", "NotifyOnError=0\nNotifyOnSuccess=1\n", false, true},
+      {"both", "NotifyOnSuccess=1\n", true, true},
+  };
+  for (const auto& c : cases) {
+    TProgramHome home;
+    TSessionBus bus;
+    std::string why;
+    ASSERT_TRUE(bus.Start(home.dir(), &why)) << why;
+    home.AddEnvironment("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
+    home.dir().Write("src/a.txt", "alpha");
+    home.dir().Write("home/Zembrel.ini", std::string("[Options]\n") + c.options);
+    // Both run at start: 1001 fails, 1002 succeeds.
+    const auto task = [&](int number, const std::string& source) {
+      return TaskSection(number, {{"Description", "Задача " + std::to_string(number)},
+                                  {"IsActive", "1"},
+                                  {"ArhPeriod_PeriodID", "4"},
+                                  {"FileSourceMask", source + "/*.*"},
+                                  {"Target", home.dir().File("out") + "/"},
+                                  {"FileMsk_Prefix", "T" + std::to_string(number) + "_"},
+                                  {"Action", "1"}});
+    };
+    home.dir().Write("home/ArhTasks.bpd", task(1001, home.dir().File("missing")) + task(1002, home.dir().File("src")));
+    auto service = home.Start({"service"});
+    ASSERT_TRUE(service) << c.name;
+    ASSERT_TRUE(home.WaitForLog("[1001][E] Задание будет отложено по расписанию", 20000)) << c.name << home.Log();
+    ASSERT_TRUE(home.WaitForLog("[1002][I] Задание выполнено", 20000)) << c.name << home.Log();
+    const size_t expected = (c.failure ? 1u : 0u) + (c.success ? 1u : 0u);
+    // The notices go out as the runs are booked, before the log is written.
+    ASSERT_TRUE(WaitUntil([&] { return Count(bus.Calls(), "member=Notify") >= expected; })) << c.name << bus.Calls();
+    kill(service->pid(), SIGTERM);
+    ASSERT_TRUE(service->Wait(15000)) << c.name;
+    const std::string calls = bus.Calls();
+    EXPECT_EQ(Count(calls, "member=Notify"), expected) << c.name << calls;
+    EXPECT_EQ(Contains(calls, "string \"Задание 1001 (Задача 1001): ошибка\""), c.failure) << c.name << calls;
+    EXPECT_EQ(Contains(calls, "string \"Задание 1002 (Задача 1002): выполнено\""), c.success) << c.name << calls;
+  }
+}
+
 TEST(Notices, AnOverdueTaskWarnsOnceADayByNoticeAndByMail) {
   TProgramHome home;
   TSessionBus bus;

@@ -65,6 +65,8 @@ TEST_F(TEditorEndToEnd, NewTaskThroughWizardAndEditorThenARealArchive) {
   EXPECT_EQ(TaskKey(1002, "Description"), "Документы в архив");
   EXPECT_EQ(TaskKey(1002, "IsActive"), "1");
   EXPECT_EQ(TaskKey(1002, "ArhEncryption"), "1") << "a password given later encrypts with AES-256";
+  EXPECT_EQ(TaskKey(1002, "Action"), "1") << "a failure puts the new task off to its next time";
+  EXPECT_EQ(app_->Tasks().FindByNumber(1001)->Action, 0) << "a stored task without the key keeps its own";
   FlushLog();
   EXPECT_NE(Log().find("[1002][I] Задание добавлено"), std::string::npos) << Log();
   EXPECT_NE(Log().find("[1002][I] Задание изменено"), std::string::npos) << Log();

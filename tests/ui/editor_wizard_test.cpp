@@ -183,6 +183,7 @@ TEST_F(EditorWizardTest, FinishStoresWhatTheWizardAsked) {
   EXPECT_TRUE(r.UserName.isEmpty() && r.UserPassword.isEmpty());
   EXPECT_TRUE(r.ExecuteZip);
   EXPECT_EQ(r.ExecuteAfter, 0);
+  EXPECT_EQ(r.Action, 1) << "a failure puts the new task off to its next time";
 }
 
 TEST_F(EditorWizardTest, NoPrefixMeansNoDepth) {

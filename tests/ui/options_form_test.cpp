@@ -349,7 +349,7 @@ TEST_F(OptionsFormTest, WriteFailureIsShownAndTheDialogStays) {
   EXPECT_EQ(app.Options().SMTPHost, QStringLiteral("new"));
 }
 
-TEST_F(OptionsFormTest, OpensOnItsPageAndHidesTheInterfacePageOfAnEnglishBuild) {
+TEST_F(OptionsFormTest, OpensOnItsPageAndAnEnglishBuildOffersNoLanguageButItsNotices) {
   {
     TFormOptions dlg(home_.App());
     auto* pages = Find<QTabWidget>(&dlg, "PageControl1");
@@ -365,11 +365,13 @@ TEST_F(OptionsFormTest, OpensOnItsPageAndHidesTheInterfacePageOfAnEnglishBuild) 
   TOptionsHome english;
   english.dir().Write("home/Zembrel.ini", "[Options]\nIsItEnglishBuild=1\n");
   TFormOptions dlg(english.App());
+  dlg.show();
   auto* pages = Find<QTabWidget>(&dlg, "PageControl1");
-  EXPECT_FALSE(pages->isTabVisible(4));
-  EXPECT_EQ(pages->currentIndex(), 5);
-  dlg.OpenPage(TFormOptions::kInterfacePage);
-  EXPECT_EQ(pages->currentIndex(), 5);
+  EXPECT_TRUE(pages->isTabVisible(4));
+  EXPECT_EQ(pages->currentIndex(), 4);
+  EXPECT_FALSE(Find<QWidget>(&dlg, "LanguageCombo")->isVisible());
+  EXPECT_TRUE(Find<QWidget>(&dlg, "NotifyOnError")->isVisible());
+  EXPECT_TRUE(Find<QWidget>(&dlg, "NotifyOnSuccess")->isVisible());
 }
 
 TEST_F(OptionsFormTest, ClearLogAsksThenLeavesExactlyItsLine) {

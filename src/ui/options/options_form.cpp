@@ -107,7 +107,9 @@ TFormOptions::TFormOptions(TZembrelApp& app, QWidget* parent)
 
   Load(app_.Options());
   ShowServiceState(CurrentServiceState());
-  if (app_.Options().IsItEnglishBuild == 1) pages_->setTabVisible(kInterfacePage, false);
+  // A build of one language offers no choice of it; the page stays for the
+  // desktop notices.
+  if (app_.Options().IsItEnglishBuild == 1) language_box_->setVisible(false);
   OpenPage(kInterfacePage);
 }
 
@@ -304,21 +306,25 @@ QWidget* TFormOptions::BuildServicePage() {
 QWidget* TFormOptions::BuildInterfacePage() {
   auto* page = new QWidget;
   auto* v = new QVBoxLayout(page);
+  language_box_ = Named(new QWidget(page), "LanguageBox");
+  auto* lv = new QVBoxLayout(language_box_);
+  lv->setContentsMargins(0, 0, 0, 0);
   auto* row = new QHBoxLayout;
-  row->addWidget(Label(tr("Язык интерфейса"), page));
-  language_ = Named(new QComboBox(page), "LanguageCombo");
+  row->addWidget(Label(tr("Язык интерфейса"), language_box_));
+  language_ = Named(new QComboBox(language_box_), "LanguageCombo");
   language_->addItems({QStringLiteral("English"), QStringLiteral("Русский")});
   row->addWidget(language_);
   row->addStretch(1);
-  v->addLayout(row);
-  v->addSpacing(12);
+  lv->addLayout(row);
+  lv->addSpacing(12);
   auto* note =
-      Label(tr("Внимание! Изменения языка вступят в силу \nтолько после перезагрузки программы"), page);
+      Label(tr("Внимание! Изменения языка вступят в силу \nтолько после перезагрузки программы"), language_box_);
   QFont bold = note->font();
   bold.setBold(true);
   note->setFont(bold);
-  v->addWidget(note);
-  v->addSpacing(12);
+  lv->addWidget(note);
+  lv->addSpacing(12);
+  v->addWidget(language_box_);
   auto* notices = Named(new QGroupBox(tr("Уведомления на рабочем столе"), page), "GroupNotices");
   auto* nv = new QVBoxLayout(notices);
   notify_on_error_ = Check(notices, "NotifyOnError", tr("Об ошибках, отключении и просрочке заданий"));
@@ -534,7 +540,6 @@ TOptions TFormOptions::EditedOptions() const {
 
 void TFormOptions::OpenPage(int page) {
   if (page < 0 || page >= pages_->count()) page = kInterfacePage;
-  if (!pages_->isTabVisible(page)) page = kConfirmPage;
   pages_->setCurrentIndex(page);
 }
 

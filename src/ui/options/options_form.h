@@ -100,6 +100,7 @@ class TFormOptions : public QDialog {
   QPushButton* remove_service_;
 
   QComboBox* language_;
+  QWidget* language_box_;  // the language choice and its note, hidden in a build of one language
 
   QCheckBox* promt_delete_;
   QCheckBox* promt_execute_;

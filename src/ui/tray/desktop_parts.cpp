@@ -125,10 +125,10 @@ void InstallTray(QMainWindow& window, TZembrelApp& app) {
   app.Health().Notifier().SetFallback([tray](const TNotice& n) { tray->ShowNotice(n); });
   if (auto* form = qobject_cast<TZembrel_MainForm*>(&window)) {
     const auto show_task = [form, tray, &app](int number) {
-      if (!form->isVisible()) {
-        if (!tray->ShowGate()) return;
-        form->ShowMainWindow();
-      }
+      // A hidden window asks the tray password first; one already shown
+      // (perhaps minimised or under others) just comes to the front.
+      if (!form->isVisible() && !tray->ShowGate()) return;
+      form->ShowMainWindow();
       const int row = form->GridModel()->RowOf(app.Tasks().FindByNumber(number));
       if (row >= 0) form->SelectRow(row);
     };

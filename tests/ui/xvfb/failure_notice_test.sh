@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# A failed scheduled run as a desktop user meets it, on a real X server with
+# a window manager (openbox), an XEmbed tray (trayer), a session bus of the
+# script's own and a real notification daemon (dunst): the notice is shown,
+# the tray icon turns to its warning picture and its tooltip names the
+# tasks, and the notice's default action (what a click does) brings up the
+# hidden main window on the failed task. Pictures of the notice, the
+# tooltip and the grid with the failed and the overdue row go to
+# <build>/screenshots/failure_*.png.
+# Usage: failure_notice_test.sh BUILD_FOLDER
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/xvfb_common.sh
+source "$here/xvfb_common.sh"
+xvfb_begin "$1" trayer xdotool xwininfo convert dbus-daemon dunst dunstctl
+pictures=(failure_notice.png failure_tray_tooltip.png failure_grid.png failure_row_tooltip.png)
+xvfb_fresh "${pictures[@]}"
+
+mkdir -p "$tmp/src"
+echo "a file" >"$tmp/src/a.txt"
+# The target's parent is a file: the folder can never be made, whoever runs
+# the test (root included).
+echo "not a folder" >"$tmp/blocker"
+printf '[Options]\nShowLogo=0\nLanguage=1049\n' >"$ZEMBREL_HOME/Zembrel.ini"
+# 1001 fails at 9:30 and is switched off (error action 0); 1002 has had no
+# success for three days and warns after two; 1003 is fine.
+cat >"$ZEMBREL_HOME/ArhTasks.bpd" <<TASKS
+[1001]
+Description=Документы бухгалтерии
+IsActive=1
+ArhPeriod_PeriodID=0
+ArhPeriod_BeginTime=9:30:00
+LastArh=04.01.2026 9:30:00
+FileSourceMask=$tmp/src/*.*
+Target=$tmp/blocker/backup/
+FileMsk_Prefix=Docs_
+Action=0
+[1002]
+Description=Почта
+IsActive=1
+ArhPeriod_PeriodID=0
+ArhPeriod_BeginTime=21:00:00
+LastArh=02.01.2026 8:00:00
+AlarmAfterDays=2
+FileSourceMask=$tmp/src/*.*
+Target=$tmp/out/
+FileMsk_Prefix=Mail_
+[1003]
+Description=Проекты
+IsActive=1
+ArhPeriod_PeriodID=0
+ArhPeriod_BeginTime=21:00:00
+LastArh=04.01.2026 21:00:00
+FileSourceMask=$tmp/src/*.*
+Target=$tmp/out/
+FileMsk_Prefix=Proj_
+TASKS
+log="$ZEMBREL_HOME/Zembrel.log"
+xvfb_dump "$log" "$tmp/program.out" "$tmp/dunst.log" "$tmp/bus.log"
+
+xvfb_display 1280x800
+xvfb_wm
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+  --tint 0xdddddd >"$tmp/trayer.log" 2>&1 &
+xvfb_track $!
+wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+
+# A session bus of our own that starts no services by itself, with dunst
+# as its notification service.
+cat >"$tmp/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=$tmp/bus</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>
+CONF
+dbus-daemon --nofork --print-address=1 --config-file="$tmp/bus.conf" >"$tmp/bus.address" 2>"$tmp/bus.log" &
+xvfb_track $!
+wait_for 10 test -s "$tmp/bus.address" || fail "dbus-daemon did not start"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$tmp/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+printf '[global]\nfont = DejaVu Sans 10\nwidth = 420\norigin = top-right\noffset = 10x50\n' >"$tmp/dunstrc"
+dunst -config "$tmp/dunstrc" >"$tmp/dunst.log" 2>&1 &
+xvfb_track $!
+wait_for 10 dunstctl is-paused || fail "dunst does not answer on the session bus"
+displayed() { [ "$(dunstctl count displayed)" -ge "$1" ]; }
+
+ZEMBREL_FAKE_NOW="2026-01-05 09:29:57" "$build/zembrel" >"$tmp/program.out" 2>&1 &
+program=$!
+xvfb_track "$program"
+# At start: the overdue task's notice. Dismissed, so that the next one is
+# the failure's alone.
+wait_for 20 displayed 1 || fail "the overdue task gave no notice"
+wait_for 10 grep -q '\[1002\]\[W\] Нет успешного архива более 3 дн.' "$log" || fail "no overdue line in the log"
+dunstctl close-all
+wait_for 10 sh -c '[ "$(dunstctl count displayed)" -eq 0 ]' || fail "dunst kept the overdue notice"
+wait_for 20 grep -q '\[1001\]\[E\] Задание дезактивировано \[' "$log" || fail "the task was not switched off"
+wait_for 20 displayed 1 || fail "the failure gave no notice"
+xvfb_picture "$tmp/root.png" -window root
+convert "$tmp/root.png" -crop "640x260+640+0" +repage "$out/failure_notice.png"
+
+# The tray icon's warning picture has a red badge; its tooltip names both.
+icon_geometry() {
+  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1} inside && /\("zembrel" "Zembrel"\)/ {print $(NF-1), $NF; exit}'
+}
+wait_for 20 sh -c "xwininfo -root -tree | grep -q '(\"zembrel\" \"Zembrel\")'" || fail "no tray icon"
+read -r size position <<<"$(icon_geometry)"
+w=${size%x*}
+h=${size#*x}
+h=${h%%+*}
+x=$(echo "$position" | cut -d+ -f2)
+y=$(echo "$position" | cut -d+ -f3)
+red_share() {
+  import -window root "$tmp/icon.png"
+  convert "$tmp/icon.png" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 20% -fill black +opaque '#d32f2f' \
+    -fill white -opaque '#d32f2f' -colorspace gray -format '%[fx:mean]' info:
+}
+badge() { awk -v r="$(red_share)" 'BEGIN {exit !(r > 0.02)}'; }
+wait_for 10 badge || fail "the tray icon shows no red badge (red share $(red_share))"
+before=$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 mousemove $((x + w / 2 + 1)) $((y + h / 2))
+tooltip_shown() { [ "$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)" -gt "$before" ]; }
+wait_for 10 tooltip_shown || fail "hovering the tray icon showed no tooltip"
+xvfb_picture "$tmp/root.png" -window root
+convert "$tmp/root.png" -crop "640x200+640+0" +repage "$out/failure_tray_tooltip.png"
+xdotool mousemove 100 700
+
+# The notice's default action, as a click on it: the window comes up with
+# the failed task as the current row (Enter opens the editor on it).
+title='^Zembrel v'
+hidden "$title" || fail "the window must start hidden"
+[ "$(dunstctl count displayed)" -eq 1 ] || fail "more than the failure's notice on the screen"
+dunstctl action 0
+wait_for 10 visible "$title" || fail "the notice's action did not show the main window"
+window=$(visible "$title" | head -1)
+xdotool windowsize "$window" 1200 420 >/dev/null 2>&1 || true
+xdotool windowactivate --sync "$window" key Return >/dev/null 2>&1 || xdotool key Return
+wait_for 10 visible '^Редактирование задания № 1001$' ||
+  fail "the window did not come up on task 1001 ($(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' '|'))"
+xdotool windowactivate --sync "$(visible '^Редактирование задания' | head -1)" key Escape
+wait_for 10 hidden '^Редактирование задания' || fail "Escape did not close the editor"
+
+# The failed row's tooltip says when and why. The status picture is the
+# first cell of the first row, below the menu, the tool bar and the header;
+# the pointer goes down that column until a tooltip comes.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+eval "$(xdotool getwindowgeometry --shell "$window")"
+before=$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)
+for dy in 100 110 120 130 140; do
+  xdotool mousemove $((X + 10)) $((Y + dy)) sleep 0.1 mousemove $((X + 11)) $((Y + dy))
+  if wait_for 2 tooltip_shown; then break; fi
+done
+tooltip_shown || fail "no tooltip on the failed row"
+xvfb_picture "$tmp/root.png" -window root
+convert "$tmp/root.png" -crop "1000x300+$X+$Y" +repage "$out/failure_row_tooltip.png"
+# The grid with another row current (the third), so that the failed one
+# shows its own colours.
+xdotool mousemove $((X + 600)) $((Y + 250))
+wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l) -le $before ]" ||
+  fail "the row's tooltip did not go"
+xdotool mousemove $((X + 300)) $((Y + dy + 40)) click 1 mousemove $((X + 600)) $((Y + 250))
+xvfb_picture "$out/failure_grid.png" -frame -window "$window"
+
+code=0
+xvfb_end "$program" || code=$?
+[ "$code" -eq 0 ] || fail "the program ended with $code after SIGTERM"
+xvfb_made "${pictures[@]}"
