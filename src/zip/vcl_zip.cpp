@@ -116,7 +116,7 @@ int TVCLZip::Zip() {
     ReadDirectory(old);
   }
   const size_t list_items = FilesList.size();
-  std::vector<TListedFacts> facts;
+  TFactsList facts;
   search.Expand(&FilesList, directory_, &facts);
   const std::vector<std::string>& files = FilesList;
 
@@ -129,7 +129,7 @@ int TVCLZip::Zip() {
   int count = 0;
   try {
     TWrittenFiles written(files);
-    const std::vector<TPlanItem> plan =
+    const TPlan plan =
         BuildPlan(run, keys, files, facts, list_items, directory_, &written, &dispose);
     TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
     TCentralDirectory central(&directory_);

@@ -20,16 +20,15 @@ void TWrittenFiles::FindRepeats(size_t list_items, std::vector<bool>* later_copy
   }
 }
 
-std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
-                                 std::vector<TListedFacts>& facts, size_t list_items,
-                                 const TOldDirectory& old_directory, TWrittenFiles* written,
-                                 std::vector<std::string>* dispose) {
+TPlan BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files, TFactsList& facts,
+                size_t list_items, const TOldDirectory& old_directory, TWrittenFiles* written,
+                std::vector<std::string>* dispose) {
   using TKind = TPlanItem::TKind;
   const TVCLZip& zip = run.zip;
   // One item of the list can reach each path once only.
   std::vector<bool> later_copy;
   written->FindRepeats(list_items, &later_copy);
-  std::vector<TPlanItem> plan;
+  TPlan plan;
   plan.reserve((run.update ? old_directory.size() : 0) + files.size());
   std::vector<bool> taken(files.size(), false);
   TDosTimes times, later_times;
@@ -47,22 +46,38 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
     size_t slots = 16;
     while (slots < files.size() + files.size() / 2) slots <<= 1;
     const size_t mask = slots - 1;
-    std::vector<TSlot> table(slots, TSlot{0, 0});
+    std::vector<TSlot, platform::TLargeAllocator<TSlot>> table(slots, TSlot{0, 0});
     const std::hash<std::string_view> hash;
+    // A large table is far from the caches: the slot of the key a few
+    // places on is fetched ahead, so that the waits for memory overlap.
+    constexpr size_t kFetchAhead = 16;
     std::string key;
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (later_copy[i]) continue;
-      keys.KeyOfPath(files[i], &key);
-      const size_t h = hash(key);
-      size_t at = h & mask;
-      while (table[at].file_plus_one != 0) at = (at + 1) & mask;
-      table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
+    {
+      std::vector<size_t, platform::TLargeAllocator<size_t>> hashes(files.size());
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (later_copy[i]) continue;
+        keys.KeyOfPath(files[i], &key);
+        hashes[i] = hash(key);
+      }
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (i + kFetchAhead < files.size()) __builtin_prefetch(&table[hashes[i + kFetchAhead] & mask], 1);
+        if (later_copy[i]) continue;
+        const size_t h = hashes[i];
+        size_t at = h & mask;
+        while (table[at].file_plus_one != 0) at = (at + 1) & mask;
+        table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
+      }
     }
-    for (const TOldEntry& old : old_directory) {
+    std::vector<size_t, platform::TLargeAllocator<size_t>> old_hashes(old_directory.size());
+    for (size_t o = 0; o < old_directory.size(); ++o)
+      old_hashes[o] = hash(old_directory.Key(old_directory[o]));
+    for (size_t o = 0; o < old_directory.size(); ++o) {
+      const TOldEntry& old = old_directory[o];
+      if (o + kFetchAhead < old_hashes.size()) __builtin_prefetch(&table[old_hashes[o + kFetchAhead] & mask]);
       run.CheckCancel();
       size_t match = SIZE_MAX;
       const std::string_view old_key = old_directory.Key(old);
-      const size_t h = hash(old_key);
+      const size_t h = old_hashes[o];
       const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
       for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
         const size_t file = table[at].file_plus_one - 1;
@@ -97,7 +112,8 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       // Some writers round up to the next two seconds, others down.
       if (!replace && info.stat_known) {
         const uint32_t t = old_directory.DosTime(old);
-        const bool same_time = t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
+        const bool same_time =
+            t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
         replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
       }
       if (replace) {
