@@ -130,7 +130,7 @@ int TVCLZip::Zip() {
   try {
     TWrittenFiles written(files);
     const TPlan plan =
-        BuildPlan(run, keys, files, facts, list_items, directory_, &written, &dispose);
+        BuildPlan(run, reads.get(), keys, files, facts, list_items, directory_, &written, &dispose);
     TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
     TCentralDirectory central(&directory_);
     central.Reserve(plan.size());

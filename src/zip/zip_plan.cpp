@@ -20,9 +20,9 @@ void TWrittenFiles::FindRepeats(size_t list_items, std::vector<bool>* later_copy
   }
 }
 
-TPlan BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files, TFactsList& facts,
-                size_t list_items, const TOldDirectory& old_directory, TWrittenFiles* written,
-                std::vector<std::string>* dispose) {
+TPlan BuildPlan(TZipRun& run, TReadAhead* threads, TStoredKeys& keys, const std::vector<std::string>& files,
+                TFactsList& facts, size_t list_items, const TOldDirectory& old_directory,
+                TWrittenFiles* written, std::vector<std::string>* dispose) {
   using TKind = TPlanItem::TKind;
   const TVCLZip& zip = run.zip;
   // One item of the list can reach each path once only.
@@ -51,14 +51,26 @@ TPlan BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>&
     // A large table is far from the caches: the slot of the key a few
     // places on is fetched ahead, so that the waits for memory overlap.
     constexpr size_t kFetchAhead = 16;
-    std::string key;
+    // Keys are made and hashed, and looked up, on the threads in ranges,
+    // each range with its own folder cache.
+    constexpr size_t kRange = 4096;
+    auto each_range = [&](size_t n, const std::function<void(size_t, size_t)>& fn) {
+      if (threads)
+        threads->ForRanges(n, kRange, fn);
+      else
+        fn(0, n);
+    };
     {
       std::vector<size_t, platform::TLargeAllocator<size_t>> hashes(files.size());
-      for (size_t i = 0; i < files.size(); ++i) {
-        if (later_copy[i]) continue;
-        keys.KeyOfPath(files[i], &key);
-        hashes[i] = hash(key);
-      }
+      each_range(files.size(), [&](size_t begin, size_t end) {
+        TStoredKeys range_keys(zip);
+        std::string key;
+        for (size_t i = begin; i < end; ++i) {
+          if (later_copy[i]) continue;
+          range_keys.KeyOfPath(files[i], &key);
+          hashes[i] = hash(key);
+        }
+      });
       for (size_t i = 0; i < files.size(); ++i) {
         if (i + kFetchAhead < files.size()) __builtin_prefetch(&table[hashes[i + kFetchAhead] & mask], 1);
         if (later_copy[i]) continue;
@@ -68,26 +80,47 @@ TPlan BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>&
         table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
       }
     }
-    std::vector<size_t, platform::TLargeAllocator<size_t>> old_hashes(old_directory.size());
-    for (size_t o = 0; o < old_directory.size(); ++o)
-      old_hashes[o] = hash(old_directory.Key(old_directory[o]));
-    for (size_t o = 0; o < old_directory.size(); ++o) {
-      const TOldEntry& old = old_directory[o];
-      if (o + kFetchAhead < old_hashes.size()) __builtin_prefetch(&table[old_hashes[o + kFetchAhead] & mask]);
-      run.CheckCancel();
-      size_t match = SIZE_MAX;
-      const std::string_view old_key = old_directory.Key(old);
-      const size_t h = old_hashes[o];
+    // The first file of each old entry's key along its probe sequence,
+    // taken or not: when it is not taken yet it is the match; when an
+    // earlier entry of the same name took it, the sequence is walked again
+    // below for one that is free.
+    std::string key;
+    auto first_free = [&](TStoredKeys& k, std::string_view old_key, size_t h, bool skip_taken) {
       const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
       for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
         const size_t file = table[at].file_plus_one - 1;
-        if (table[at].tag != tag || taken[file]) continue;
-        keys.KeyOfPath(files[file], &key);
-        if (key == old_key) {
-          match = file;
-          break;
+        if (table[at].tag != tag || (skip_taken && taken[file])) continue;
+        k.KeyOfPath(files[file], &key);
+        if (key == old_key) return file;
+      }
+      return SIZE_MAX;
+    };
+    std::vector<size_t, platform::TLargeAllocator<size_t>> first(old_directory.size());
+    each_range(old_directory.size(), [&](size_t begin, size_t end) {
+      TStoredKeys range_keys(zip);
+      std::string range_key;
+      for (size_t o = begin; o < end; ++o) {
+        const std::string_view old_key = old_directory.Key(old_directory[o]);
+        const size_t h = hash(old_key);
+        first[o] = SIZE_MAX;
+        const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+        for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
+          const size_t file = table[at].file_plus_one - 1;
+          if (table[at].tag != tag) continue;
+          range_keys.KeyOfPath(files[file], &range_key);
+          if (range_key == old_key) {
+            first[o] = file;
+            break;
+          }
         }
       }
+    });
+    for (size_t o = 0; o < old_directory.size(); ++o) {
+      const TOldEntry& old = old_directory[o];
+      run.CheckCancel();
+      size_t match = first[o];
+      if (match != SIZE_MAX && taken[match])
+        match = first_free(keys, old_directory.Key(old), hash(old_directory.Key(old)), true);
       TPlanItem item;
       item.old = &old;
       if (match == SIZE_MAX) {
