@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/xvfb_common.sh
 source "$here/xvfb_common.sh"
 xvfb_begin "$1" trayer xdotool xwininfo convert dbus-daemon dunst dunstctl
-pictures=(failure_notice.png failure_tray_tooltip.png failure_grid.png failure_row_tooltip.png)
+pictures=(failure_notice.png failure_tray_tooltip.png failure_grid.png failure_row_tooltip.png
+  failure_tray_message.png)
 xvfb_fresh "${pictures[@]}"
 
 mkdir -p "$tmp/src"
@@ -22,7 +23,8 @@ echo "a file" >"$tmp/src/a.txt"
 echo "not a folder" >"$tmp/blocker"
 printf '[Options]\nShowLogo=0\nLanguage=1049\n' >"$ZEMBREL_HOME/Zembrel.ini"
 # 1001 fails at 9:30 and is switched off (error action 0); 1002 has had no
-# success for three days and warns after two; 1003 is fine.
+# success for three days and warns after two; 1003 is fine; 1004 fails at
+# 9:31, when the second start below finds no notification service.
 cat >"$ZEMBREL_HOME/ArhTasks.bpd" <<TASKS
 [1001]
 Description=Документы бухгалтерии
@@ -53,6 +55,16 @@ LastArh=04.01.2026 21:00:00
 FileSourceMask=$tmp/src/*.*
 Target=$tmp/out/
 FileMsk_Prefix=Proj_
+[1004]
+Description=Фото
+IsActive=1
+ArhPeriod_PeriodID=0
+ArhPeriod_BeginTime=9:31:00
+LastArh=04.01.2026 9:31:00
+FileSourceMask=$tmp/src/*.*
+Target=$tmp/blocker/photo/
+FileMsk_Prefix=Photo_
+Action=1
 TASKS
 log="$ZEMBREL_HOME/Zembrel.log"
 xvfb_dump "$log" "$tmp/program.out" "$tmp/dunst.log" "$tmp/bus.log"
@@ -79,7 +91,8 @@ DBUS_SESSION_BUS_ADDRESS=$(head -1 "$tmp/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 printf '[global]\nfont = DejaVu Sans 10\nwidth = 420\norigin = top-right\noffset = 10x50\n' >"$tmp/dunstrc"
 dunst -config "$tmp/dunstrc" >"$tmp/dunst.log" 2>&1 &
-xvfb_track $!
+dunst=$!
+xvfb_track "$dunst"
 wait_for 10 dunstctl is-paused || fail "dunst does not answer on the session bus"
 displayed() { [ "$(dunstctl count displayed)" -ge "$1" ]; }
 
@@ -162,4 +175,32 @@ xvfb_picture "$out/failure_grid.png" -frame -window "$window"
 code=0
 xvfb_end "$program" || code=$?
 [ "$code" -eq 0 ] || fail "the program ended with $code after SIGTERM"
+
+# Without a notification service on the bus the tray's own message is the
+# notice; a click on it leads to the task as well.
+xvfb_end "$dunst" || true
+wait_for 10 sh -c '! dunstctl is-paused' || fail "dunst did not end"
+hidden "$title" || fail "a window is left over from the first start"
+ZEMBREL_FAKE_NOW="2026-01-05 09:30:57" "$build/zembrel" >"$tmp/program.out" 2>&1 &
+program=$!
+xvfb_track "$program"
+wait_for 20 sh -c "xwininfo -root -tree | grep -q '(\"zembrel\" \"Zembrel\")'" || fail "no tray icon at the second start"
+idle=$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)
+wait_for 20 grep -q '\[1004\]\[E\] Задание будет отложено по расписанию' "$log" || fail "1004 did not fail"
+message_shown() { [ "$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)" -gt "$idle" ]; }
+wait_for 10 message_shown || fail "no tray message without a notification service"
+xvfb_picture "$tmp/root.png" -window root
+convert "$tmp/root.png" -crop "640x260+640+0" +repage "$out/failure_tray_message.png"
+balloon=$(xdotool search --onlyvisible --class zembrel | tail -1)
+eval "$(xdotool getwindowgeometry --shell "$balloon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+wait_for 10 visible "$title" || fail "a click on the tray message did not show the main window"
+window=$(visible "$title" | head -1)
+xdotool windowactivate --sync "$window" key Return >/dev/null 2>&1 || xdotool key Return
+wait_for 10 visible '^Редактирование задания № 1004$' || fail "the window did not come up on task 1004"
+xdotool windowactivate --sync "$(visible '^Редактирование задания' | head -1)" key Escape
+wait_for 10 hidden '^Редактирование задания' || fail "Escape did not close the editor"
+code=0
+xvfb_end "$program" || code=$?
+[ "$code" -eq 0 ] || fail "the second start ended with $code after SIGTERM"
 xvfb_made "${pictures[@]}"
