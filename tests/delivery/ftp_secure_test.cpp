@@ -13,6 +13,7 @@
 
 #include "core/moment.h"
 #include "delivery/delivery_settings.h"
+#include "delivery/ftp_client.h"
 #include "delivery/ftp_upload.h"
 #include "delivery_test_util.h"
 #include "support/secure_servers.h"
@@ -150,6 +151,36 @@ TEST_F(SecureUploadTest, PlainFtpToAServerThatWantsTlsNamesItsReply) {
   QString error;
   EXPECT_FALSE(UploadFile(Archive("x.zip", "x"), task, QStringLiteral(".zip"), QStringLiteral("x"), &error));
   EXPECT_TRUE(error.contains(QLatin1String("encryption"))) << error.toStdString();
+}
+
+// An empty port is the protocol's own: 22 for SFTP, 990 for implicit TLS;
+// a given one is kept; SFTP has no TLS of FTP's.
+TEST(FtpClientSetUp, PortsAndProtectionFollowTheProtocol) {
+  const struct {
+    const char* name;
+    int protocol, security;
+    const char* port_text;
+    int port, used_security;
+  } cases[] = {
+      {"sftp, no port", 1, 0, "", 22, 0},
+      {"sftp ignores tls", 1, 2, " ", 22, 0},
+      {"sftp, own port", 1, 0, "2222", 2222, 0},
+      {"implicit tls, no port", 0, 2, "", 990, 2},
+      {"implicit tls, own port", 0, 2, "2990", 2990, 2},
+      {"explicit tls", 0, 1, "21", 21, 1},
+  };
+  for (const auto& c : cases) {
+    TArhRecord task;
+    task.HostTxt = QStringLiteral("host");
+    task.FTPProtocol = c.protocol;
+    task.FTPSecurity = c.security;
+    task.PortTxt = QString::fromLatin1(c.port_text);
+    TZembrelNMFTP ftp;
+    SetUpFtpClient(ftp, task);
+    EXPECT_EQ(ftp.Port, c.port) << c.name;
+    EXPECT_EQ(ftp.Protocol, c.protocol) << c.name;
+    EXPECT_EQ(ftp.Security, c.used_security) << c.name;
+  }
 }
 
 class SftpUploadTest : public SecureUploadTest {

@@ -98,6 +98,24 @@ TEST_F(MailReportTest, SendWhenSelectsOutcomes) {
   EXPECT_EQ(server_.Messages().size(), expected);
 }
 
+// The default protection against a server without STARTTLS that offers a
+// login but takes mail without one: the report goes, the password stays
+// home; only SMTPSecurity=3 logs in over the plain connection.
+TEST_F(MailReportTest, DefaultProtectionSendsNoPasswordOverAPlainConnection) {
+  StartServer("zuser:zsecret", /*required=*/false);
+  const std::string auth_log = tmp_.File("mail/auth.log");
+  for (const int security : {0, 3}) {
+    options_.SMTPSecurity = security;
+    TArhRecord task = Task();
+    QString error;
+    EXPECT_TRUE(SendReport(QString(), task, false, options_, QStringLiteral("ZEMBREL NOTIFICATION:x"), &error))
+        << security << ": " << error.toStdString();
+    EXPECT_EQ(server_.Messages().size(), security == 0 ? 1u : 2u);
+    if (security == 0) EXPECT_FALSE(std::filesystem::exists(auth_log)) << tmp_.Read("mail/auth.log");
+  }
+  EXPECT_EQ(tmp_.Read("mail/auth.log"), "AUTH LOGIN zuser\n");
+}
+
 // The whole report through AUTH LOGIN: two recipients, Cyrillic subject and
 // sender, body file with tokens, log and archive attached byte for byte.
 TEST_F(MailReportTest, FullReportArrivesIntact) {

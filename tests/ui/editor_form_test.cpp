@@ -1263,5 +1263,62 @@ TEST_F(EditorFormTest, ConnectionCheckShowsTheHostKeyAndPinsIt) {
   EXPECT_FALSE(answer.contains(QLatin1String("zpass")));
 }
 
+// The same for FTP over TLS against a real vsftpd: its certificate (signed
+// by a CA no store holds) is refused with its fingerprint and pinned from
+// the question; the CA file instead of the pin vouches for it as well. The
+// certificate fields apply only with TLS.
+TEST_F(EditorFormTest, ConnectionCheckShowsTheCertificateAndPinsIt) {
+  test::TVsftpdServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(false, &error)) << error;
+  const QString fingerprint = QString::fromStdString(server.certificate().sha256);
+  TArhRecord r = BaseTask();
+  r.CopyToFtp = true;
+  r.HostTxt = QStringLiteral("127.0.0.1");
+  r.UserTxt = QString::fromStdString(server.user().name());
+  r.PassTxt = QString::fromLatin1(test::TTestUser::password());
+  TFormTask dlg(context_);
+  dlg.SetRecord(r);
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
+  auto* pinned = Find<QLineEdit>(&dlg, QStringLiteral("FTPCertSHA256"));
+  auto* ca_file = Find<QLineEdit>(&dlg, QStringLiteral("FTPCAFile"));
+  EXPECT_FALSE(pinned->isEnabled());
+  EXPECT_FALSE(ca_file->isEnabled());
+  Find<QComboBox>(&dlg, QStringLiteral("FTPSecurity"))->setCurrentIndex(1);
+  EXPECT_TRUE(pinned->isEnabled());
+  EXPECT_TRUE(ca_file->isEnabled());
+  Find<QLineEdit>(&dlg, QStringLiteral("PortTxt"))->setText(QString::number(server.port()));
+
+  QString question;
+  test::TWhenShown pin(QStringLiteral("FtpPinQuestion"), [&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    question = box->text();
+    box->button(QMessageBox::Yes)->click();
+  });
+  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
+  ASSERT_TRUE(WaitFor([&] { return pin.Done(); }));
+  EXPECT_TRUE(question.contains(fingerprint)) << question.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !pinned->text().isEmpty(); }));
+  EXPECT_EQ(pinned->text(), fingerprint);
+
+  const auto check_passes = [&](const char* how) {
+    QString answer;
+    test::TWhenShown ok(QStringLiteral("FtpCheckMessage"), [&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      answer = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
+    ASSERT_TRUE(WaitFor([&] { return ok.Done(); })) << how;
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("Соединение установлено"))) << how << ": " << answer.toStdString();
+    EXPECT_TRUE(answer.contains(fingerprint)) << how << ": " << answer.toStdString();
+  };
+  check_passes("pinned");
+  pinned->clear();
+  ca_file->setText(QString::fromStdString(server.ca().cert_path));
+  check_passes("by its CA");
+}
+
 }  // namespace
 }  // namespace zem

@@ -13,6 +13,7 @@
 
 #include "support/temp_dir.h"
 #include "zip/zip.h"
+#include "zip/zip_reader.h"
 #include "zip/zip_readers.h"
 
 namespace zem::zip {
@@ -223,10 +224,31 @@ class ZipAesTest : public ::testing::Test {
     z.Encryption = TZipEncryption::kAes256;
     z.FilesList = {tmp_.File("src") + "/*.*"};
   }
-  // 7-Zip and bsdtar test and extract with the password and refuse a
-  // wrong one.
+  // 7-Zip, bsdtar and our own reader test and extract with the password
+  // and refuse a wrong one.
   void ExpectReadersOpen(const std::string& archive) {
     SCOPED_TRACE(archive);
+    TZipReader reader;
+    ASSERT_TRUE(reader.Open(archive).ok());
+    size_t read_files = 0;
+    for (size_t i = 0; i < reader.Entries().size(); ++i) {
+      const TReadEntry& e = reader.Entries()[i];
+      if (e.is_dir) continue;
+      ++read_files;
+      reader.password = password_;
+      std::string got;
+      const TEntryOutcome out = reader.ReadEntry(i, [&](const uint8_t* d, size_t n) {
+        got.append(reinterpret_cast<const char*>(d), n);
+        return true;
+      });
+      EXPECT_TRUE(out.ok()) << e.name << ": " << out.reason;
+      EXPECT_TRUE(expected_.count(e.name) && got == expected_.at(e.name)) << "our reader: " << e.name;
+      reader.password = "wrong";
+      // A wrong password passes a check byte or verifier now and then; the
+      // data's code or CRC then refuses it.
+      EXPECT_FALSE(reader.ReadEntry(i, {}).ok()) << "a wrong password: " << e.name;
+    }
+    EXPECT_EQ(read_files, expected_.size()) << "our reader";
     auto r = RunCommand({"7z", "t", "-p" + password_, archive});
     EXPECT_EQ(r.exit_code, 0) << "7z t: " << r.output;
     EXPECT_NE(RunCommand({"7z", "t", "-pwrong", archive}).exit_code, 0);

@@ -8,7 +8,8 @@ received) with N.rcpt (one recipient a line) and N.from.
 
 With --auth the server offers AUTH LOGIN and PLAIN without TLS; a wrong
 login is refused, and without --auth-required mail is still taken from a
-client that did not log in."""
+client that did not log in. Every login a client sends, right or wrong,
+adds a line "AUTH <mechanism> <user>" to auth.log in the maildir."""
 import argparse
 import asyncio
 import os
@@ -50,6 +51,8 @@ def main():
         user, password = args.auth.split(":", 1)
 
         def authenticator(server, session, envelope, mechanism, auth_data):
+            with open(os.path.join(args.maildir, "auth.log"), "a") as f:
+                f.write("AUTH %s %s\n" % (mechanism, auth_data.login.decode()))
             ok = (auth_data.login.decode() == user and
                   auth_data.password.decode() == password)
             return AuthResult(success=ok, handled=False)
