@@ -10,6 +10,7 @@
 
 #include "appcore/grid_text.h"
 #include "appcore/health_monitor.h"
+#include "appcore/task_operations.h"
 #include "tray_rig.h"
 #include "ui/main/task_grid_model.h"
 #include "ui/tray/tray_controller.h"
@@ -131,6 +132,12 @@ TEST(TrayHealth, AnOverdueTaskAndAFailureStoredBeforeARestartWarnAndSaySoInTheTo
                   .data(Qt::ToolTipRole)
                   .toString()
                   .contains(QStringLiteral("Ошибка при выполнении 02.01.2026 21:00:00: Диск переполнен")));
+  // The failed task deleted: the tray says so at once, not at the next
+  // minute's check.
+  TTaskOperations ops(rig.app());
+  ASSERT_TRUE(ops.DeleteTask(rig.Task(1005)).ok());
+  EXPECT_EQ(tray->Icon().toolTip(), QStringLiteral("Zembrel: нет успешного архива в задании 1003"));
+  EXPECT_TRUE(tray->Warning());
 }
 
 }  // namespace
