@@ -271,6 +271,29 @@ TEST_F(SftpUploadTest, HostKeyMustBeKnownOrPinned) {
       << error.toStdString();
 }
 
+// Without a file of its own the check reads the user's ~/.ssh/known_hosts,
+// where ssh itself records the servers it met.
+TEST_F(SftpUploadTest, TheUsersKnownHostsIsReadByDefault) {
+  TDeliverySettings s = DeliverySettings();
+  s.known_hosts_file.clear();
+  SetDeliverySettings(s);
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(tmp_.File("user")));
+  struct TRestore {
+    QByteArray home;
+    ~TRestore() { qputenv("HOME", home); }
+  } restore{old_home};
+  const QString fingerprint = QString::fromStdString(server_.host_fingerprint());
+  TArhRecord task = SftpTask();
+  QString error;
+  EXPECT_FALSE(UploadFile(Archive("u.zip", "u"), task, QStringLiteral(".zip"), QStringLiteral("u"), &error));
+  EXPECT_TRUE(error.contains(fingerprint)) << error.toStdString();
+  tmp_.Write("user/.ssh/known_hosts", server_.KnownHostsLine());
+  EXPECT_TRUE(UploadFile(Archive("u.zip", "u"), task, QStringLiteral(".zip"), QStringLiteral("u"), &error))
+      << error.toStdString();
+  EXPECT_EQ(ReadAll(server_.user().home() + "/Docs_u.zip"), "u");
+}
+
 // SFTP cannot rename over a file: a second upload under the same name
 // replaces the first through the fallback, and no temporary copy remains.
 TEST_F(SftpUploadTest, SameNameAgainReplacesTheOldCopy) {
