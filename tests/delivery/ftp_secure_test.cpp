@@ -48,6 +48,13 @@ std::vector<std::string> Names(const std::string& folder) {
 
 class SecureUploadTest : public ::testing::Test {
  protected:
+  // Whatever a test did, neither the password nor the key's passphrase
+  // reached the log.
+  void TearDown() override {
+    for (const char* secret : {test::TTestUser::password(), test::TSshServer::key_passphrase()})
+      EXPECT_FALSE(log_.All().contains(QLatin1String(secret))) << secret << " in the log:\n"
+                                                               << log_.All().toStdString();
+  }
   TArhRecord Task(int port, const test::TTestUser& user) {
     TArhRecord task;
     task.Number = 1001;
@@ -194,7 +201,10 @@ class SftpUploadTest : public SecureUploadTest {
     SetDeliverySettings(s);
     tmp_.Write("known_hosts", "# hosts of this test\n");
   }
-  void TearDown() override { SetDeliverySettings(saved_); }
+  void TearDown() override {
+    SetDeliverySettings(saved_);
+    SecureUploadTest::TearDown();
+  }
   TArhRecord SftpTask() {
     TArhRecord task = Task(server_.port(), server_.user());
     task.FTPProtocol = 1;
