@@ -2,6 +2,7 @@
 // existing archive as TVCLUnZip reads it.
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include "zip/vcl_zip.h"
 #include "zip/zip_run.h"
@@ -120,66 +121,66 @@ void TSortedZip::Sort() {
 void TVCLUnZip::SetZipName(const std::string& name) {
   // Names that differ only in letter case are two files here.
   if (name != zip_name_) {
-    directory_.clear();
+    directory_.Clear();
     directory_read_ = false;
     end_central_ = TEndCentral();
   }
   zip_name_ = name;
 }
 
-std::string TVCLUnZip::DecodeStoredName(const TDirectoryEntry& e) const {
-  const std::string& raw = e.header.name;
-  if (e.header.flags & kFlagUtf8) return raw;
-  std::string unicode;
-  if (UnicodePathOf(e.header.extra, raw, &unicode)) return unicode;
-  // CP866 holds ASCII as it is.
-  if (OEMConvert && (e.header.version_made_by >> 8) == 0 && !IsAscii(raw)) return Cp866ToUtf8(raw);
-  return raw;
+namespace {
+
+bool AllAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  return true;
 }
 
+}  // namespace
+
 void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
-  directory_.clear();
+  directory_.Clear();
   directory_read_ = false;
   TFileSource source(file);
   TZipDirectory dir;
-  dir.each = [this](size_t index, size_t count, TDirectoryEntry&& e) {
+  std::vector<TOldEntry> entries;
+  std::string names;
+  dir.each_raw = [&](size_t index, size_t count, const uint8_t* bytes, const TZipDirectory::TRawEntry& r) {
     if (index == 0) {
-      directory_.clear();
-      directory_.reserve(count);
+      entries.clear();
+      entries.reserve(count);
+      names.clear();
     }
-    TZipHeaderInfo* h = &directory_.emplace_back();
-    TCentralFileHeader& c = e.header;
-    h->version_made_by = c.version_made_by;
-    h->version_needed = c.version_needed;
-    h->flags = c.flags;
-    h->compression_method = c.method;
-    h->last_mod_time = c.dos_time;
-    h->crc32 = c.crc32;
-    h->compressed_size = e.compressed_size;
-    h->uncompressed_size = e.uncompressed_size;
-    h->disk_number_start = e.disk_start;
-    h->internal_attributes = c.internal_attr;
-    h->external_attributes = c.external_attr;
-    h->relative_offset = e.local_offset;
-    h->old_offset = e.local_offset;
-    h->file_comment = std::move(c.comment);
-    h->central_extra = StripZip64Extra(c.extra);
-    std::string name = DecodeStoredName(e);
-    h->stored_name = std::move(c.name);
-    h->SetDirectory(FolderPart(name));
-    h->SetFilename(NamePart(name));
+    TOldEntry& e = entries.emplace_back();
+    e.local_offset = r.local_offset;
+    e.compressed_size = r.compressed_size;
+    e.uncompressed_size = r.uncompressed_size;
+    e.record = r.record;
+    const uint8_t* h = bytes + r.record;
+    const size_t name_len = Get16(h + 28);
+    const std::string_view stored(reinterpret_cast<const char*>(h + 46), name_len);
+    const std::string_view extra(stored.data() + name_len, Get16(h + 30));
+    e.clean_extra = ExtraWithoutZip64(extra);
+    // The name decoded: a name flagged UTF-8 as it is, else the Unicode
+    // path block's, else CP866 from a DOS host (when OEMConvert is set);
+    // ASCII reads the same in every code.
+    if (Get16(h + 8) & kFlagUtf8) return;
+    std::string decoded;
+    if (extra.empty() || !UnicodePathOf(std::string(extra), std::string(stored), &decoded)) {
+      if (!OEMConvert || (Get16(h + 4) >> 8) != 0 || AllAscii(stored)) return;
+      decoded = Cp866ToUtf8(std::string(stored));
+    }
+    e.name_at = names.size();
+    e.name_size = static_cast<uint32_t>(decoded.size());
+    names += decoded;
   };
-  try {
-    ReadZipDirectory(source, &dir);
-  } catch (...) {
-    directory_.clear();
-    throw;
-  }
+  ReadZipDirectory(source, &dir);
   // A directory of no entries starts nothing over: what a rejected end
   // record's directory handed over goes.
   uint64_t expected = dir.end.entries_total;
   if (dir.zip64 && dir.end.entries_total == kMax16) expected = dir.end64.entries_total;
-  if (expected == 0) directory_.clear();
+  if (expected == 0) entries.clear();
+  directory_.Assign(std::move(dir.raw), std::move(entries), std::move(names));
   end_central_ = TEndCentral();
   end_central_.end = dir.end;
   end_central_.zip64 = dir.zip64;

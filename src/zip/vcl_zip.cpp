@@ -132,9 +132,9 @@ int TVCLZip::Zip() {
     const std::vector<TPlanItem> plan =
         BuildPlan(run, keys, files, facts, list_items, directory_, &written, &dispose);
     TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
-    TCentralDirectory central;
+    TCentralDirectory central(&directory_);
     central.Reserve(plan.size());
-    TKeptEntries kept(run, *out, old, old_cd_position_, central);
+    TKeptEntries kept(run, *out, old, directory_, old_cd_position_, central);
     TEntryWriter writer(run, *out, central, ahead, written, files, opener, &dispose);
     for (size_t i = 0; i < plan.size(); ++i) {
       ahead.Ahead(i);

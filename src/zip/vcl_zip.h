@@ -23,6 +23,7 @@
 #include "platform/dir_list.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_format.h"
+#include "zip/zip_old_directory.h"
 #include "zip/zip_source.h"
 
 namespace zem {
@@ -177,20 +178,17 @@ class TVCLUnZip {
       OnHandleMessage;
 
   // The directory of the archive read last (old entries, disk order).
-  const std::vector<TZipHeaderInfo>& Directory() const { return directory_; }
+  const TOldDirectory& Directory() const { return directory_; }
   const TEndCentral& EndCentral() const { return end_central_; }
 
  protected:
   // Reads the directory of ZipName into Directory() and EndCentral().
   // Throws EIncompleteZip / EBadZipFile / EFOpenError.
   void ReadDirectory(const platform::TReadFile& file);
-  // Decoded entry name: "\"-free UTF-8 (bit 11 names as they are, host-0
-  // names from CP866 when OEMConvert is set).
-  std::string DecodeStoredName(const TDirectoryEntry& e) const;
 
   std::string zip_name_;
   bool directory_read_ = false;
-  std::vector<TZipHeaderInfo> directory_;
+  TOldDirectory directory_;
   TEndCentral end_central_;
   int64_t old_offset_shift_ = 0;
   int64_t old_cd_position_ = 0;

@@ -42,6 +42,47 @@ void TCentralDirectory::Serialize(const TZipHeaderInfo& h, uint16_t flags, uint6
   c.Serialize(to);
 }
 
+void TCentralDirectory::SerializeKept(const TOldEntry& e, uint16_t flags, uint64_t offset, std::string* to) {
+  const TOldDirectory& d = *old_;
+  const bool zip64 = e.uncompressed_size >= kMax32 || e.compressed_size >= kMax32 || offset >= kMax32;
+  if (!zip64 && e.clean_extra && d.DiskStart(e) == 0) {
+    // The record as it was read, with its new flags and offset.
+    const std::string_view record = d.Record(e);
+    const size_t at = to->size();
+    to->append(record);
+    char* p = to->data() + at;
+    p[8] = static_cast<char>(flags & 0xFF);
+    p[9] = static_cast<char>(flags >> 8);
+    for (int i = 0; i < 4; ++i) p[42 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+    return;
+  }
+  TZip64Values z;
+  z.has_uncompressed = e.uncompressed_size >= kMax32;
+  z.has_compressed = e.compressed_size >= kMax32;
+  z.has_offset = offset >= kMax32;
+  z.uncompressed = e.uncompressed_size;
+  z.compressed = e.compressed_size;
+  z.offset = offset;
+  TCentralFileHeader& c = header_;
+  c.version_made_by = d.VersionMadeBy(e);
+  c.version_needed = z.empty() ? d.VersionNeeded(e) : std::max<uint16_t>(d.VersionNeeded(e), 45);
+  c.flags = flags;
+  c.method = d.Method(e);
+  c.dos_time = d.DosTime(e);
+  c.crc32 = d.Crc(e);
+  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(e.compressed_size);
+  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(e.uncompressed_size);
+  c.disk_start = 0;
+  c.internal_attr = d.InternalAttributes(e);
+  c.external_attr = d.ExternalAttributes(e);
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(offset);
+  c.name.assign(d.StoredName(e));
+  c.extra = StripZip64Extra(std::string(d.Extra(e)));
+  if (!z.empty()) c.extra += z.Serialize();
+  c.comment.assign(d.Comment(e));
+  c.Serialize(to);
+}
+
 void TCentralDirectory::Add(const TZipHeaderInfo& h) {
   if (blocks_.empty() || blocks_.back().size() >= kCentralBlock) {
     blocks_.emplace_back();
@@ -58,7 +99,7 @@ void TCentralDirectory::Add(const TZipHeaderInfo& h) {
   ++count_;
 }
 
-void TCentralDirectory::AddKept(const TZipHeaderInfo& old, uint16_t flags, uint64_t offset) {
+void TCentralDirectory::AddKept(const TOldEntry& old, uint16_t flags, uint64_t offset) {
   // Offsets stay far below 2^48 (256 TiB); the flags ride in the top bits.
   if (offset >> 48) throw EWriteError("archive too large");
   items_.push_back({&old, offset | static_cast<uint64_t>(flags) << 48});
@@ -90,8 +131,8 @@ void TCentralDirectory::Write(TArchiveFile& out, const std::string* old_comment)
       continue;
     }
     record.clear();
-    Serialize(*item.kept, static_cast<uint16_t>(item.value >> 48), item.value & ((uint64_t{1} << 48) - 1),
-              &record);
+    SerializeKept(*item.kept, static_cast<uint16_t>(item.value >> 48), item.value & ((uint64_t{1} << 48) - 1),
+                  &record);
     Check(out.Write(record.data(), record.size()));
   }
   std::vector<TItem>().swap(items_);

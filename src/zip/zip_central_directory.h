@@ -12,17 +12,20 @@
 
 #include "zip/vcl_zip.h"
 #include "zip/zip_format.h"
+#include "zip/zip_old_directory.h"
 #include "zip/zip_stream.h"
 
 namespace zem::zip {
 
 class TCentralDirectory {
  public:
+  // old: the directory kept entries come from.
+  explicit TCentralDirectory(const TOldDirectory* old = nullptr) : old_(old) {}
   // The record of an entry just written.
   void Add(const TZipHeaderInfo& h);
   // The record of an old entry copied to offset with these flags; old
   // must stay until Write.
-  void AddKept(const TZipHeaderInfo& old, uint16_t flags, uint64_t offset);
+  void AddKept(const TOldEntry& old, uint16_t flags, uint64_t offset);
   uint64_t count() const { return count_; }
   // Room for this many entries, so that a large directory's list is not
   // grown by copying.
@@ -36,12 +39,14 @@ class TCentralDirectory {
   // Records to come in directory order: one kept entry, or bytes of the
   // blocks (one item for a run of new entries).
   struct TItem {
-    const TZipHeaderInfo* kept;  // null: bytes of the blocks
+    const TOldEntry* kept;  // null: bytes of the blocks
     uint64_t value;              // kept: the new local header position, flags in the top 16 bits; else bytes
   };
   void Serialize(const TZipHeaderInfo& h, uint16_t flags, uint64_t offset, std::string* to);
+  void SerializeKept(const TOldEntry& e, uint16_t flags, uint64_t offset, std::string* to);
   void WriteBlocks(TArchiveFile& out, uint64_t n);
 
+  const TOldDirectory* old_;
   std::vector<TItem> items_;
   std::vector<std::string> blocks_;
   size_t block_ = 0, block_at_ = 0;  // Write's position in the blocks

@@ -21,7 +21,13 @@ namespace zem::zip {
 // folder + "/" + name, without doubling a trailing slash.
 inline std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  const bool slash = folder.back() == '/';
+  std::string path;
+  path.reserve(folder.size() + name.size() + (slash ? 0 : 1));
+  path.append(folder);
+  if (!slash) path.push_back('/');
+  path.append(name);
+  return path;
 }
 
 class TFolderLister {

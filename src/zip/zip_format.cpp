@@ -207,6 +207,17 @@ std::string StripZip64Extra(const std::string& extra) {
   return out;
 }
 
+bool ExtraWithoutZip64(std::string_view extra) {
+  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const size_t len = Get16(p + pos + 2);
+    if (Get16(p + pos) == kZip64ExtraId || pos + 4 + len > extra.size()) return false;
+    pos += 4 + len;
+  }
+  return pos == extra.size();
+}
+
 // ---- Sources -------------------------------------------------------------------
 
 platform::Status TMemorySource::ReadAt(int64_t offset, void* buf, size_t n, size_t* got) const {
@@ -361,51 +372,35 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
   if (shift < 0) return TParse::kBad;
   const int64_t cd_start = static_cast<int64_t>(c.cd_offset) + shift;
 
-  std::string buf(static_cast<size_t>(c.cd_size), '\0');
-  if (!buf.empty() && !ReadExact(src, cd_start, buf.data(), buf.size())) return TParse::kBad;
-  const auto* p = reinterpret_cast<const uint8_t*>(buf.data());
-  const size_t n = buf.size();
+  const size_t n = static_cast<size_t>(c.cd_size);
+  auto buf = std::make_unique_for_overwrite<uint8_t[]>(n);
+  if (n > 0 && !ReadExact(src, cd_start, buf.get(), n)) return TParse::kBad;
+  const uint8_t* p = buf.get();
+  const size_t count_bound = std::min(static_cast<size_t>(c.entries), n / TCentralFileHeader::kFixedSize);
 
   std::vector<TDirectoryEntry> entries;
-  if (!dir->each) entries.reserve(static_cast<size_t>(c.entries));
+  if (!dir->each && !dir->each_raw) entries.reserve(static_cast<size_t>(c.entries));
   size_t pos = 0;
   for (uint64_t i = 0; i < c.entries; ++i) {
     if (pos + TCentralFileHeader::kFixedSize > n) return TParse::kBad;
     const uint8_t* h = p + pos;
     if (Get32(h) != kCentralHeaderSig) return TParse::kBad;
-    TDirectoryEntry e;
-    TCentralFileHeader& ch = e.header;
-    ch.version_made_by = Get16(h + 4);
-    ch.version_needed = Get16(h + 6);
-    ch.flags = Get16(h + 8);
-    ch.method = Get16(h + 10);
-    ch.dos_time = Get32(h + 12);
-    ch.crc32 = Get32(h + 16);
-    ch.compressed_size = Get32(h + 20);
-    ch.uncompressed_size = Get32(h + 24);
-    size_t name_len = Get16(h + 28), extra_len = Get16(h + 30), comment_len = Get16(h + 32);
-    ch.disk_start = Get16(h + 34);
-    ch.internal_attr = Get16(h + 36);
-    ch.external_attr = Get32(h + 38);
-    ch.local_offset = Get32(h + 42);
+    const uint32_t csize32 = Get32(h + 20), usize32 = Get32(h + 24);
+    const size_t name_len = Get16(h + 28), extra_len = Get16(h + 30), comment_len = Get16(h + 32);
+    const uint16_t disk16 = Get16(h + 34);
+    const uint32_t offset32 = Get32(h + 42);
+    const size_t record = pos;
     pos += TCentralFileHeader::kFixedSize;
     if (pos + name_len + extra_len + comment_len > n) return TParse::kBad;
-    ch.name.assign(buf, pos, name_len);
-    ch.extra.assign(buf, pos + name_len, extra_len);
-    ch.comment.assign(buf, pos + name_len + extra_len, comment_len);
-    pos += name_len + extra_len + comment_len;
-
-    e.compressed_size = ch.compressed_size;
-    e.uncompressed_size = ch.uncompressed_size;
-    e.local_offset = ch.local_offset;
-    e.disk_start = ch.disk_start;
+    const uint8_t* x = p + pos + name_len;
+    uint64_t compressed = csize32, uncompressed = usize32, local_offset = offset32;
+    uint32_t disk_start = disk16;
     // ZIP64 values replace exactly the fields that hold the escape value.
-    const auto* x = reinterpret_cast<const uint8_t*>(ch.extra.data());
     size_t xp = 0;
-    while (xp + 4 <= ch.extra.size()) {
+    while (xp + 4 <= extra_len) {
       uint16_t id = Get16(x + xp);
       size_t len = Get16(x + xp + 2);
-      if (xp + 4 + len > ch.extra.size()) break;
+      if (xp + 4 + len > extra_len) break;
       if (id == kZip64ExtraId) {
         const uint8_t* d = x + xp + 4;
         size_t dp = 0;
@@ -415,31 +410,60 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
           dp += 8;
           return true;
         };
-        if (ch.uncompressed_size == kMax32 && !take64(&e.uncompressed_size)) return TParse::kBad;
-        if (ch.compressed_size == kMax32 && !take64(&e.compressed_size)) return TParse::kBad;
-        if (ch.local_offset == kMax32 && !take64(&e.local_offset)) return TParse::kBad;
-        if (ch.disk_start == kMax16) {
+        if (usize32 == kMax32 && !take64(&uncompressed)) return TParse::kBad;
+        if (csize32 == kMax32 && !take64(&compressed)) return TParse::kBad;
+        if (offset32 == kMax32 && !take64(&local_offset)) return TParse::kBad;
+        if (disk16 == kMax16) {
           if (dp + 4 > len) return TParse::kBad;
-          e.disk_start = Get32(d + dp);
+          disk_start = Get32(d + dp);
         }
         break;
       }
       xp += 4 + len;
     }
-    if (e.disk_start != 0) return TParse::kBad;
+    if (disk_start != 0) return TParse::kBad;
     // Every entry's local header and data lie before the directory.
-    if (e.local_offset > static_cast<uint64_t>(cd_start) ||
-        e.local_offset + shift + TLocalFileHeader::kFixedSize > static_cast<uint64_t>(cd_start) ||
-        e.compressed_size > static_cast<uint64_t>(cd_start))
+    if (local_offset > static_cast<uint64_t>(cd_start) ||
+        local_offset + shift + TLocalFileHeader::kFixedSize > static_cast<uint64_t>(cd_start) ||
+        compressed > static_cast<uint64_t>(cd_start))
       return TParse::kBad;
-    e.local_offset += static_cast<uint64_t>(shift);
+    local_offset += static_cast<uint64_t>(shift);
+    if (dir->each_raw) {
+      dir->each_raw(static_cast<size_t>(i), count_bound, p,
+                    TZipDirectory::TRawEntry{record, compressed, uncompressed, local_offset});
+      pos += name_len + extra_len + comment_len;
+      continue;
+    }
+    TDirectoryEntry e;
+    TCentralFileHeader& ch = e.header;
+    ch.version_made_by = Get16(h + 4);
+    ch.version_needed = Get16(h + 6);
+    ch.flags = Get16(h + 8);
+    ch.method = Get16(h + 10);
+    ch.dos_time = Get32(h + 12);
+    ch.crc32 = Get32(h + 16);
+    ch.compressed_size = csize32;
+    ch.uncompressed_size = usize32;
+    ch.disk_start = disk16;
+    ch.internal_attr = Get16(h + 36);
+    ch.external_attr = Get32(h + 38);
+    ch.local_offset = offset32;
+    const char* text = reinterpret_cast<const char*>(p + pos);
+    ch.name.assign(text, name_len);
+    ch.extra.assign(text + name_len, extra_len);
+    ch.comment.assign(text + name_len + extra_len, comment_len);
+    pos += name_len + extra_len + comment_len;
+    e.compressed_size = compressed;
+    e.uncompressed_size = uncompressed;
+    e.local_offset = local_offset;
+    e.disk_start = disk_start;
     if (dir->each)
-      dir->each(static_cast<size_t>(i),
-                std::min(static_cast<size_t>(c.entries), n / TCentralFileHeader::kFixedSize), std::move(e));
+      dir->each(static_cast<size_t>(i), count_bound, std::move(e));
     else
       entries.push_back(std::move(e));
   }
 
+  if (dir->each_raw) dir->raw = std::move(buf);
   dir->archive_size = src.Size();
   dir->offset_shift = shift;
   dir->cd_position = cd_start;

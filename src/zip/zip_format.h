@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -135,6 +137,8 @@ struct TZip64Values {
 // An extra field without its ZIP64 block (which the writer always rebuilds).
 // Blocks that do not fit their declared size are kept as they stand.
 std::string StripZip64Extra(const std::string& extra);
+// Whether StripZip64Extra leaves extra as it is: whole blocks, none ZIP64.
+bool ExtraWithoutZip64(std::string_view extra);
 
 // The data of the first extra block with this ID; false when there is none
 // (or it overruns the field).
@@ -178,6 +182,16 @@ struct TZipDirectory {
   // Index 0 starts over: another end record is being tried; count is how
   // many entries its directory can hold at most.
   std::function<void(size_t index, size_t count, TDirectoryEntry&& entry)> each;
+  // Set instead of each: an entry is handed over as where its central
+  // header lies in bytes (the directory as read) with its values resolved,
+  // and the bytes of the directory that parses are left in raw, so that a
+  // large directory needs no string per entry.
+  struct TRawEntry {
+    size_t record;
+    uint64_t compressed_size, uncompressed_size, local_offset;
+  };
+  std::function<void(size_t index, size_t count, const uint8_t* bytes, const TRawEntry& entry)> each_raw;
+  std::unique_ptr<uint8_t[]> raw;
 };
 
 // A random-access byte source for the directory reader.

@@ -22,7 +22,7 @@ void TWrittenFiles::FindRepeats(size_t list_items, std::vector<bool>* later_copy
 
 std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
                                  std::vector<TListedFacts>& facts, size_t list_items,
-                                 const std::vector<TZipHeaderInfo>& old_directory, TWrittenFiles* written,
+                                 const TOldDirectory& old_directory, TWrittenFiles* written,
                                  std::vector<std::string>* dispose) {
   using TKind = TPlanItem::TKind;
   const TVCLZip& zip = run.zip;
@@ -49,7 +49,7 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
     const size_t mask = slots - 1;
     std::vector<TSlot> table(slots, TSlot{0, 0});
     const std::hash<std::string_view> hash;
-    std::string key, old_key;
+    std::string key;
     for (size_t i = 0; i < files.size(); ++i) {
       if (later_copy[i]) continue;
       keys.KeyOfPath(files[i], &key);
@@ -58,14 +58,10 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       while (table[at].file_plus_one != 0) at = (at + 1) & mask;
       table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
     }
-    for (const TZipHeaderInfo& old : old_directory) {
+    for (const TOldEntry& old : old_directory) {
       run.CheckCancel();
       size_t match = SIZE_MAX;
-      old_key.assign(old.directory());
-      old_key += old.filename();
-      size_t skip = 0;
-      while (skip < old_key.size() && old_key[skip] == '/') ++skip;
-      if (skip > 0) old_key.erase(0, skip);
+      const std::string_view old_key = old_directory.Key(old);
       const size_t h = hash(old_key);
       const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
       for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
@@ -100,7 +96,7 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       // version: a change within one two-second slot shows in the size.
       // Some writers round up to the next two seconds, others down.
       if (!replace && info.stat_known) {
-        const uint32_t t = old.last_mod_time;
+        const uint32_t t = old_directory.DosTime(old);
         const bool same_time = t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
         replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
       }

@@ -18,7 +18,7 @@ namespace zem::zip {
 // 16 bytes: a plan holds one per entry of the archive.
 struct TPlanItem {
   enum class TKind : uint8_t { kNew, kKeep, kReplace };
-  const TZipHeaderInfo* old = nullptr;  // kKeep, kReplace: the old entry
+  const TOldEntry* old = nullptr;  // kKeep, kReplace: the old entry
   uint32_t file = 0;                    // kNew, kReplace: index in the files list
   TKind kind = TKind::kNew;
 };
@@ -48,7 +48,7 @@ class TWrittenFiles {
 // describe; a kept file the caller disposes of goes to *dispose.
 std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
                                  std::vector<TListedFacts>& facts, size_t list_items,
-                                 const std::vector<TZipHeaderInfo>& old_directory, TWrittenFiles* written,
+                                 const TOldDirectory& old_directory, TWrittenFiles* written,
                                  std::vector<std::string>* dispose);
 
 }  // namespace zem::zip

@@ -59,15 +59,15 @@ bool TZipSearch::AcceptFile(const std::string& path, int64_t size) {
 }
 
 void TZipSearch::SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse,
-                              std::vector<TListed>* out) {
+                              TFound* out) {
   std::vector<platform::TDirEntry> entries;
   if (!lister_->List(folder, recurse, &entries).ok()) return;
   for (const platform::TDirEntry& e : entries) {
-    const std::string full = JoinPath(folder, e.name);
+    std::string full = JoinPath(folder, e.name);
     if (e.hidden && !zip_.IncludeHiddenFiles) continue;
     if (e.is_dir) {
       if (!EntersFolder(zip_, e, recurse)) continue;
-      if (zip_.AddDirEntriesOnRecurse) out->push_back({full + "/", 0, e.mtime_ns, true});
+      if (zip_.AddDirEntriesOnRecurse) out->Add(full + "/", 0, e.mtime_ns, true);
       SearchFolder(full, name_mask, recurse, out);
       continue;
     }
@@ -78,7 +78,7 @@ void TZipSearch::SearchFolder(const std::string& folder, const std::string& name
     if (e.read_only && !zip_.IncludeReadOnlyFiles) continue;
     if (!ZipMaskMatch(name_mask, e.name)) continue;
     if (!zip_.IncludeArchiveFiles && platform::HasArchiveAttribute(full)) continue;
-    if (AcceptFile(full, e.size)) out->push_back({std::move(full), e.size, e.mtime_ns, true});
+    if (AcceptFile(full, e.size)) out->Add(std::move(full), e.size, e.mtime_ns, true);
   }
 }
 
@@ -110,7 +110,7 @@ void TZipSearch::Prefetch(const std::vector<std::string>& items) {
   }
 }
 
-void TZipSearch::ExpandMask(const std::string& mask_in, std::vector<TListed>* out) {
+void TZipSearch::ExpandMask(const std::string& mask_in, TFound* out) {
   std::string folder, name;
   bool recurse = false;
   SplitMask(mask_in, &folder, &name, &recurse);
@@ -155,18 +155,23 @@ void TZipSearch::ExpandMask(const std::string& mask_in, std::vector<TListed>* ou
   if (!any && run_.zip.OnNoSuchFile) run_.zip.OnNoSuchFile(run_.zip, mask_in);
 }
 
-void TZipSearch::Expand(std::vector<std::string>* items, const std::vector<TZipHeaderInfo>& old_directory,
+void TZipSearch::Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
                         std::vector<TListedFacts>* facts) {
   run_.total = 0;
   if (zip_.ZipAction == TZipAction::zaFreshen && run_.update) {
-    for (const TZipHeaderInfo& h : old_directory)
-      freshen_names_.insert(keys_.KeyOfPath("/" + h.FullName()).empty() ? std::string() : h.FullName());
+    for (const TOldEntry& h : old_directory) {
+      std::string name(old_directory.Name(h));
+      freshen_names_.insert(keys_.KeyOfPath("/" + name).empty() ? std::string() : std::move(name));
+    }
   }
-  std::vector<TListed> result;
+  TFound result;
+  // An update finds mostly the files it found before.
+  result.paths.reserve(old_directory.size() + items->size());
+  result.facts.reserve(old_directory.size() + items->size());
   std::vector<std::string> masks;
   for (const std::string& item : *items) {
     if (!item.empty() && item.back() == '/') {
-      result.push_back({item, 0, 0, false});
+      result.Add(item, 0, 0, false);
     } else if (HasWildcard(item)) {
       masks.push_back(item);
     } else {
@@ -185,18 +190,13 @@ void TZipSearch::Expand(std::vector<std::string>* items, const std::vector<TZipH
           run_.zip.OnNoSuchFile(run_.zip, path);
         continue;
       }
-      if (AcceptFile(path, st.size)) result.push_back({path, st.size, st.mtime_ns, true});
+      if (AcceptFile(path, st.size)) result.Add(std::move(path), st.size, st.mtime_ns, true);
     }
   }
   for (const std::string& mask : masks) ExpandMask(mask, &result);
   lister_.reset();  // what was listed ahead and not asked for goes
-  items->clear();
-  items->reserve(result.size());
-  facts->reserve(result.size());
-  for (TListed& l : result) {
-    items->push_back(std::move(l.path));
-    facts->push_back({l.size, l.mtime_ns, l.stat_known});
-  }
+  items->swap(result.paths);
+  facts->swap(result.facts);
 }
 
 }  // namespace zem::zip

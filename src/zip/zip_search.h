@@ -40,23 +40,26 @@ class TZipSearch {
   // Replaces *items with the files found; facts gets what the search saw
   // of each, and run.total the bytes to read. old_directory: the entries
   // a freshen may bring up to date (run.update only).
-  void Expand(std::vector<std::string>* items, const std::vector<TZipHeaderInfo>& old_directory,
+  void Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
               std::vector<TListedFacts>* facts);
 
   // Which folders a recursive walk enters.
   static bool EntersFolder(const TVCLZip& zip, const platform::TDirEntry& e, bool recurse);
 
  private:
-  struct TListed {
-    std::string path;
-    int64_t size = 0;
-    int64_t mtime_ns = 0;
-    bool stat_known = false;
+  // The files found so far, and what the search saw of each.
+  struct TFound {
+    std::vector<std::string> paths;
+    std::vector<TListedFacts> facts;
+    void Add(std::string path, int64_t size, int64_t mtime_ns, bool stat_known) {
+      paths.push_back(std::move(path));
+      facts.push_back({size, mtime_ns, stat_known});
+    }
   };
   void SplitMask(const std::string& mask, std::string* folder, std::string* name, bool* recurse) const;
-  void ExpandMask(const std::string& mask, std::vector<TListed>* out);
+  void ExpandMask(const std::string& mask, TFound* out);
   void SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse,
-                    std::vector<TListed>* out);
+                    TFound* out);
   bool AcceptFile(const std::string& path, int64_t size);
   bool Excluded(const std::string& path) const;
   // A FIFO, socket, device or link loop the masks select: OnSpecialFile.

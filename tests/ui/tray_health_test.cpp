@@ -85,9 +85,10 @@ TEST(TrayHealth, AFailedRunShowsInTheTrayAndTheRowUntilTheNextSuccess) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
-TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
+TEST(TrayHealth, AnOverdueTaskAndAFailureStoredBeforeARestartWarnAndSaySoInTheTooltip) {
   TTrayRig rig;
-  // Its last success lies three days back; it warns after two.
+  // Its last success lies three days back; it warns after two. 1005 failed
+  // before the program was restarted.
   const QString three_days_ago = DateTimeToStr(NowMoment() - 3.2);
   rig.WriteTasks(TaskSection(1003, {{"IsActive", "1"},
                                     {"ArhPeriod_PeriodID", "0"},
@@ -98,14 +99,22 @@ TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
                                     {"ArhPeriod_PeriodID", "0"},
                                     {"Target", rig.out() + "/"},
                                     {"AlarmAfterDays", "5"},
-                                    {"LastArh", three_days_ago.toStdString()}}));
+                                    {"LastArh", three_days_ago.toStdString()}}) +
+                 TaskSection(1005, {{"IsActive", "1"},
+                                    {"ArhPeriod_PeriodID", "0"},
+                                    {"Target", rig.out() + "/"},
+                                    {"LastArh", "01.01.2026 21:00:00"},
+                                    {"LastAttempt", "02.01.2026 21:00:00"},
+                                    {"LastResult", "2"},
+                                    {"LastError", "Диск переполнен"}}));
   ASSERT_TRUE(rig.Start());
   QMainWindow window;
   InstallTray(window, rig.app());
   auto* tray = window.findChild<TTrayController*>(QStringLiteral("TrayController"));
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->Warning());
-  EXPECT_EQ(tray->Icon().toolTip(), QStringLiteral("Zembrel: нет успешного архива в задании 1003"));
+  EXPECT_EQ(tray->Icon().toolTip(),
+            QStringLiteral("Zembrel: ошибка в задании 1005\nZembrel: нет успешного архива в задании 1003"));
   TTaskGridModel model(rig.app().Tasks());
   EXPECT_EQ(model.index(0, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicOverdue);
   EXPECT_TRUE(model.index(0, kColStatus)
@@ -114,6 +123,14 @@ TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
                   .contains(QStringLiteral("Нет успешного архива более 3 дн.")));
   EXPECT_EQ(model.index(1, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicActive)
       << "within its days";
+  EXPECT_EQ(model.index(2, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicFailed);
+  EXPECT_EQ(model.index(2, kColLastRun).data(Qt::DisplayRole).toString(), QStringLiteral("02.01.2026 21:00:00"));
+  EXPECT_EQ(model.index(2, kColLastRun).data(TTaskGridModel::kCellColourRole).toInt(),
+            static_cast<int>(TCellColour::kRed));
+  EXPECT_TRUE(model.index(2, kColStatus)
+                  .data(Qt::ToolTipRole)
+                  .toString()
+                  .contains(QStringLiteral("Ошибка при выполнении 02.01.2026 21:00:00: Диск переполнен")));
 }
 
 }  // namespace
