@@ -140,5 +140,32 @@ TEST(TrayHealth, AnOverdueTaskAndAFailureStoredBeforeARestartWarnAndSaySoInTheTo
   EXPECT_TRUE(tray->Warning());
 }
 
+// The first check comes with the start, before the desktop has put up its
+// tray: without a session bus its notice still reaches the tray's message.
+TEST(TrayHealth, TheOverdueNoticeOfTheStartReachesTheTrayWithoutABus) {
+  TTrayRig rig;
+  const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  rig.WriteTasks(TaskSection(1003, {{"IsActive", "1"},
+                                    {"ArhPeriod_PeriodID", "0"},
+                                    {"ArhPeriod_BeginTime", TimeToStr(NowMoment() + 0.5).toStdString()},
+                                    {"Target", rig.out() + "/"},
+                                    {"AlarmAfterDays", "2"},
+                                    {"LastArh", DateTimeToStr(NowMoment() - 3.2).toStdString()}}));
+  ASSERT_TRUE(rig.Start({}, /*start_timer=*/true));
+  ASSERT_TRUE(rig.LogHas(QStringLiteral("Нет успешного архива более 3 дн."))) << rig.LogText().toStdString();
+  QMainWindow window;
+  InstallTray(window, rig.app());
+  auto* tray = window.findChild<TTrayController*>(QStringLiteral("TrayController"));
+  ASSERT_NE(tray, nullptr);
+  QSignalSpy clicked(tray, &TTrayController::NoticeClicked);
+  QCoreApplication::processEvents();
+  emit tray->Icon().messageClicked();
+  ASSERT_EQ(clicked.count(), 1) << "the notice never reached the tray";
+  EXPECT_EQ(clicked.first().first().toInt(), 1003);
+  rig.app().Dispatcher().StopTimer();
+  if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+}
+
 }  // namespace
 }  // namespace zem::test
