@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace zem {
@@ -51,7 +52,16 @@ void TDesktopNotifier::Show(const TNotice& notice) {
 }
 
 void TDesktopNotifier::Fallback(const TNotice& notice) {
-  if (fallback_) fallback_(notice);
+  if (fallback_) {
+    fallback_(notice);
+    return;
+  }
+  // The start's own check comes before the desktop has put up its tray:
+  // the notice waits for the event loop, which begins once the tray is
+  // there (headless, nobody takes it).
+  QTimer::singleShot(0, this, [this, notice] {
+    if (fallback_) fallback_(notice);
+  });
 }
 
 void TDesktopNotifier::OnActionInvoked(uint id, const QString& action) {

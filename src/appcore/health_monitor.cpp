@@ -30,9 +30,22 @@ THealthMonitor::THealthMonitor(TArhList& tasks, TOptions& options, bool write_fi
     : QObject(parent), tasks_(tasks), options_(options), write_files_(write_files) {
   timer_.setInterval(kCheckMs);
   connect(&timer_, &QTimer::timeout, this, [this] { Check(NowMoment()); });
+  tasks_.AddObserver(this);
 }
 
-THealthMonitor::~THealthMonitor() { JoinMailThreads(true); }
+THealthMonitor::~THealthMonitor() {
+  tasks_.RemoveObserver(this);
+  JoinMailThreads(true);
+}
+
+void THealthMonitor::ListChanged() {
+  // Rows are refreshed many times a second while tasks run: only a change
+  // of the tray's words is news.
+  const QString text = TrayText(NowMoment());
+  if (text == tray_text_) return;
+  tray_text_ = text;
+  emit StateChanged();
+}
 
 void THealthMonitor::Start() {
   // Left by a program killed in the middle of a write.
@@ -67,6 +80,7 @@ void THealthMonitor::Check(TMoment now) {
     if (changed) Save(t);
   }
   WriteMetrics(now);
+  tray_text_ = TrayText(now);
   emit StateChanged();
 }
 
@@ -149,6 +163,7 @@ void THealthMonitor::RunBooked(TArhRecord* task, bool success) {
     }
   }
   WriteMetrics(NowMoment());
+  tray_text_ = TrayText(NowMoment());
   emit StateChanged();
 }
 

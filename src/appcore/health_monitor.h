@@ -22,7 +22,7 @@
 
 namespace zem {
 
-class THealthMonitor : public QObject {
+class THealthMonitor : public QObject, private TArhListObserver {
   Q_OBJECT
  public:
   // write_files: false for the read-only command line (no saves, no
@@ -56,6 +56,14 @@ class THealthMonitor : public QObject {
   void StateChanged();
 
  private:
+  // An edit, a deletion or a reload changes what the tray says at once,
+  // not at the next minute's check.
+  void TaskAdded(int) override { ListChanged(); }
+  void TaskRemoved(int) override { ListChanged(); }
+  void TaskRefreshed(int) override { ListChanged(); }
+  void TasksReset() override { ListChanged(); }
+  void ListChanged();
+
   void Alarm(TArhRecord& task, int days, TMoment now);
   void SendAlarmMail(const TArhRecord& task, const QString& subject, const QString& text);
   void Save(TArhRecord& task);
@@ -68,6 +76,7 @@ class THealthMonitor : public QObject {
   QTimer timer_;
   TArhRecord* deactivated_ = nullptr;  // set between TaskDeactivated and its RunBooked
   QString metrics_error_;  // the last failure to write the metrics, logged once
+  QString tray_text_;      // what StateChanged last stood for
   struct TMailThread {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;

@@ -114,6 +114,10 @@ TOutcome TTaskOperations::CommitEdit(TArhRecord& task, const TArhRecord& working
   if (Tasks().IndexOf(&task) < 0) return TOutcome::Done();
   AddToLog(kLogInfo, task.Number, TTr::tr("Задание изменено"));
   Tasks().UpdateSettings(task, working_copy);
+  // The user has seen the task its failure switched off: from now on being
+  // off is their choice (quiet), and switched on again it counts as any
+  // failed task until its next success.
+  if (task.LastResult == kLastResultDeactivated) task.LastResult = kLastResultFailed;
   Tasks().ComputeNextRun(task);
   Tasks().RefreshTask(task);
   return Save(task);

@@ -160,11 +160,14 @@ TEST(Status, TextTableAndJsonFieldsWithTheirTypes) {
   EXPECT_EQ(t["last_success"].toString(), "2026-01-02T11:00:00+01:00");
   EXPECT_EQ(t["last_success_timestamp"].toDouble(), 1767348000.0);
   EXPECT_EQ(t["last_attempt"].toString(), "2026-01-04T21:00:00+01:00");
+  EXPECT_EQ(t["last_attempt_timestamp"].toDouble(), 1767556800.0);
+  EXPECT_TRUE(t["deactivated_by_failure"].isBool() && !t["deactivated_by_failure"].toBool());
   EXPECT_EQ(t["last_result"].toString(), "failed");
   EXPECT_EQ(t["last_error"].toString(), QStringLiteral("Ошибка при копировании архива"));
   EXPECT_EQ(t["last_duration_seconds"].toInt(), 42);
   EXPECT_EQ(t["last_archive_bytes"].toDouble(), 5000000000.0);
   EXPECT_EQ(t["next_run"].toString(), "2026-01-05T21:00:00+01:00");
+  EXPECT_EQ(t["next_run_timestamp"].toDouble(), 1767643200.0);
   EXPECT_EQ(t["alarm_after_days"].toInt(), 2);
   EXPECT_EQ(t["overdue_days"].toInt(), 3);
   const QJsonObject manual = tasks[1].toObject();
@@ -267,6 +270,14 @@ TEST(Metrics, TheNodeExporterServesEveryTaskAndAKilledWriteLeavesTheFileWhole) {
     EXPECT_TRUE(Contains(metrics, line)) << line << "\n" << metrics;
   EXPECT_FALSE(Contains(metrics, "zembrel_task_last_archive_bytes{description=\"Docs \\\"daily\\\" \\\\ all\",task=\"1001\"} 0"))
       << "the archive's size is there";
+  for (const char* name :
+       {"zembrel_task_last_success_timestamp_seconds", "zembrel_task_last_run_timestamp_seconds",
+        "zembrel_task_last_run_success", "zembrel_task_last_run_failed", "zembrel_task_last_run_duration_seconds",
+        "zembrel_task_last_archive_bytes", "zembrel_task_next_run_timestamp_seconds", "zembrel_task_overdue",
+        "zembrel_task_active"}) {
+    EXPECT_TRUE(Contains(metrics, std::string("\n# HELP ") + name + " ")) << name;
+    EXPECT_TRUE(Contains(metrics, std::string("\n# TYPE ") + name + " gauge\n")) << name;
+  }
 
   // Killed while it writes the file at its start: the exporter still reads
   // a whole file, the old one or the new one, never a part.

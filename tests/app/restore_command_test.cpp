@@ -170,8 +170,12 @@ TEST_F(RestoreCommandTest, FullPathsGoBackWhereTheyCameFromWithThePassword) {
 
 TEST_F(RestoreCommandTest, AesArchiveOfATaskVerifiesRestoresAndShowsAlteredData) {
   WriteTasks({{"Password", LetterHex(MaskScramble(ToSingleByte(QStringLiteral("пароль")))).toStdString()},
-              {"ArhEncryption", "1"}});
+              {"ArhEncryption", "1"},
+              {"VerifyAfterZip", "1"}});
   const std::string archive = RunAndList();
+  // The run itself read the new archive back with the task's password.
+  const std::string log = home_.dir().Read("home/Zembrel.log");
+  EXPECT_TRUE(Contains(log, "Архив проверен: ошибок нет")) << log;
   const auto seven = Tool({"7z", "t", "-pпароль", archive});
   EXPECT_EQ(seven.exit_code, 0) << seven.out;
   auto v = home_.Run({"verify", "1001"});

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/program_flags.h"
 #include "appcore/grid_text.h"
+#include "appcore/task_health.h"
 #include "support/event_loop.h"
 #include "support/program_runner.h"
 #include "support/temp_dir.h"
@@ -161,6 +162,30 @@ TEST_F(TaskOperations, AnEditKeepsTheRecordAndACancelRestartsTheWatch) {
   EXPECT_FALSE(plain->IsEdited);
   EXPECT_EQ(Key(1002, "Description"), "new");
   EXPECT_NE(Log().find("[1002][I] Задание изменено"), std::string::npos);
+}
+
+TEST_F(TaskOperations, AnEditAcknowledgesATaskItsFailureSwitchedOff) {
+  const TKeys switched_off = {{"IsActive", "0"},
+                              {"ArhPeriod_PeriodID", "0"},
+                              {"Target", "/backup/"},
+                              {"LastAttempt", "04.01.2026 21:00:00"},
+                              {"LastResult", "3"},
+                              {"LastError", "диск полон"}};
+  Start(TaskSection(1001, switched_off) + TaskSection(1002, switched_off));
+  const TMoment now = NowMoment();
+  ASSERT_EQ(TaskState(Task(1001), now), TTaskState::kFailed) << "loud until the user has seen it";
+  // Kept off: quiet from now on. Switched on again: failed until a success.
+  for (const auto& [number, active] : {std::pair{1001, false}, std::pair{1002, true}}) {
+    TArhRecord copy;
+    ASSERT_TRUE(ops_->BeginEdit(Task(number), &copy).ok());
+    copy.IsActive = active;
+    EXPECT_TRUE(ops_->CommitEdit(Task(number), copy).ok());
+    ops_->EndEdit(&Task(number));
+    EXPECT_EQ(Key(number, "LastResult"), "2") << number;
+    EXPECT_EQ(Key(number, "LastError"), "диск полон") << number;
+  }
+  EXPECT_EQ(TaskState(Task(1001), now), TTaskState::kOk);
+  EXPECT_EQ(TaskState(Task(1002), now), TTaskState::kFailed);
 }
 
 TEST_F(TaskOperations, RunningTasksAreNeitherEditedNorDeleted) {

@@ -48,6 +48,13 @@ std::vector<std::string> Names(const std::string& folder) {
 
 class SecureUploadTest : public ::testing::Test {
  protected:
+  // Whatever a test did, neither the password nor the key's passphrase
+  // reached the log.
+  void TearDown() override {
+    for (const char* secret : {test::TTestUser::password(), test::TSshServer::key_passphrase()})
+      EXPECT_FALSE(log_.All().contains(QLatin1String(secret))) << secret << " in the log:\n"
+                                                               << log_.All().toStdString();
+  }
   TArhRecord Task(int port, const test::TTestUser& user) {
     TArhRecord task;
     task.Number = 1001;
@@ -194,7 +201,10 @@ class SftpUploadTest : public SecureUploadTest {
     SetDeliverySettings(s);
     tmp_.Write("known_hosts", "# hosts of this test\n");
   }
-  void TearDown() override { SetDeliverySettings(saved_); }
+  void TearDown() override {
+    SetDeliverySettings(saved_);
+    SecureUploadTest::TearDown();
+  }
   TArhRecord SftpTask() {
     TArhRecord task = Task(server_.port(), server_.user());
     task.FTPProtocol = 1;
@@ -269,6 +279,29 @@ TEST_F(SftpUploadTest, HostKeyMustBeKnownOrPinned) {
   QString error;
   EXPECT_TRUE(UploadFile(Archive("h.zip", "h"), task, QStringLiteral(".zip"), QStringLiteral("h"), &error))
       << error.toStdString();
+}
+
+// Without a file of its own the check reads the user's ~/.ssh/known_hosts,
+// where ssh itself records the servers it met.
+TEST_F(SftpUploadTest, TheUsersKnownHostsIsReadByDefault) {
+  TDeliverySettings s = DeliverySettings();
+  s.known_hosts_file.clear();
+  SetDeliverySettings(s);
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(tmp_.File("user")));
+  struct TRestore {
+    QByteArray home;
+    ~TRestore() { qputenv("HOME", home); }
+  } restore{old_home};
+  const QString fingerprint = QString::fromStdString(server_.host_fingerprint());
+  TArhRecord task = SftpTask();
+  QString error;
+  EXPECT_FALSE(UploadFile(Archive("u.zip", "u"), task, QStringLiteral(".zip"), QStringLiteral("u"), &error));
+  EXPECT_TRUE(error.contains(fingerprint)) << error.toStdString();
+  tmp_.Write("user/.ssh/known_hosts", server_.KnownHostsLine());
+  EXPECT_TRUE(UploadFile(Archive("u.zip", "u"), task, QStringLiteral(".zip"), QStringLiteral("u"), &error))
+      << error.toStdString();
+  EXPECT_EQ(ReadAll(server_.user().home() + "/Docs_u.zip"), "u");
 }
 
 // SFTP cannot rename over a file: a second upload under the same name

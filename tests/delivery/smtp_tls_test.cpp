@@ -34,7 +34,11 @@ class SmtpTlsTest : public ::testing::Test {
     setenv("ZEMBREL_HOME", tmp_.File("home").c_str(), 1);
     tmp_.Write("home/.keep", "");
   }
-  void TearDown() override { unsetenv("ZEMBREL_HOME"); }
+  void TearDown() override {
+    unsetenv("ZEMBREL_HOME");
+    EXPECT_FALSE(log_.All().contains(QLatin1String("zpass"))) << "the password in the log:\n"
+                                                              << log_.All().toStdString();
+  }
 
   static TSmtpServerAddress Server(int port, int security) {
     TSmtpServerAddress s;

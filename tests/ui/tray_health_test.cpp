@@ -10,6 +10,7 @@
 
 #include "appcore/grid_text.h"
 #include "appcore/health_monitor.h"
+#include "appcore/task_operations.h"
 #include "tray_rig.h"
 #include "ui/main/task_grid_model.h"
 #include "ui/tray/tray_controller.h"
@@ -85,9 +86,10 @@ TEST(TrayHealth, AFailedRunShowsInTheTrayAndTheRowUntilTheNextSuccess) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
-TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
+TEST(TrayHealth, AnOverdueTaskAndAFailureStoredBeforeARestartWarnAndSaySoInTheTooltip) {
   TTrayRig rig;
-  // Its last success lies three days back; it warns after two.
+  // Its last success lies three days back; it warns after two. 1005 failed
+  // before the program was restarted.
   const QString three_days_ago = DateTimeToStr(NowMoment() - 3.2);
   rig.WriteTasks(TaskSection(1003, {{"IsActive", "1"},
                                     {"ArhPeriod_PeriodID", "0"},
@@ -98,14 +100,22 @@ TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
                                     {"ArhPeriod_PeriodID", "0"},
                                     {"Target", rig.out() + "/"},
                                     {"AlarmAfterDays", "5"},
-                                    {"LastArh", three_days_ago.toStdString()}}));
+                                    {"LastArh", three_days_ago.toStdString()}}) +
+                 TaskSection(1005, {{"IsActive", "1"},
+                                    {"ArhPeriod_PeriodID", "0"},
+                                    {"Target", rig.out() + "/"},
+                                    {"LastArh", "01.01.2026 21:00:00"},
+                                    {"LastAttempt", "02.01.2026 21:00:00"},
+                                    {"LastResult", "2"},
+                                    {"LastError", "Диск переполнен"}}));
   ASSERT_TRUE(rig.Start());
   QMainWindow window;
   InstallTray(window, rig.app());
   auto* tray = window.findChild<TTrayController*>(QStringLiteral("TrayController"));
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->Warning());
-  EXPECT_EQ(tray->Icon().toolTip(), QStringLiteral("Zembrel: нет успешного архива в задании 1003"));
+  EXPECT_EQ(tray->Icon().toolTip(),
+            QStringLiteral("Zembrel: ошибка в задании 1005\nZembrel: нет успешного архива в задании 1003"));
   TTaskGridModel model(rig.app().Tasks());
   EXPECT_EQ(model.index(0, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicOverdue);
   EXPECT_TRUE(model.index(0, kColStatus)
@@ -114,6 +124,47 @@ TEST(TrayHealth, AnOverdueTaskWarnsAndSaysSoInTheTooltip) {
                   .contains(QStringLiteral("Нет успешного архива более 3 дн.")));
   EXPECT_EQ(model.index(1, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicActive)
       << "within its days";
+  EXPECT_EQ(model.index(2, kColStatus).data(TTaskGridModel::kPictureRole).toInt(), kPicFailed);
+  EXPECT_EQ(model.index(2, kColLastRun).data(Qt::DisplayRole).toString(), QStringLiteral("02.01.2026 21:00:00"));
+  EXPECT_EQ(model.index(2, kColLastRun).data(TTaskGridModel::kCellColourRole).toInt(),
+            static_cast<int>(TCellColour::kRed));
+  EXPECT_TRUE(model.index(2, kColStatus)
+                  .data(Qt::ToolTipRole)
+                  .toString()
+                  .contains(QStringLiteral("Ошибка при выполнении 02.01.2026 21:00:00: Диск переполнен")));
+  // The failed task deleted: the tray says so at once, not at the next
+  // minute's check.
+  TTaskOperations ops(rig.app());
+  ASSERT_TRUE(ops.DeleteTask(rig.Task(1005)).ok());
+  EXPECT_EQ(tray->Icon().toolTip(), QStringLiteral("Zembrel: нет успешного архива в задании 1003"));
+  EXPECT_TRUE(tray->Warning());
+}
+
+// The first check comes with the start, before the desktop has put up its
+// tray: without a session bus its notice still reaches the tray's message.
+TEST(TrayHealth, TheOverdueNoticeOfTheStartReachesTheTrayWithoutABus) {
+  TTrayRig rig;
+  const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  rig.WriteTasks(TaskSection(1003, {{"IsActive", "1"},
+                                    {"ArhPeriod_PeriodID", "0"},
+                                    {"ArhPeriod_BeginTime", TimeToStr(NowMoment() + 0.5).toStdString()},
+                                    {"Target", rig.out() + "/"},
+                                    {"AlarmAfterDays", "2"},
+                                    {"LastArh", DateTimeToStr(NowMoment() - 3.2).toStdString()}}));
+  ASSERT_TRUE(rig.Start({}, /*start_timer=*/true));
+  ASSERT_TRUE(rig.LogHas(QStringLiteral("Нет успешного архива более 3 дн."))) << rig.LogText().toStdString();
+  QMainWindow window;
+  InstallTray(window, rig.app());
+  auto* tray = window.findChild<TTrayController*>(QStringLiteral("TrayController"));
+  ASSERT_NE(tray, nullptr);
+  QSignalSpy clicked(tray, &TTrayController::NoticeClicked);
+  QCoreApplication::processEvents();
+  emit tray->Icon().messageClicked();
+  ASSERT_EQ(clicked.count(), 1) << "the notice never reached the tray";
+  EXPECT_EQ(clicked.first().first().toInt(), 1003);
+  rig.app().Dispatcher().StopTimer();
+  if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
 }  // namespace

@@ -135,6 +135,25 @@ TEST_F(ZipBenchTest, PasswordFromStandardInput) {
   EXPECT_EQ(r.output, "dee");
 }
 
+// -A is what the benchmark's AES rows time: entries of method 99 that 7-Zip
+// opens with the password only.
+TEST_F(ZipBenchTest, AesArchivesForTheBenchmark) {
+  for (const char* level : {"-6", "-0"}) {
+    SCOPED_TRACE(level);
+    const std::string archive = tmp_.File(std::string("aes") + level + ".zip");
+    auto r = Bench({level, "-r", "-A", "-P", "bench pw", archive, Src() + "*.*"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "3\n");
+    const TCommandResult methods = RunCommand(
+        {test::kPython, "-c",
+         "import sys,zipfile\nprint(sorted({i.compress_type for i in zipfile.ZipFile(sys.argv[1]).infolist()}))",
+         archive});
+    EXPECT_EQ(methods.output, "[99]\n");
+    EXPECT_EQ(RunCommand({"7z", "t", "-pbench pw", archive}).exit_code, 0);
+    EXPECT_NE(RunCommand({"7z", "t", "-pwrong", archive}).exit_code, 0);
+  }
+}
+
 TEST_F(ZipBenchTest, UpdateReplaceAndFreshenCountWhatTheyWrite) {
   const std::string archive = tmp_.File("u.zip");
   auto r = Bench({"-r", archive, Src() + "*.*"});
@@ -206,6 +225,7 @@ TEST_F(ZipBenchTest, BadUsageExitsTwoAndWritesNothing) {
       {"-u", "-F", archive, item},
       {"-P"},
       {"-P", "", archive, item},
+      {"-A", archive, item},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/xvfb_common.sh
 source "$here/xvfb_common.sh"
 xvfb_begin "$1" trayer xdotool xwininfo convert dbus-daemon dunst dunstctl
-pictures=(failure_notice.png failure_tray_tooltip.png failure_grid.png failure_row_tooltip.png)
+pictures=(failure_notice.png failure_tray_tooltip.png failure_grid.png failure_row_tooltip.png
+  failure_tray_message.png)
 xvfb_fresh "${pictures[@]}"
 
 mkdir -p "$tmp/src"
@@ -22,7 +23,8 @@ echo "a file" >"$tmp/src/a.txt"
 echo "not a folder" >"$tmp/blocker"
 printf '[Options]\nShowLogo=0\nLanguage=1049\n' >"$ZEMBREL_HOME/Zembrel.ini"
 # 1001 fails at 9:30 and is switched off (error action 0); 1002 has had no
-# success for three days and warns after two; 1003 is fine.
+# success for three days and warns after two; 1003 is fine; 1004 fails at
+# 9:31, when the second start below finds no notification service.
 cat >"$ZEMBREL_HOME/ArhTasks.bpd" <<TASKS
 [1001]
 Description=Документы бухгалтерии
@@ -53,9 +55,34 @@ LastArh=04.01.2026 21:00:00
 FileSourceMask=$tmp/src/*.*
 Target=$tmp/out/
 FileMsk_Prefix=Proj_
+[1004]
+Description=Фото
+IsActive=1
+ArhPeriod_PeriodID=0
+ArhPeriod_BeginTime=9:31:00
+LastArh=04.01.2026 9:31:00
+FileSourceMask=$tmp/src/*.*
+Target=$tmp/blocker/photo/
+FileMsk_Prefix=Photo_
+Action=1
 TASKS
 log="$ZEMBREL_HOME/Zembrel.log"
 xvfb_dump "$log" "$tmp/program.out" "$tmp/dunst.log" "$tmp/bus.log"
+
+# xdotool and xwininfo end with an X error when a window they walk goes
+# away under them (a tooltip, a notice): a look at the screen is taken
+# again until one comes through whole.
+retried() {
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    "$@" 2>/dev/null && return 0
+  done
+  return 1
+}
+ids_of_class() { xdotool search --onlyvisible --class zembrel; }
+shown() { local ids; ids=$(retried ids_of_class) || true; [ -z "$ids" ] && echo 0 || echo "$ids" | wc -l; }
+# The first visible window whose name matches.
+named() { local ids; ids=$(retried xdotool search --onlyvisible --name "$1") && echo "$ids" | head -1; }
 
 xvfb_display 1280x800
 xvfb_wm
@@ -79,7 +106,8 @@ DBUS_SESSION_BUS_ADDRESS=$(head -1 "$tmp/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 printf '[global]\nfont = DejaVu Sans 10\nwidth = 420\norigin = top-right\noffset = 10x50\n' >"$tmp/dunstrc"
 dunst -config "$tmp/dunstrc" >"$tmp/dunst.log" 2>&1 &
-xvfb_track $!
+dunst=$!
+xvfb_track "$dunst"
 wait_for 10 dunstctl is-paused || fail "dunst does not answer on the session bus"
 displayed() { [ "$(dunstctl count displayed)" -ge "$1" ]; }
 
@@ -98,11 +126,9 @@ xvfb_picture "$tmp/root.png" -window root
 convert "$tmp/root.png" -crop "640x260+640+0" +repage "$out/failure_notice.png"
 
 # The tray icon's warning picture has a red badge; its tooltip names both.
-icon_geometry() {
-  xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inside=1} inside && /\("zembrel" "Zembrel"\)/ {print $(NF-1), $NF; exit}'
-}
 wait_for 20 sh -c "xwininfo -root -tree | grep -q '(\"zembrel\" \"Zembrel\")'" || fail "no tray icon"
-read -r size position <<<"$(icon_geometry)"
+tree=$(retried xwininfo -root -tree) || fail "xwininfo failed"
+read -r size position <<<"$(echo "$tree" | awk '/"panel": \("panel" "trayer"\)/ {inside=1} inside && /\("zembrel" "Zembrel"\)/ {print $(NF-1), $NF; exit}')"
 w=${size%x*}
 h=${size#*x}
 h=${h%%+*}
@@ -115,9 +141,9 @@ red_share() {
 }
 badge() { awk -v r="$(red_share)" 'BEGIN {exit !(r > 0.02)}'; }
 wait_for 10 badge || fail "the tray icon shows no red badge (red share $(red_share))"
-before=$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)
+before=$(shown)
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 mousemove $((x + w / 2 + 1)) $((y + h / 2))
-tooltip_shown() { [ "$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)" -gt "$before" ]; }
+tooltip_shown() { [ "$(shown)" -gt "$before" ]; }
 wait_for 10 tooltip_shown || fail "hovering the tray icon showed no tooltip"
 xvfb_picture "$tmp/root.png" -window root
 convert "$tmp/root.png" -crop "640x200+640+0" +repage "$out/failure_tray_tooltip.png"
@@ -130,12 +156,12 @@ hidden "$title" || fail "the window must start hidden"
 [ "$(dunstctl count displayed)" -eq 1 ] || fail "more than the failure's notice on the screen"
 dunstctl action 0
 wait_for 10 visible "$title" || fail "the notice's action did not show the main window"
-window=$(visible "$title" | head -1)
+window=$(named "$title")
 xdotool windowsize "$window" 1200 420 >/dev/null 2>&1 || true
 xdotool windowactivate --sync "$window" key Return >/dev/null 2>&1 || xdotool key Return
 wait_for 10 visible '^Редактирование задания № 1001$' ||
-  fail "the window did not come up on task 1001 ($(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' '|'))"
-xdotool windowactivate --sync "$(visible '^Редактирование задания' | head -1)" key Escape
+  fail "the window did not come up on task 1001"
+xdotool windowactivate --sync "$(named '^Редактирование задания')" key Escape
 wait_for 10 hidden '^Редактирование задания' || fail "Escape did not close the editor"
 
 # The failed row's tooltip says when and why. The status picture is the
@@ -143,7 +169,7 @@ wait_for 10 hidden '^Редактирование задания' || fail "Escap
 # the pointer goes down that column until a tooltip comes.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
-before=$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l)
+before=$(shown)
 for dy in 100 110 120 130 140; do
   xdotool mousemove $((X + 10)) $((Y + dy)) sleep 0.1 mousemove $((X + 11)) $((Y + dy))
   if wait_for 2 tooltip_shown; then break; fi
@@ -154,7 +180,8 @@ convert "$tmp/root.png" -crop "1000x300+$X+$Y" +repage "$out/failure_row_tooltip
 # The grid with another row current (the third), so that the failed one
 # shows its own colours.
 xdotool mousemove $((X + 600)) $((Y + 250))
-wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class zembrel 2>/dev/null | wc -l) -le $before ]" ||
+tooltip_gone() { [ "$(shown)" -le "$before" ]; }
+wait_for 10 tooltip_gone ||
   fail "the row's tooltip did not go"
 xdotool mousemove $((X + 300)) $((Y + dy + 40)) click 1 mousemove $((X + 600)) $((Y + 250))
 xvfb_picture "$out/failure_grid.png" -frame -window "$window"
@@ -162,4 +189,32 @@ xvfb_picture "$out/failure_grid.png" -frame -window "$window"
 code=0
 xvfb_end "$program" || code=$?
 [ "$code" -eq 0 ] || fail "the program ended with $code after SIGTERM"
+
+# Without a notification service on the bus the tray's own message is the
+# notice; a click on it leads to the task as well.
+xvfb_end "$dunst" || true
+wait_for 10 sh -c '! dunstctl is-paused' || fail "dunst did not end"
+hidden "$title" || fail "a window is left over from the first start"
+ZEMBREL_FAKE_NOW="2026-01-05 09:30:57" "$build/zembrel" >"$tmp/program.out" 2>&1 &
+program=$!
+xvfb_track "$program"
+wait_for 20 sh -c "xwininfo -root -tree | grep -q '(\"zembrel\" \"Zembrel\")'" || fail "no tray icon at the second start"
+idle=$(shown)
+wait_for 20 grep -q '\[1004\]\[E\] Задание будет отложено по расписанию' "$log" || fail "1004 did not fail"
+message_shown() { [ "$(shown)" -gt "$idle" ]; }
+wait_for 10 message_shown || fail "no tray message without a notification service"
+xvfb_picture "$tmp/root.png" -window root
+convert "$tmp/root.png" -crop "640x260+640+0" +repage "$out/failure_tray_message.png"
+balloon=$(retried ids_of_class | tail -1)
+eval "$(xdotool getwindowgeometry --shell "$balloon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+wait_for 10 visible "$title" || fail "a click on the tray message did not show the main window"
+window=$(named "$title")
+xdotool windowactivate --sync "$window" key Return >/dev/null 2>&1 || xdotool key Return
+wait_for 10 visible '^Редактирование задания № 1004$' || fail "the window did not come up on task 1004"
+xdotool windowactivate --sync "$(named '^Редактирование задания')" key Escape
+wait_for 10 hidden '^Редактирование задания' || fail "Escape did not close the editor"
+code=0
+xvfb_end "$program" || code=$?
+[ "$code" -eq 0 ] || fail "the second start ended with $code after SIGTERM"
 xvfb_made "${pictures[@]}"
