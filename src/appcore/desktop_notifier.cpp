@@ -35,7 +35,12 @@ void TDesktopNotifier::Show(const TNotice& notice) {
   // Urgency: 1 normal, 2 critical (stays until the user dismisses it).
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(notice.error ? 2 : 1)));
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zembrel"));
-  call << QStringLiteral("Zembrel") << uint(0) << QStringLiteral("zembrel") << notice.title << notice.body
+  // A task has one notice on the screen: a task that fails every few
+  // minutes replaces its notice instead of piling up critical ones.
+  uint replaces = 0;
+  for (auto it = tasks_by_id_.constBegin(); it != tasks_by_id_.constEnd(); ++it)
+    if (notice.task > 0 && it.value() == notice.task) replaces = it.key();
+  call << QStringLiteral("Zembrel") << replaces << QStringLiteral("zembrel") << notice.title << notice.body
        << QStringList{QStringLiteral("default"), tr("Показать")} << hints << int(-1);
   // Asynchronous: a slow or hung notification service must not hold up the
   // scheduler; where none answers, the tray shows the notice instead.

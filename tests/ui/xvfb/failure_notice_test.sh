@@ -4,7 +4,9 @@
 # script's own and a real notification daemon (dunst): the notice is shown,
 # the tray icon turns to its warning picture and its tooltip names the
 # tasks, and the notice's default action (what a click does) brings up the
-# hidden main window on the failed task. Pictures of the notice, the
+# hidden main window on the failed task; a task failing again replaces its
+# notice. Without a notification service the tray's message takes its
+# place, and a click on it leads to the task too. Pictures of the notice, the
 # tooltip and the grid with the failed and the overdue row go to
 # <build>/screenshots/failure_*.png.
 # Usage: failure_notice_test.sh BUILD_FOLDER
@@ -97,7 +99,8 @@ cat >"$tmp/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig><type>session</type><listen>unix:path=$tmp/bus</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow receive_sender="*"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
 CONF
 dbus-daemon --nofork --print-address=1 --config-file="$tmp/bus.conf" >"$tmp/bus.address" 2>"$tmp/bus.log" &
 xvfb_track $!
@@ -110,6 +113,11 @@ dunst=$!
 xvfb_track "$dunst"
 wait_for 10 dunstctl is-paused || fail "dunst does not answer on the session bus"
 displayed() { [ "$(dunstctl count displayed)" -ge "$1" ]; }
+# Every Notify call on the bus, with its arguments.
+dbus-monitor --address "$DBUS_SESSION_BUS_ADDRESS" \
+  "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" >"$tmp/notify.log" 2>&1 &
+xvfb_track $!
+wait_for 10 grep -q NameLost "$tmp/notify.log" || fail "dbus-monitor did not start"
 
 ZEMBREL_FAKE_NOW="2026-01-05 09:29:57" "$build/zembrel" >"$tmp/program.out" 2>&1 &
 program=$!
@@ -185,6 +193,29 @@ wait_for 10 tooltip_gone ||
   fail "the row's tooltip did not go"
 xdotool mousemove $((X + 300)) $((Y + dy + 40)) click 1 mousemove $((X + 600)) $((Y + 250))
 xvfb_picture "$out/failure_grid.png" -frame -window "$window"
+
+# 1004 run by hand twice and failing twice: its second notice replaces the
+# first (Notify's replaces_id), so a task that keeps failing leaves one
+# notice on the screen, not a pile.
+failures_of_1004() { grep -c '\[1004\]\[E\] Ошибка при выполнении' "$log" || true; }
+notices_of_1004() { grep -c 'string "Задание 1004 (Фото): ошибка"' "$tmp/notify.log" || true; }
+on_screen=$(dunstctl count displayed)
+for run in 1 2; do
+  xdotool windowactivate --sync "$window" key $([ "$run" -eq 1 ] && echo Down) ctrl+e >/dev/null 2>&1 || true
+  wait_for 10 visible '^Подтверждение' || fail "running 1004 asked nothing"
+  xdotool windowactivate --sync "$(named '^Подтверждение')" key Return
+  wait_for 20 sh -c "[ \$(grep -c 'string \"Задание 1004 (Фото): ошибка\"' '$tmp/notify.log') -ge $run ]" ||
+    fail "run $run of 1004 gave no notice"
+done
+[ "$(failures_of_1004)" -eq 2 ] || fail "1004 did not fail twice"
+[ "$(notices_of_1004)" -eq 2 ] || fail "not two notices of 1004"
+# The uint32 after the program's name is replaces_id: 0 first, then the
+# first notice's number.
+replaces=$(awk '/member=Notify/ {getline; getline; print $2}' "$tmp/notify.log" | tail -2 | tr '\n' ' ')
+read -r first second <<<"$replaces"
+[ "$first" = 0 ] && [ "$second" != 0 ] || fail "the second notice did not replace the first (replaces_id $replaces)"
+wait_for 10 sh -c "[ \$(dunstctl count displayed) -eq $((on_screen + 1)) ]" ||
+  fail "dunst shows $(dunstctl count displayed) notices, $on_screen before 1004 ran"
 
 code=0
 xvfb_end "$program" || code=$?
