@@ -125,40 +125,51 @@ int TVCLZip::Zip() {
   if (reads->threads() > 1) out->SyncAheadOn(reads.get());
   bool keep_output = false;
   std::vector<std::string> dispose;
-  std::vector<TPackedFile> packed;
+  std::vector<TPacked> packed;
   int count = 0;
   try {
-    TWrittenFiles written(files);
-    const TPlan plan =
-        BuildPlan(run, reads.get(), keys, files, facts, list_items, directory_, &written, &dispose);
-    TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
-    TCentralDirectory central(&directory_);
-    central.Reserve(plan.size());
-    TKeptEntries kept(run, *out, old, directory_, old_cd_position_, central);
-    TEntryWriter writer(run, *out, central, ahead, written, files, opener, &dispose);
-    for (size_t i = 0; i < plan.size(); ++i) {
-      ahead.Ahead(i);
-      const TPlanItem& item = plan[i];
-      switch (item.kind) {
-        case TPlanItem::TKind::kKeep:
-          kept.Keep(*item.old);
-          break;
-        case TPlanItem::TKind::kNew:
-          // Old entries still waiting to be copied go first, with their
-          // progress.
-          kept.Flush();
-          writer.Write(i, item.file);
-          break;
-        case TPlanItem::TKind::kReplace:
-          kept.Flush();
-          if (!writer.Write(i, item.file)) kept.Keep(*item.old);
-          written.Mark(item.file);
-          break;
+    {
+      TWrittenFiles written(files);
+      const TPlan plan =
+          BuildPlan(run, reads.get(), keys, files, facts, list_items, directory_, &written, &dispose);
+      TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
+      TCentralDirectory central(&directory_);
+      central.Reserve(plan.size());
+      TKeptEntries kept(run, *out, old, directory_, old_cd_position_, central);
+      TEntryWriter writer(run, *out, central, ahead, written, files, opener, &dispose);
+      for (size_t i = 0; i < plan.size(); ++i) {
+        ahead.Ahead(i);
+        const TPlanItem& item = plan[i];
+        switch (item.kind) {
+          case TPlanItem::TKind::kKeep:
+            kept.Keep(*item.old);
+            break;
+          case TPlanItem::TKind::kNew:
+            // Old entries still waiting to be copied go first, with their
+            // progress.
+            kept.Flush();
+            writer.Write(i, item.file);
+            break;
+          case TPlanItem::TKind::kReplace:
+            kept.Flush();
+            if (!writer.Write(i, item.file)) kept.Keep(*item.old);
+            written.Mark(item.file);
+            break;
+        }
+        ahead.Release(i);
       }
-      ahead.Release(i);
+      kept.Flush();
+      central.Write(*out, run.update ? &end_central_.end.comment : nullptr);
+      count = writer.count();
+      // The paths of the files written move over; the run's lists go while
+      // the disk catches up with the archive.
+      packed.reserve(writer.packed().size());
+      for (const TPackedFile& p : writer.packed())
+        packed.push_back({std::move(FilesList[p.file]), p.mtime_ns, p.size});
     }
-    kept.Flush();
-    central.Write(*out, run.update ? &end_central_.end.comment : nullptr);
+    std::vector<std::string>().swap(FilesList);
+    TFactsList().swap(facts);
+    directory_.Clear();
     Check(out->FinishSyncAhead());
     reads.reset();
     if (run.update) {
@@ -167,17 +178,13 @@ int TVCLZip::Zip() {
       Check(out->SyncAndClose());
       (void)platform::SyncFolder(FolderOfPath(zip_name_));
     }
-    count = writer.count();
-    packed = std::move(writer.packed());
   } catch (...) {
     reads.reset();
     out->Abandon();
     if (!keep_output) (void)platform::RemoveFile(out_path);
     throw;
   }
-  // FilesList is emptied on the way out: its paths move over.
-  packed_.reserve(packed.size());
-  for (const TPackedFile& p : packed) packed_.push_back({std::move(FilesList[p.file]), p.mtime_ns, p.size});
+  packed_ = std::move(packed);
   dispose_list_ = std::move(dispose);
   if (!CallerCommits) FinishFiles();
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "zip/zip_run.h"
 
@@ -42,20 +43,13 @@ void TCentralDirectory::Serialize(const TZipHeaderInfo& h, uint16_t flags, uint6
   c.Serialize(to);
 }
 
+bool TCentralDirectory::KeptAsStored(const TOldEntry& e, uint64_t offset) const {
+  const bool zip64 = e.uncompressed_size >= kMax32 || e.compressed_size >= kMax32 || offset >= kMax32;
+  return !zip64 && e.clean_extra && old_->DiskStart(e) == 0;
+}
+
 void TCentralDirectory::SerializeKept(const TOldEntry& e, uint16_t flags, uint64_t offset, std::string* to) {
   const TOldDirectory& d = *old_;
-  const bool zip64 = e.uncompressed_size >= kMax32 || e.compressed_size >= kMax32 || offset >= kMax32;
-  if (!zip64 && e.clean_extra && d.DiskStart(e) == 0) {
-    // The record as it was read, with its new flags and offset.
-    const std::string_view record = d.Record(e);
-    const size_t at = to->size();
-    to->append(record);
-    char* p = to->data() + at;
-    p[8] = static_cast<char>(flags & 0xFF);
-    p[9] = static_cast<char>(flags >> 8);
-    for (int i = 0; i < 4; ++i) p[42 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
-    return;
-  }
   TZip64Values z;
   z.has_uncompressed = e.uncompressed_size >= kMax32;
   z.has_compressed = e.compressed_size >= kMax32;
@@ -130,9 +124,23 @@ void TCentralDirectory::Write(TArchiveFile& out, const std::string* old_comment)
       WriteBlocks(out, item.value);
       continue;
     }
+    const TOldEntry& e = *item.kept;
+    const auto flags = static_cast<uint16_t>(item.value >> 48);
+    const uint64_t offset = item.value & ((uint64_t{1} << 48) - 1);
+    if (KeptAsStored(e, offset)) {
+      // The record as it was read, with its new flags and offset, straight
+      // into the archive's buffer.
+      const std::string_view stored = old_->Record(e);
+      uint8_t* p = nullptr;
+      Check(out.Extend(stored.size(), &p));
+      std::memcpy(p, stored.data(), stored.size());
+      p[8] = static_cast<uint8_t>(flags & 0xFF);
+      p[9] = static_cast<uint8_t>(flags >> 8);
+      for (int i = 0; i < 4; ++i) p[42 + i] = static_cast<uint8_t>((offset >> (8 * i)) & 0xFF);
+      continue;
+    }
     record.clear();
-    SerializeKept(*item.kept, static_cast<uint16_t>(item.value >> 48), item.value & ((uint64_t{1} << 48) - 1),
-                  &record);
+    SerializeKept(e, flags, offset, &record);
     Check(out.Write(record.data(), record.size()));
   }
   decltype(items_)().swap(items_);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "zip/vcl_zip.h"
 #include "platform/large_memory.h"
+#include "zip/vcl_zip.h"
 #include "zip/zip_format.h"
 #include "zip/zip_old_directory.h"
 #include "zip/zip_stream.h"
@@ -41,9 +41,12 @@ class TCentralDirectory {
   // blocks (one item for a run of new entries).
   struct TItem {
     const TOldEntry* kept;  // null: bytes of the blocks
-    uint64_t value;              // kept: the new local header position, flags in the top 16 bits; else bytes
+    uint64_t value;         // kept: the new local header position, flags in the top 16 bits; else bytes
   };
   void Serialize(const TZipHeaderInfo& h, uint16_t flags, uint64_t offset, std::string* to);
+  // Whether a kept entry's record is the one read with only its flags and
+  // offset changed (no ZIP64 block to drop or add); else SerializeKept.
+  bool KeptAsStored(const TOldEntry& e, uint64_t offset) const;
   void SerializeKept(const TOldEntry& e, uint16_t flags, uint64_t offset, std::string* to);
   void WriteBlocks(TArchiveFile& out, uint64_t n);
 

@@ -46,6 +46,18 @@ Status TArchiveFile::Write(const void* data, size_t n) {
   return Status::Ok();
 }
 
+Status TArchiveFile::Extend(size_t n, uint8_t** at) {
+  if (buffer_.size() + n > kBufferSize) {
+    Status st = Flush();
+    if (!st.ok()) return st;
+  }
+  const size_t old = buffer_.size();
+  buffer_.resize(old + n);
+  position_ += static_cast<int64_t>(n);
+  *at = buffer_.data() + old;
+  return Status::Ok();
+}
+
 Status TArchiveFile::Flush() {
   if (buffer_.empty()) return Status::Ok();
   Status st = file_.Write(buffer_.data(), buffer_.size());

@@ -52,6 +52,9 @@ class TArchiveFile {
   void SyncAheadOn(TReadAhead* threads) { sync_threads_ = threads; }
   platform::Status FinishSyncAhead();
   platform::Status Write(const void* data, size_t n);
+  // Room for n bytes (at most kBufferSize) after what is written, for the
+  // caller to fill at once at *at: the position moves on by n.
+  platform::Status Extend(size_t n, uint8_t** at);
   platform::Status Flush();
   // Overwrites bytes at an earlier position; the position stays.
   platform::Status PatchAt(int64_t offset, const std::string& bytes);

@@ -435,6 +435,74 @@ TEST_F(ZipParallelTest, UpdateCopiesKeptEntriesAsTheyAre) {
   EXPECT_EQ(RunCommand({"unzip", "-tqq", archive}).exit_code, 0);
 }
 
+// An update large enough that its files and old entries are matched on the
+// threads in ranges, with every stored name twice (the same names below two
+// source folders) and two old entries of one of them: each old entry meets
+// the same file, and the archive and its events are those of one thread.
+TEST_F(ZipParallelTest, LargeUpdateMatchesEntriesAsOneThreadDoes) {
+  SmallFiles("a", 6000, 40);
+  SmallFiles("b", 6000, 40);
+  const std::string base = tmp_.File("base.zip");
+  auto set_up = [&](TArhVCLZip& z, const std::string& archive) {
+    SetUpWriter(z, archive, "a");
+    z.SourceFolders = {tmp_.File("a") + "/", tmp_.File("b") + "/"};
+    z.FilesList = {tmp_.File("a") + "/*.*", tmp_.File("b") + "/*.*"};
+  };
+  {
+    TArhVCLZip z;
+    set_up(z, base);
+    ASSERT_EQ(z.Zip(), 12000);
+  }
+  // Each of these names is in the archive twice; a changed copy is written
+  // again in the place of the entry it matches.
+  for (const char* f : {"a/d1/f11.txt", "b/d1/f11.txt", "b/d7/f5997.txt", "a/d0/f3000.txt"}) {
+    tmp_.Write(f, std::string("changed ") + f);
+    ASSERT_TRUE(platform::SetFileTime(tmp_.File(f), 1700000000LL * 1000000000).ok());
+  }
+  std::string one;
+  std::vector<std::string> one_events;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::string archive = tmp_.File("u" + std::to_string(threads) + ".zip");
+    std::filesystem::copy_file(base, archive);
+    TArhVCLZip z;
+    set_up(z, archive);
+    z.Threads = threads;
+    std::vector<std::string> events;
+    z.OnStartZip = [&](TVCLZip&, const std::string& f, TZipHeaderInfo&, bool&) { events.push_back(f); };
+    EXPECT_EQ(z.Zip(), 4);
+    const std::string bytes = ReadFileBytes(archive);
+    if (threads == 1) {
+      one = bytes;
+      one_events = events;
+    } else {
+      EXPECT_TRUE(bytes == one);
+      EXPECT_EQ(events, one_events);
+    }
+  }
+  std::sort(one_events.begin(), one_events.end());
+  EXPECT_EQ(one_events, (std::vector<std::string>{tmp_.File("a/d0/f3000.txt"), tmp_.File("a/d1/f11.txt"),
+                                                  tmp_.File("b/d1/f11.txt"), tmp_.File("b/d7/f5997.txt")}));
+  // Which copy of a name holds the new bytes: the first is a's, the second b's.
+  const auto changed = RunCommand({test::kPython, "-c",
+                                   "import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                                   "seen = {}\n"
+                                   "for i in z.infolist():\n"
+                                   "    k = seen[i.filename] = seen.get(i.filename, 0) + 1\n"
+                                   "    b = z.read(i)\n"
+                                   "    if b.startswith(b'changed'): print(i.filename, k, b.decode())\n"
+                                   "print(len(z.infolist()))\n",
+                                   tmp_.File("u8.zip")});
+  std::vector<std::string> lines;
+  std::istringstream in(changed.output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "12000", "d0/f3000.txt 1 changed a/d0/f3000.txt", "d1/f11.txt 1 changed a/d1/f11.txt",
+                       "d1/f11.txt 2 changed b/d1/f11.txt", "d7/f5997.txt 2 changed b/d7/f5997.txt"}));
+}
+
 // The helpers run at the task's priority, and there are never more threads
 // than the processors the process may use: with one left to it, Zip runs
 // alone.
@@ -507,7 +575,8 @@ TEST_F(ZipParallelTest, AJobThatThrowsHandsItsReasonToTheWaiter) {
     std::atomic<bool> next_done{false};
     platform::Status next;
     bool ran = false;
-    threads.PostJob(2, [&ran] { ran = true; }, &next_done, &next);
+    threads.PostJob(
+        2, [&ran] { ran = true; }, &next_done, &next);
     threads.WaitFor(next_done);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(next.ok());
