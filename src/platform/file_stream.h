@@ -93,6 +93,10 @@ class TWriteFile {
   Status Sync();
   // fdatasync. May run on another thread while this one writes.
   Status SyncData() const;
+  // Starts writing n bytes from offset to the disk without waiting for
+  // them (a later Sync then finds less to do). Only a hint: nothing is
+  // reported, Sync reports what goes wrong.
+  void StartWriteback(int64_t offset, int64_t n) const;
   // Gives the file these permission bits and, where allowed, this owner
   // (a replacement keeps the look of the file it replaces).
   Status SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid);
@@ -112,12 +116,16 @@ class TWriteFile {
   const std::string& path() const { return path_; }
 
  private:
-  friend Status CreateTempFile(const std::string&, const std::string&, const std::string&,
-                               TWriteFile*);
+  friend Status CreateTempFile(const std::string&, const std::string&, const std::string&, TWriteFile*);
   friend Status CopyAccessRights(const TReadFile& source, const TWriteFile& destination);
   int fd_ = -1;
   std::string path_;
 };
+
+// Closes file on a thread of its own and returns at once: the last close
+// of a large file that a rename has just replaced frees its cached pages,
+// which takes a while nobody needs to wait for.
+void CloseInBackground(TReadFile file);
 
 // The system's folder for temporary files: $TMPDIR when it is a folder,
 // else /tmp.
@@ -127,8 +135,8 @@ std::string SystemTempFolder();
 // characters + suffix, and holds an exclusive lock on it while it is open.
 // A process that dies leaves the file behind unlocked, which is what
 // TempFileIsAbandoned recognises.
-Status CreateTempFile(const std::string& folder, const std::string& prefix,
-                      const std::string& suffix, TWriteFile* file);
+Status CreateTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                      TWriteFile* file);
 
 // True for a file made by CreateTempFile with this prefix whose process no
 // longer runs and which nobody holds locked: it can be removed safely. A

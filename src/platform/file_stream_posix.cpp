@@ -1,5 +1,3 @@
-#include "platform/file_stream.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,8 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "platform/dir_list.h"
+#include "platform/file_stream.h"
 
 namespace zem::platform {
 
@@ -152,8 +153,7 @@ void TReadFile::Close() { CloseFd(&fd_); }
 
 TWriteFile::~TWriteFile() { CloseFd(&fd_); }
 
-TWriteFile::TWriteFile(TWriteFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
+TWriteFile::TWriteFile(TWriteFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -214,8 +214,7 @@ Status TWriteFile::Seek(int64_t offset) {
 }
 
 Status TWriteFile::Truncate(int64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-    return Status::FromErrno("truncate " + path_, errno);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno("truncate " + path_, errno);
   return Status::Ok();
 }
 
@@ -229,10 +228,13 @@ Status TWriteFile::SyncData() const {
   return Status::Ok();
 }
 
+void TWriteFile::StartWriteback(int64_t offset, int64_t n) const {
+  if (fd_ >= 0 && n > 0) (void)::sync_file_range(fd_, offset, n, SYNC_FILE_RANGE_WRITE);
+}
+
 Status TWriteFile::SetModeAndOwner(unsigned mode, unsigned uid, unsigned gid) {
   // The owner first: chown may clear set-id bits that chmod then restores.
-  if (::fchown(fd_, uid, gid) != 0 && errno != EPERM)
-    return Status::FromErrno("chown " + path_, errno);
+  if (::fchown(fd_, uid, gid) != 0 && errno != EPERM) return Status::FromErrno("chown " + path_, errno);
   if (::fchmod(fd_, mode & 07777) != 0) return Status::FromErrno("chmod " + path_, errno);
   return Status::Ok();
 }
@@ -263,6 +265,14 @@ Status TWriteFile::Close() {
   return Status::Ok();
 }
 
+void CloseInBackground(TReadFile file) {
+  try {
+    std::thread([f = std::move(file)]() mutable { f.Close(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the file is closed here, as it goes.
+  }
+}
+
 // ---- Temporary files -----------------------------------------------------------
 
 std::string SystemTempFolder() {
@@ -271,8 +281,8 @@ std::string SystemTempFolder() {
   return "/tmp";
 }
 
-Status CreateTempFile(const std::string& folder, const std::string& prefix,
-                      const std::string& suffix, TWriteFile* file) {
+Status CreateTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                      TWriteFile* file) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device rd;
   std::mt19937 gen(rd());

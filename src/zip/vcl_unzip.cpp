@@ -143,7 +143,7 @@ void TVCLUnZip::ReadDirectory(const platform::TReadFile& file) {
   directory_read_ = false;
   TFileSource source(file);
   TZipDirectory dir;
-  std::vector<TOldEntry> entries;
+  TOldDirectory::TEntries entries;
   std::string names;
   dir.each_raw = [&](size_t index, size_t count, const uint8_t* bytes, const TZipDirectory::TRawEntry& r) {
     if (index == 0) {

@@ -116,7 +116,7 @@ int TVCLZip::Zip() {
     ReadDirectory(old);
   }
   const size_t list_items = FilesList.size();
-  std::vector<TListedFacts> facts;
+  TFactsList facts;
   search.Expand(&FilesList, directory_, &facts);
   const std::vector<std::string>& files = FilesList;
 
@@ -129,8 +129,8 @@ int TVCLZip::Zip() {
   int count = 0;
   try {
     TWrittenFiles written(files);
-    const std::vector<TPlanItem> plan =
-        BuildPlan(run, keys, files, facts, list_items, directory_, &written, &dispose);
+    const TPlan plan =
+        BuildPlan(run, reads.get(), keys, files, facts, list_items, directory_, &written, &dispose);
     TAheadQueue ahead(run, reads.get(), threads, plan, files, facts, opener);
     TCentralDirectory central(&directory_);
     central.Reserve(plan.size());

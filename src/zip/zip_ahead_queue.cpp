@@ -31,9 +31,8 @@ bool IsStoredFile(const TVCLZip& zip, const std::string& path) {
   return false;
 }
 
-TAheadQueue::TAheadQueue(TZipRun& run, TReadAhead* threads, size_t thread_count,
-                         const std::vector<TPlanItem>& plan, const std::vector<std::string>& files,
-                         const std::vector<TListedFacts>& facts, TSourceOpener opener)
+TAheadQueue::TAheadQueue(TZipRun& run, TReadAhead* threads, size_t thread_count, const TPlan& plan,
+                         const std::vector<std::string>& files, const TFactsList& facts, TSourceOpener opener)
     : run_(run),
       threads_(threads),
       plan_(plan),
@@ -156,8 +155,8 @@ void TAheadQueue::Ahead(size_t from) {
       ahead_pieces_ + ahead_piece_limit_ / 4 > ahead_piece_limit_ ||
       ahead_small_ + ahead_small_limit_ / 4 > ahead_small_limit_)
     return;
-  while (next_ahead_ < plan_.size() && ahead_bytes_ < ahead_byte_limit_ && ahead_pieces_ < ahead_piece_limit_ &&
-         ahead_small_ < ahead_small_limit_) {
+  while (next_ahead_ < plan_.size() && ahead_bytes_ < ahead_byte_limit_ &&
+         ahead_pieces_ < ahead_piece_limit_ && ahead_small_ < ahead_small_limit_) {
     if (!PostNext(next_ahead_)) ++next_ahead_;
   }
   FlushBatch();

@@ -67,9 +67,8 @@ class TAheadQueue {
   // threads: the helpers, thread_count of them with the caller (the count
   // sets the limits); plan, files and facts: the run's, which outlive the
   // queue.
-  TAheadQueue(TZipRun& run, TReadAhead* threads, size_t thread_count, const std::vector<TPlanItem>& plan,
-              const std::vector<std::string>& files, const std::vector<TListedFacts>& facts,
-              TSourceOpener opener);
+  TAheadQueue(TZipRun& run, TReadAhead* threads, size_t thread_count, const TPlan& plan,
+              const std::vector<std::string>& files, const TFactsList& facts, TSourceOpener opener);
 
   // Fills the window of pieces read ahead from plan item from on.
   void Ahead(size_t from);
@@ -99,9 +98,9 @@ class TAheadQueue {
 
   TZipRun& run_;
   TReadAhead* threads_;
-  const std::vector<TPlanItem>& plan_;
+  const TPlan& plan_;
   const std::vector<std::string>& files_;
-  const std::vector<TListedFacts>& facts_;
+  const TFactsList& facts_;
   TSourceOpener opener_;
   // Made when a file is first read ahead and gone once it is written: only
   // the window reads.

@@ -135,7 +135,7 @@ void TCentralDirectory::Write(TArchiveFile& out, const std::string* old_comment)
                   &record);
     Check(out.Write(record.data(), record.size()));
   }
-  std::vector<TItem>().swap(items_);
+  decltype(items_)().swap(items_);
   const uint64_t cd_end = static_cast<uint64_t>(out.Position());
   const uint64_t cd_size = cd_end - cd_start;
   const bool zip64 = entries >= kMax16 || cd_size >= kMax32 || cd_start >= kMax32;

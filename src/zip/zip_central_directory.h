@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zip/vcl_zip.h"
+#include "platform/large_memory.h"
 #include "zip/zip_format.h"
 #include "zip/zip_old_directory.h"
 #include "zip/zip_stream.h"
@@ -47,7 +48,7 @@ class TCentralDirectory {
   void WriteBlocks(TArchiveFile& out, uint64_t n);
 
   const TOldDirectory* old_;
-  std::vector<TItem> items_;
+  std::vector<TItem, platform::TLargeAllocator<TItem>> items_;
   std::vector<std::string> blocks_;
   size_t block_ = 0, block_at_ = 0;  // Write's position in the blocks
   uint64_t count_ = 0;

@@ -176,7 +176,8 @@ std::string UnicodePathBlock(const std::string& stored_name, const std::string& 
   Put16(&b, kUnicodePathExtraId);
   Put16(&b, static_cast<uint16_t>(5 + utf8_name.size()));
   b.push_back(1);  // version
-  Put32(&b, static_cast<uint32_t>(Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size())));
+  Put32(&b, static_cast<uint32_t>(
+                Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size())));
   b += utf8_name;
   return b;
 }
@@ -185,8 +186,7 @@ bool UnicodePathOf(const std::string& extra, const std::string& stored_name, std
   std::string d;
   if (!FindExtraBlock(extra, kUnicodePathExtraId, &d) || d.size() < 5 || d[0] != 1) return false;
   const uint32_t crc = Get32(reinterpret_cast<const uint8_t*>(d.data()) + 1);
-  if (crc != Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size()))
-    return false;
+  if (crc != Crc32(0, reinterpret_cast<const uint8_t*>(stored_name.data()), stored_name.size())) return false;
   *utf8_name = d.substr(5);
   return !utf8_name->empty();
 }
@@ -266,8 +266,7 @@ struct TCandidate {
 
 // Checks one end record found at position; fills the candidate when it can
 // be the real one.
-bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t position,
-                    TCandidate* c) {
+bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t position, TCandidate* c) {
   const int64_t size = src.Size();
   c->position = position;
   c->end.this_disk = Get16(rec + 4);
@@ -301,11 +300,9 @@ bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t positi
     uint8_t r64[TZip64EndRecord::kFixedSize];
     int64_t at = -1;
     if (rec_offset <= static_cast<uint64_t>(size) &&
-        ReadExact(src, static_cast<int64_t>(rec_offset), r64, sizeof r64) &&
-        Get32(r64) == kZip64EndSig) {
+        ReadExact(src, static_cast<int64_t>(rec_offset), r64, sizeof r64) && Get32(r64) == kZip64EndSig) {
       at = static_cast<int64_t>(rec_offset);
-    } else if (expected >= 0 && ReadExact(src, expected, r64, sizeof r64) &&
-               Get32(r64) == kZip64EndSig) {
+    } else if (expected >= 0 && ReadExact(src, expected, r64, sizeof r64) && Get32(r64) == kZip64EndSig) {
       at = expected;
     }
     if (at < 0 || at + static_cast<int64_t>(sizeof r64) > position - 20) return false;
@@ -334,8 +331,7 @@ bool CheckEndRecord(const TRandomSource& src, const uint8_t* rec, int64_t positi
                              c->end.cd_size == kMax32 || c->end.cd_offset == kMax32;
     if (needs_zip64) return false;
     if (c->end.this_disk > 999 || c->end.cd_disk > 999) return false;
-    if (c->end.this_disk != 0 || c->end.cd_disk != 0 ||
-        c->end.entries_this_disk != c->end.entries_total)
+    if (c->end.this_disk != 0 || c->end.cd_disk != 0 || c->end.entries_this_disk != c->end.entries_total)
       return false;
   }
   if (c->cd_size > static_cast<uint64_t>(cd_end) || c->cd_offset > static_cast<uint64_t>(cd_end))
@@ -373,9 +369,9 @@ TParse ParseCentral(const TRandomSource& src, const TCandidate& c, TZipDirectory
   const int64_t cd_start = static_cast<int64_t>(c.cd_offset) + shift;
 
   const size_t n = static_cast<size_t>(c.cd_size);
-  auto buf = std::make_unique_for_overwrite<uint8_t[]>(n);
-  if (n > 0 && !ReadExact(src, cd_start, buf.get(), n)) return TParse::kBad;
-  const uint8_t* p = buf.get();
+  platform::TLargeBuffer buf(n);
+  if (n > 0 && !ReadExact(src, cd_start, buf.data(), n)) return TParse::kBad;
+  const uint8_t* p = buf.data();
   const size_t count_bound = std::min(static_cast<size_t>(c.entries), n / TCentralFileHeader::kFixedSize);
 
   std::vector<TDirectoryEntry> entries;

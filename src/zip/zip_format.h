@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/large_memory.h"
 #include "platform/platform.h"
 
 namespace zem::zip {
@@ -191,7 +192,7 @@ struct TZipDirectory {
     uint64_t compressed_size, uncompressed_size, local_offset;
   };
   std::function<void(size_t index, size_t count, const uint8_t* bytes, const TRawEntry& entry)> each_raw;
-  std::unique_ptr<uint8_t[]> raw;
+  platform::TLargeBuffer raw;
 };
 
 // A random-access byte source for the directory reader.

@@ -86,12 +86,13 @@ void TKeptEntries::Keep(const TOldEntry& old) {
   // mostly), told from the bytes as they stand: header and data go across
   // in one run with its neighbours.
   if (!zip64 && !keep_descriptor && got >= head_len && Get16(head + 4) == dir_.VersionNeeded(old) &&
-      Get16(head + 6) == flags && Get16(head + 8) == dir_.Method(old) && Get32(head + 10) == dir_.DosTime(old) &&
-      Get32(head + 14) == dir_.Crc(old) && Get32(head + 18) == static_cast<uint32_t>(old.compressed_size) &&
+      Get16(head + 6) == flags && Get16(head + 8) == dir_.Method(old) &&
+      Get32(head + 10) == dir_.DosTime(old) && Get32(head + 14) == dir_.Crc(old) &&
+      Get32(head + 18) == static_cast<uint32_t>(old.compressed_size) &&
       Get32(head + 22) == static_cast<uint32_t>(old.uncompressed_size) && name_len == name.size() &&
       std::memcmp(head + TLocalFileHeader::kFixedSize, name.data(), name.size()) == 0 &&
-      ExtraWithoutZip64(std::string_view(reinterpret_cast<const char*>(head) + TLocalFileHeader::kFixedSize + name_len,
-                                         extra_len))) {
+      ExtraWithoutZip64(std::string_view(
+          reinterpret_cast<const char*>(head) + TLocalFileHeader::kFixedSize + name_len, extra_len))) {
     Append(static_cast<int64_t>(old.local_offset), head_len + old.compressed_size, old.compressed_size);
     central_.AddKept(old, flags, offset);
     return;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 namespace zem::zip {
 
 struct TOldEntry {
@@ -20,10 +22,10 @@ struct TOldEntry {
   uint64_t local_offset = 0;  // of its local header in the old archive, a prefix counted
   uint64_t compressed_size = 0;
   uint64_t uncompressed_size = 0;
-  uint64_t record = 0;              // of its central header in the directory's bytes
-  uint64_t name_at = kStoredName;   // its decoded name in the names, or kStoredName: as stored
-  uint32_t name_size = 0;           // of the decoded name
-  bool clean_extra = true;          // the central extra holds whole blocks and no ZIP64 block
+  uint64_t record = 0;             // of its central header in the directory's bytes
+  uint64_t name_at = kStoredName;  // its decoded name in the names, or kStoredName: as stored
+  uint32_t name_size = 0;          // of the decoded name
+  bool clean_extra = true;         // the central extra holds whole blocks and no ZIP64 block
 };
 
 class TOldDirectory {
@@ -31,8 +33,9 @@ class TOldDirectory {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const TOldEntry& operator[](size_t i) const { return entries_[i]; }
-  std::vector<TOldEntry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<TOldEntry>::const_iterator end() const { return entries_.end(); }
+  using TEntries = std::vector<TOldEntry, platform::TLargeAllocator<TOldEntry>>;
+  TEntries::const_iterator begin() const { return entries_.begin(); }
+  TEntries::const_iterator end() const { return entries_.end(); }
 
   // The fields of an entry's central header as stored.
   uint16_t VersionMadeBy(const TOldEntry& e) const { return U16(e, 4); }
@@ -66,21 +69,21 @@ class TOldDirectory {
   }
 
   void Clear() {
-    std::vector<TOldEntry>().swap(entries_);
+    TEntries().swap(entries_);
     std::string().swap(names_);
-    bytes_.reset();
+    bytes_.Reset();
   }
 
   // For the reader: the bytes the records lie in, the entries, and the
   // decoded names that differ from the stored ones.
-  void Assign(std::unique_ptr<uint8_t[]> bytes, std::vector<TOldEntry> entries, std::string names) {
+  void Assign(platform::TLargeBuffer bytes, TEntries entries, std::string names) {
     bytes_ = std::move(bytes);
     entries_ = std::move(entries);
     names_ = std::move(names);
   }
 
  private:
-  const uint8_t* At(const TOldEntry& e, size_t off) const { return bytes_.get() + e.record + off; }
+  const uint8_t* At(const TOldEntry& e, size_t off) const { return bytes_.data() + e.record + off; }
   uint16_t U16(const TOldEntry& e, size_t off) const {
     const uint8_t* p = At(e, off);
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -92,8 +95,8 @@ class TOldDirectory {
     return std::string_view(reinterpret_cast<const char*>(At(e, off)), n);
   }
 
-  std::unique_ptr<uint8_t[]> bytes_;
-  std::vector<TOldEntry> entries_;
+  platform::TLargeBuffer bytes_;
+  TEntries entries_;
   std::string names_;
 };
 

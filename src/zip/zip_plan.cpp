@@ -20,16 +20,15 @@ void TWrittenFiles::FindRepeats(size_t list_items, std::vector<bool>* later_copy
   }
 }
 
-std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
-                                 std::vector<TListedFacts>& facts, size_t list_items,
-                                 const TOldDirectory& old_directory, TWrittenFiles* written,
-                                 std::vector<std::string>* dispose) {
+TPlan BuildPlan(TZipRun& run, TReadAhead* threads, TStoredKeys& keys, const std::vector<std::string>& files,
+                TFactsList& facts, size_t list_items, const TOldDirectory& old_directory,
+                TWrittenFiles* written, std::vector<std::string>* dispose) {
   using TKind = TPlanItem::TKind;
   const TVCLZip& zip = run.zip;
   // One item of the list can reach each path once only.
   std::vector<bool> later_copy;
   written->FindRepeats(list_items, &later_copy);
-  std::vector<TPlanItem> plan;
+  TPlan plan;
   plan.reserve((run.update ? old_directory.size() : 0) + files.size());
   std::vector<bool> taken(files.size(), false);
   TDosTimes times, later_times;
@@ -47,32 +46,81 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
     size_t slots = 16;
     while (slots < files.size() + files.size() / 2) slots <<= 1;
     const size_t mask = slots - 1;
-    std::vector<TSlot> table(slots, TSlot{0, 0});
+    std::vector<TSlot, platform::TLargeAllocator<TSlot>> table(slots, TSlot{0, 0});
     const std::hash<std::string_view> hash;
-    std::string key;
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (later_copy[i]) continue;
-      keys.KeyOfPath(files[i], &key);
-      const size_t h = hash(key);
-      size_t at = h & mask;
-      while (table[at].file_plus_one != 0) at = (at + 1) & mask;
-      table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
+    // A large table is far from the caches: the slot of the key a few
+    // places on is fetched ahead, so that the waits for memory overlap.
+    constexpr size_t kFetchAhead = 16;
+    // Keys are made and hashed, and looked up, on the threads in ranges,
+    // each range with its own folder cache.
+    constexpr size_t kRange = 4096;
+    auto each_range = [&](size_t n, const std::function<void(size_t, size_t)>& fn) {
+      if (threads)
+        threads->ForRanges(n, kRange, fn);
+      else
+        fn(0, n);
+    };
+    {
+      std::vector<size_t, platform::TLargeAllocator<size_t>> hashes(files.size());
+      each_range(files.size(), [&](size_t begin, size_t end) {
+        TStoredKeys range_keys(zip);
+        std::string key;
+        for (size_t i = begin; i < end; ++i) {
+          if (later_copy[i]) continue;
+          range_keys.KeyOfPath(files[i], &key);
+          hashes[i] = hash(key);
+        }
+      });
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (i + kFetchAhead < files.size()) __builtin_prefetch(&table[hashes[i + kFetchAhead] & mask], 1);
+        if (later_copy[i]) continue;
+        const size_t h = hashes[i];
+        size_t at = h & mask;
+        while (table[at].file_plus_one != 0) at = (at + 1) & mask;
+        table[at] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32)};
+      }
     }
-    for (const TOldEntry& old : old_directory) {
-      run.CheckCancel();
-      size_t match = SIZE_MAX;
-      const std::string_view old_key = old_directory.Key(old);
-      const size_t h = hash(old_key);
+    // The first file of each old entry's key along its probe sequence,
+    // taken or not: when it is not taken yet it is the match; when an
+    // earlier entry of the same name took it, the sequence is walked again
+    // below for one that is free.
+    std::string key;
+    auto first_free = [&](TStoredKeys& k, std::string_view old_key, size_t h, bool skip_taken) {
       const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
       for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
         const size_t file = table[at].file_plus_one - 1;
-        if (table[at].tag != tag || taken[file]) continue;
-        keys.KeyOfPath(files[file], &key);
-        if (key == old_key) {
-          match = file;
-          break;
+        if (table[at].tag != tag || (skip_taken && taken[file])) continue;
+        k.KeyOfPath(files[file], &key);
+        if (key == old_key) return file;
+      }
+      return SIZE_MAX;
+    };
+    std::vector<size_t, platform::TLargeAllocator<size_t>> first(old_directory.size());
+    each_range(old_directory.size(), [&](size_t begin, size_t end) {
+      TStoredKeys range_keys(zip);
+      std::string range_key;
+      for (size_t o = begin; o < end; ++o) {
+        const std::string_view old_key = old_directory.Key(old_directory[o]);
+        const size_t h = hash(old_key);
+        first[o] = SIZE_MAX;
+        const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
+        for (size_t at = h & mask; table[at].file_plus_one != 0; at = (at + 1) & mask) {
+          const size_t file = table[at].file_plus_one - 1;
+          if (table[at].tag != tag) continue;
+          range_keys.KeyOfPath(files[file], &range_key);
+          if (range_key == old_key) {
+            first[o] = file;
+            break;
+          }
         }
       }
+    });
+    for (size_t o = 0; o < old_directory.size(); ++o) {
+      const TOldEntry& old = old_directory[o];
+      run.CheckCancel();
+      size_t match = first[o];
+      if (match != SIZE_MAX && taken[match])
+        match = first_free(keys, old_directory.Key(old), hash(old_directory.Key(old)), true);
       TPlanItem item;
       item.old = &old;
       if (match == SIZE_MAX) {
@@ -97,7 +145,8 @@ std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vec
       // Some writers round up to the next two seconds, others down.
       if (!replace && info.stat_known) {
         const uint32_t t = old_directory.DosTime(old);
-        const bool same_time = t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
+        const bool same_time =
+            t == times.Of(info.mtime_ns) || t == later_times.Of(info.mtime_ns + 2000000000);
         replace = !same_time || (!folder && old.uncompressed_size != static_cast<uint64_t>(info.size));
       }
       if (replace) {

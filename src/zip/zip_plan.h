@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zip/zip_reads.h"
 #include "zip/zip_run.h"
 #include "zip/zip_search.h"
 #include "zip/zip_stored_paths.h"
@@ -19,7 +20,7 @@ namespace zem::zip {
 struct TPlanItem {
   enum class TKind : uint8_t { kNew, kKeep, kReplace };
   const TOldEntry* old = nullptr;  // kKeep, kReplace: the old entry
-  uint32_t file = 0;                    // kNew, kReplace: index in the files list
+  uint32_t file = 0;               // kNew, kReplace: index in the files list
   TKind kind = TKind::kNew;
 };
 
@@ -43,12 +44,15 @@ class TWrittenFiles {
   std::unordered_set<std::string_view> written_;
 };
 
+using TPlan = std::vector<TPlanItem, platform::TLargeAllocator<TPlanItem>>;
+
 // files and facts: the search's. On an update matches every old entry
-// with its file, asking for the facts of a folder entry the search did not
-// describe; a kept file the caller disposes of goes to *dispose.
-std::vector<TPlanItem> BuildPlan(TZipRun& run, TStoredKeys& keys, const std::vector<std::string>& files,
-                                 std::vector<TListedFacts>& facts, size_t list_items,
-                                 const TOldDirectory& old_directory, TWrittenFiles* written,
-                                 std::vector<std::string>* dispose);
+// with its file (on threads, when there are any), asking for the facts of
+// a folder entry the search did not describe; a kept file the caller
+// disposes of goes to *dispose.
+
+TPlan BuildPlan(TZipRun& run, TReadAhead* threads, TStoredKeys& keys, const std::vector<std::string>& files,
+                TFactsList& facts, size_t list_items, const TOldDirectory& old_directory,
+                TWrittenFiles* written, std::vector<std::string>* dispose);
 
 }  // namespace zem::zip

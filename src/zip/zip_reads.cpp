@@ -1,5 +1,6 @@
 #include "zip/zip_reads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -30,8 +31,9 @@ uint32_t SourceAttributes(const TZipSource& source, const std::string& path) {
   return a;
 }
 
-TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener, platform::TBusyProbe probe,
-                               std::shared_ptr<TZipSource>* source, TSourceFacts* facts) {
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+                               platform::TBusyProbe probe, std::shared_ptr<TZipSource>* source,
+                               TSourceFacts* facts) {
   // One open tells all; whoever acts at the file's turn looks again.
   const platform::Status st = opener(path, probe, source);
   if (!st.ok()) {
@@ -96,6 +98,38 @@ void TReadAhead::PostJob(uint64_t key, std::function<void()> job, std::atomic<bo
         *failure = FailureOf(thrown, "a job of the writer's threads");
         SetDone(*done);
       });
+}
+
+void TReadAhead::ForRanges(size_t n, size_t min_range, const std::function<void(size_t, size_t)>& fn) {
+  const size_t most = std::max<size_t>(1, n / std::max<size_t>(1, min_range));
+  const size_t ranges = std::min(most, threads() * 4);
+  if (ranges <= 1) {
+    fn(0, n);
+    return;
+  }
+  struct TRange {
+    std::atomic<bool> done{false};
+    platform::Status unused;
+    std::exception_ptr thrown;
+  };
+  std::vector<TRange> state(ranges);
+  for (size_t r = 0; r < ranges; ++r) {
+    const size_t begin = n * r / ranges, end = n * (r + 1) / ranges;
+    TRange* s = &state[r];
+    PostJob(
+        0,
+        [&fn, s, begin, end] {
+          try {
+            fn(begin, end);
+          } catch (...) {
+            s->thrown = std::current_exception();
+          }
+        },
+        &s->done, &s->unused);
+  }
+  for (TRange& s : state) WaitFor(s.done);
+  for (TRange& s : state)
+    if (s.thrown) std::rethrow_exception(s.thrown);
 }
 
 void TReadAhead::PostBatch(uint64_t key, std::vector<std::shared_ptr<TPiece>> pieces) {

@@ -43,8 +43,9 @@ enum class TOpenOutcome { kOpened, kMissing, kBusy, kFailed };
 // another process (the strictest sharing, so that whoever decides at the
 // file's turn still can) or not readable are told, not acted upon. probe
 // says what becomes of the read lease of a free file (kRelease or kHold).
-TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener, platform::TBusyProbe probe,
-                               std::shared_ptr<TZipSource>* source, TSourceFacts* facts);
+TOpenOutcome OpenSourceQuietly(const std::string& path, const TSourceOpener& opener,
+                               platform::TBusyProbe probe, std::shared_ptr<TZipSource>* source,
+                               TSourceFacts* facts);
 
 // One piece of a source file. The Zip thread fills the request, posts it
 // and reads the results only after Wait. An opening job reads a file that
@@ -99,6 +100,10 @@ class TReadAhead {
   // (read only once done is set) instead of ending the program.
   void PostJob(uint64_t key, std::function<void()> job, std::atomic<bool>* done, platform::Status* failure);
   void SetDone(std::atomic<bool>& done);
+  // Runs fn over [0, n) in ranges of at least min_range, on the threads
+  // and the calling one, and returns once every range is done; what a
+  // range threw is thrown here then.
+  void ForRanges(size_t n, size_t min_range, const std::function<void(size_t begin, size_t end)>& fn);
   // Returns once done is set, doing queued work meanwhile. Called by one
   // thread only (the one that runs Zip).
   void WaitFor(const std::atomic<bool>& done);

@@ -15,8 +15,9 @@ bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::st
 
 TZipSearch::TZipSearch(TZipRun& run, TStoredKeys& keys, TReadAhead* threads)
     : run_(run), zip_(run.zip), keys_(keys) {
-  lister_ = std::make_unique<TFolderLister>(
-      threads, [&zip = zip_](const platform::TDirEntry& e) { return EntersFolder(zip, e, /*recurse=*/true); });
+  lister_ = std::make_unique<TFolderLister>(threads, [&zip = zip_](const platform::TDirEntry& e) {
+    return EntersFolder(zip, e, /*recurse=*/true);
+  });
 }
 
 TZipSearch::~TZipSearch() = default;
@@ -156,7 +157,7 @@ void TZipSearch::ExpandMask(const std::string& mask_in, TFound* out) {
 }
 
 void TZipSearch::Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
-                        std::vector<TListedFacts>* facts) {
+                        TFactsList* facts) {
   run_.total = 0;
   if (zip_.ZipAction == TZipAction::zaFreshen && run_.update) {
     for (const TOldEntry& h : old_directory) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dir_list.h"
+#include "platform/large_memory.h"
 #include "zip/zip_run.h"
 #include "zip/zip_stored_paths.h"
 
@@ -25,6 +26,7 @@ struct TListedFacts {
   int64_t mtime_ns = 0;
   bool stat_known = false;
 };
+using TFactsList = std::vector<TListedFacts, platform::TLargeAllocator<TListedFacts>>;
 
 class TZipSearch {
  public:
@@ -40,8 +42,7 @@ class TZipSearch {
   // Replaces *items with the files found; facts gets what the search saw
   // of each, and run.total the bytes to read. old_directory: the entries
   // a freshen may bring up to date (run.update only).
-  void Expand(std::vector<std::string>* items, const TOldDirectory& old_directory,
-              std::vector<TListedFacts>* facts);
+  void Expand(std::vector<std::string>* items, const TOldDirectory& old_directory, TFactsList* facts);
 
   // Which folders a recursive walk enters.
   static bool EntersFolder(const TVCLZip& zip, const platform::TDirEntry& e, bool recurse);
@@ -50,7 +51,7 @@ class TZipSearch {
   // The files found so far, and what the search saw of each.
   struct TFound {
     std::vector<std::string> paths;
-    std::vector<TListedFacts> facts;
+    TFactsList facts;
     void Add(std::string path, int64_t size, int64_t mtime_ns, bool stat_known) {
       paths.push_back(std::move(path));
       facts.push_back({size, mtime_ns, stat_known});
@@ -58,8 +59,7 @@ class TZipSearch {
   };
   void SplitMask(const std::string& mask, std::string* folder, std::string* name, bool* recurse) const;
   void ExpandMask(const std::string& mask, TFound* out);
-  void SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse,
-                    TFound* out);
+  void SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse, TFound* out);
   bool AcceptFile(const std::string& path, int64_t size);
   bool Excluded(const std::string& path) const;
   // A FIFO, socket, device or link loop the masks select: OnSpecialFile.
@@ -68,7 +68,7 @@ class TZipSearch {
   TZipRun& run_;
   const TVCLZip& zip_;
   TStoredKeys& keys_;
-  std::unique_ptr<TFolderLister> lister_;  // gone once Expand is done
+  std::unique_ptr<TFolderLister> lister_;          // gone once Expand is done
   std::unordered_set<std::string> freshen_names_;  // stored keys of the old archive
 };
 

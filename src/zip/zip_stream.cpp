@@ -56,6 +56,10 @@ Status TArchiveFile::Flush() {
 }
 
 void TArchiveFile::SyncAhead() {
+  if (buffer_start_ - written_back_ >= kWritebackBytes) {
+    file_.StartWriteback(written_back_, buffer_start_ - written_back_);
+    written_back_ = buffer_start_;
+  }
   if (!sync_threads_ || buffer_start_ - synced_at_ < kSyncAheadBytes) return;
   if (sync_) {
     if (!sync_->done.load(std::memory_order_acquire)) return;  // one at a time
@@ -97,6 +101,7 @@ Status TArchiveFile::TruncateTo(int64_t offset) {
   if (!st.ok()) return st;
   position_ = buffer_start_ = offset;
   synced_at_ = std::min(synced_at_, offset);
+  written_back_ = std::min(written_back_, offset);
   return Status::Ok();
 }
 

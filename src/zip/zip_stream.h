@@ -44,8 +44,11 @@ class TArchiveFile {
   // written every kSyncAheadBytes while the caller goes on. FinishSyncAhead
   // waits for the sync under way and returns the first error of them all
   // (the kernel reports a write error to fsync only once); it must come
-  // before the threads stop.
+  // before the threads stop. Apart from that the disk is set to write
+  // every kWritebackBytes as soon as they are written, so that the last
+  // sync finds little left to do.
   static constexpr int64_t kSyncAheadBytes = 16 << 20;
+  static constexpr int64_t kWritebackBytes = 1 << 20;
   void SyncAheadOn(TReadAhead* threads) { sync_threads_ = threads; }
   platform::Status FinishSyncAhead();
   platform::Status Write(const void* data, size_t n);
@@ -82,6 +85,7 @@ class TArchiveFile {
   TReadAhead* sync_threads_ = nullptr;
   std::shared_ptr<TSync> sync_;  // the last sync started
   int64_t synced_at_ = 0;        // position it was started at
+  int64_t written_back_ = 0;     // writeback started up to here
   platform::Status sync_error_;
 };
 
