@@ -1,6 +1,7 @@
 #include "zip/zip_replace.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -45,7 +46,10 @@ platform::TWriteFile CreateArchiveOutput(bool update, const std::string& zip_nam
   } else {
     // Never over a file that appeared since the look above: another writer's.
     Status st = file.Create(zip_name, /*exclusive=*/true);
-    if (!st.ok()) throw EFCreateError("Cannot create file " + zip_name + ": " + st.message());
+    // The status already names the path; the system's reason is what is new.
+    if (!st.ok())
+      throw EFCreateError("Cannot create file " + zip_name + ": " +
+                          (st.code() > 0 ? std::string(std::strerror(st.code())) : st.message()));
   }
   return file;
 }

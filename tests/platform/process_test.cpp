@@ -185,6 +185,8 @@ TEST(Process, ThreadPriorities) {
   EXPECT_EQ(NiceForPriority(42), 0);
   // Each on a fresh thread: a nice value set on one thread leaves the
   // others (and the test runner) alone.
+  // Measured against the runner's own value: the suite may run under nice.
+  const int runner_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
   auto nice_after = [](int priority) {
     int got = 99;
     std::thread([&] {
@@ -198,7 +200,7 @@ TEST(Process, ThreadPriorities) {
   EXPECT_EQ(nice_after(2), 10);
   const int high = nice_after(5);
   EXPECT_TRUE(high == -10 || high == 0) << high;
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), 0);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), runner_nice);
 }
 
 }  // namespace

@@ -75,14 +75,18 @@ xvfb_dump "$log" "$tmp/program.out" "$tmp/dunst.log" "$tmp/bus.log"
 # away under them (a tooltip, a notice): a look at the screen is taken
 # again until one comes through whole.
 retried() {
-  local i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
+  local tries=10
+  while ((tries-- > 0)); do
     "$@" 2>/dev/null && return 0
   done
   return 1
 }
 ids_of_class() { xdotool search --onlyvisible --class zembrel; }
-shown() { local ids; ids=$(retried ids_of_class) || true; [ -z "$ids" ] && echo 0 || echo "$ids" | wc -l; }
+shown() {
+  local ids
+  ids=$(retried ids_of_class) || true
+  if [ -z "$ids" ]; then echo 0; else echo "$ids" | wc -l; fi
+}
 # The first visible window whose name matches.
 named() { local ids; ids=$(retried xdotool search --onlyvisible --name "$1") && echo "$ids" | head -1; }
 
@@ -127,7 +131,8 @@ xvfb_track "$program"
 wait_for 20 displayed 1 || fail "the overdue task gave no notice"
 wait_for 10 grep -q '\[1002\]\[W\] Нет успешного архива более 3 дн.' "$log" || fail "no overdue line in the log"
 dunstctl close-all
-wait_for 10 sh -c '[ "$(dunstctl count displayed)" -eq 0 ]' || fail "dunst kept the overdue notice"
+none_displayed() { [ "$(dunstctl count displayed)" -eq 0 ]; }
+wait_for 10 none_displayed || fail "dunst kept the overdue notice"
 wait_for 20 grep -q '\[1001\]\[E\] Задание дезактивировано \[' "$log" || fail "the task was not switched off"
 wait_for 20 displayed 1 || fail "the failure gave no notice"
 xvfb_picture "$tmp/root.png" -window root
@@ -201,7 +206,10 @@ failures_of_1004() { grep -c '\[1004\]\[E\] Ошибка при выполнен
 notices_of_1004() { grep -c 'string "Задание 1004 (Фото): ошибка"' "$tmp/notify.log" || true; }
 on_screen=$(dunstctl count displayed)
 for run in 1 2; do
-  xdotool windowactivate --sync "$window" key $([ "$run" -eq 1 ] && echo Down) ctrl+e >/dev/null 2>&1 || true
+  # The first time from 1003, the current row, down to 1004.
+  keys=(ctrl+e)
+  [ "$run" -eq 1 ] && keys=(Down ctrl+e)
+  xdotool windowactivate --sync "$window" key "${keys[@]}" >/dev/null 2>&1 || true
   wait_for 10 visible '^Подтверждение' || fail "running 1004 asked nothing"
   xdotool windowactivate --sync "$(named '^Подтверждение')" key Return
   wait_for 20 sh -c "[ \$(grep -c 'string \"Задание 1004 (Фото): ошибка\"' '$tmp/notify.log') -ge $run ]" ||
@@ -213,7 +221,9 @@ done
 # first notice's number.
 replaces=$(awk '/member=Notify/ {getline; getline; print $2}' "$tmp/notify.log" | tail -2 | tr '\n' ' ')
 read -r first second <<<"$replaces"
-[ "$first" = 0 ] && [ "$second" != 0 ] || fail "the second notice did not replace the first (replaces_id $replaces)"
+if [ "$first" != 0 ] || [ "$second" = 0 ]; then
+  fail "the second notice did not replace the first (replaces_id $replaces)"
+fi
 wait_for 10 sh -c "[ \$(dunstctl count displayed) -eq $((on_screen + 1)) ]" ||
   fail "dunst shows $(dunstctl count displayed) notices, $on_screen before 1004 ran"
 
