@@ -58,6 +58,9 @@ class TReadFile {
   Status Size(int64_t* size) const;
   // Modification time (ns since 1970, UTC) of the open file.
   Status ModTime(int64_t* mtime_ns) const;
+  // Lets the system drop what it holds of the file in its cache, for a
+  // file read for the last time: only a hint, the file reads the same.
+  void DropCache() const;
   void Close();
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }

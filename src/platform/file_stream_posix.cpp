@@ -133,6 +133,10 @@ Status TReadFile::Seek(int64_t offset) {
   return Status::Ok();
 }
 
+void TReadFile::DropCache() const {
+  if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 Status TReadFile::Size(int64_t* size) const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return Status::FromErrno("stat " + path_, errno);

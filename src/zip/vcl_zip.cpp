@@ -127,6 +127,8 @@ int TVCLZip::Zip() {
   std::vector<std::string> dispose;
   std::vector<TPacked> packed;
   int count = 0;
+  std::atomic<bool> old_dropped{false};
+  platform::Status old_drop_failure;
   try {
     {
       TWrittenFiles written(files);
@@ -159,6 +161,11 @@ int TVCLZip::Zip() {
         ahead.Release(i);
       }
       kept.Flush();
+      // Nothing more is read from the old archive: its cached pages, which
+      // its last close would free at length, go while the rest is written.
+      if (run.update && reads->threads() > 1)
+        reads->PostJob(
+            0, [&old] { old.DropCache(); }, &old_dropped, &old_drop_failure);
       central.Write(*out, run.update ? &end_central_.end.comment : nullptr);
       count = writer.count();
       // The paths of the files written move over; the run's lists go while
@@ -171,6 +178,7 @@ int TVCLZip::Zip() {
     TFactsList().swap(facts);
     directory_.Clear();
     Check(out->FinishSyncAhead());
+    if (run.update && reads->threads() > 1) reads->WaitFor(old_dropped);
     reads.reset();
     if (run.update) {
       ReplaceOldArchive(*out, old, old_stat, zip_name_, &keep_output);
