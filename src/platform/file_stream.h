@@ -125,11 +125,6 @@ class TWriteFile {
   std::string path_;
 };
 
-// Closes file on a thread of its own and returns at once: the last close
-// of a large file that a rename has just replaced frees its cached pages,
-// which takes a while nobody needs to wait for.
-void CloseInBackground(TReadFile file);
-
 // The system's folder for temporary files: $TMPDIR when it is a folder,
 // else /tmp.
 std::string SystemTempFolder();

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
-#include <system_error>
-#include <thread>
 
 #include "platform/dir_list.h"
 #include "platform/file_stream.h"
@@ -267,14 +265,6 @@ Status TWriteFile::Close() {
   fd_ = -1;
   if (::close(fd) != 0) return Status::FromErrno("close " + path_, errno);
   return Status::Ok();
-}
-
-void CloseInBackground(TReadFile file) {
-  try {
-    std::thread([f = std::move(file)]() mutable { f.Close(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the file is closed here, as it goes.
-  }
 }
 
 // ---- Temporary files -----------------------------------------------------------

@@ -63,15 +63,11 @@ void ReplaceOldArchive(TArchiveFile& out, platform::TReadFile& old, const platfo
   // From here on a failure leaves the complete new archive in the temporary
   // file; the old archive is still in place.
   *keep_output = true;
+  old.Close();
   const std::string copy_error = std::string(kMsgError) + ": " + kMsgCouldNotCopy + temp + " -> " + zip_name;
   // rename(2) replaces the old archive in one step: there is never a moment
   // without an archive, and a crash leaves the old one or the new one.
   Status st = platform::RenamePath(temp, zip_name);
-  if (!st.ok() && st.code() != EXDEV) {
-    // A network share may refuse to replace a file that is still open.
-    old.Close();
-    st = platform::RenamePath(temp, zip_name);
-  }
   if (!st.ok()) {
     if (st.code() != EXDEV) throw EZipCopyError(copy_error);
     // Another file system: copy next to the archive first, then rename.
@@ -98,8 +94,6 @@ void ReplaceOldArchive(TArchiveFile& out, platform::TReadFile& old, const platfo
     }
     (void)platform::RemoveFile(temp);
   }
-  // The old archive, no longer reachable by its name, is let go meanwhile.
-  platform::CloseInBackground(std::move(old));
   (void)platform::SyncFolder(FolderOfPath(zip_name));
 }
 
