@@ -24,11 +24,19 @@ constexpr size_t kAheadPerThread = 16;
 constexpr unsigned kRootSpanBits = 52;
 constexpr uint64_t kRoots = uint64_t{1} << (64 - kRootSpanBits);
 
+void JoinAll(const std::string& folder, const std::vector<platform::TDirEntry>& entries,
+             std::vector<std::string>* paths) {
+  paths->clear();
+  paths->reserve(entries.size());
+  for (const platform::TDirEntry& e : entries) paths->push_back(JoinPath(folder, e.name));
+}
+
 }  // namespace
 
 struct TFolderLister::TShared : std::enable_shared_from_this<TShared> {
   struct TListing {
     std::vector<platform::TDirEntry> entries;
+    std::vector<std::string> paths;
     platform::Status status;
     std::atomic<bool> done{false};
     uint64_t key = 0, end = 0;  // the folder's span of keys: [key, end)
@@ -121,7 +129,9 @@ struct TFolderLister::TShared : std::enable_shared_from_this<TShared> {
             if (self->stopping) return;
           }
           listing->status = platform::ListFolder(path, &listing->entries);
-          if (!listing->status.ok() || !listing->recurse) return;
+          if (!listing->status.ok()) return;
+          JoinAll(path, listing->entries, &listing->paths);
+          if (!listing->recurse) return;
           {
             std::lock_guard<std::mutex> lock(self->mu);
             self->AddChildrenLocked(path, listing->entries, listing->key, listing->end);
@@ -158,8 +168,13 @@ void TFolderLister::Prefetch(const std::string& folder, bool recurse) {
 }
 
 platform::Status TFolderLister::List(const std::string& folder, bool recurse,
-                                     std::vector<platform::TDirEntry>* entries) {
-  if (!shared_->threads) return platform::ListFolder(folder, entries);
+                                     std::vector<platform::TDirEntry>* entries,
+                                     std::vector<std::string>* paths) {
+  if (!shared_->threads) {
+    platform::Status st = platform::ListFolder(folder, entries);
+    if (st.ok()) JoinAll(folder, *entries, paths);
+    return st;
+  }
   TShared& s = *shared_;
   std::shared_ptr<TShared::TListing> listing;
   uint64_t key = 0, end = 0;
@@ -185,6 +200,7 @@ platform::Status TFolderLister::List(const std::string& folder, bool recurse,
     s.threads->WaitFor(listing->done);
     st = listing->status;
     *entries = std::move(listing->entries);
+    *paths = std::move(listing->paths);
     // Listed ahead without its subfolders (for a walk that did not recurse
     // there): they are queued now.
     if (st.ok() && recurse && !listing->recurse) {
@@ -193,6 +209,7 @@ platform::Status TFolderLister::List(const std::string& folder, bool recurse,
     }
   } else {
     st = platform::ListFolder(folder, entries);
+    if (st.ok()) JoinAll(folder, *entries, paths);
     if (st.ok() && recurse) {
       std::lock_guard<std::mutex> lock(s.mu);
       s.AddChildrenLocked(folder, *entries, key, end);

@@ -42,9 +42,12 @@ class TFolderLister {
   TFolderLister(const TFolderLister&) = delete;
   TFolderLister& operator=(const TFolderLister&) = delete;
 
-  // The entries of folder, as platform::ListFolder gives them. With
-  // recurse the folders below that the walk will enter are listed ahead.
-  platform::Status List(const std::string& folder, bool recurse, std::vector<platform::TDirEntry>* entries);
+  // The entries of folder, as platform::ListFolder gives them, and the
+  // path of each (folder joined with its name), made on the thread that
+  // listed it. With recurse the folders below that the walk will enter are
+  // listed ahead.
+  platform::Status List(const std::string& folder, bool recurse, std::vector<platform::TDirEntry>* entries,
+                        std::vector<std::string>* paths);
   // Starts listing folder (and with recurse what is below) before the
   // walk gets there.
   void Prefetch(const std::string& folder, bool recurse);

@@ -62,9 +62,11 @@ bool TZipSearch::AcceptFile(const std::string& path, int64_t size) {
 void TZipSearch::SearchFolder(const std::string& folder, const std::string& name_mask, bool recurse,
                               TFound* out) {
   std::vector<platform::TDirEntry> entries;
-  if (!lister_->List(folder, recurse, &entries).ok()) return;
-  for (const platform::TDirEntry& e : entries) {
-    std::string full = JoinPath(folder, e.name);
+  std::vector<std::string> paths;
+  if (!lister_->List(folder, recurse, &entries, &paths).ok()) return;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const platform::TDirEntry& e = entries[i];
+    std::string full = std::move(paths[i]);
     if (e.hidden && !zip_.IncludeHiddenFiles) continue;
     if (e.is_dir) {
       if (!EntersFolder(zip_, e, recurse)) continue;
