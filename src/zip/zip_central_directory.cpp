@@ -13,33 +13,40 @@ namespace {
 // Bytes of central directory records held in one block.
 constexpr size_t kCentralBlock = 1 << 20;
 
+// The sizes and offset of a central record, each that does not fit 32 bits
+// escaped and carried in a ZIP64 block after the record's other extras.
+void PutSizesAndOffset(uint64_t uncompressed, uint64_t compressed, uint64_t offset, uint16_t version_needed,
+                       TCentralFileHeader& c) {
+  TZip64Values z;
+  z.has_uncompressed = uncompressed >= kMax32;
+  z.has_compressed = compressed >= kMax32;
+  z.has_offset = offset >= kMax32;
+  z.uncompressed = uncompressed;
+  z.compressed = compressed;
+  z.offset = offset;
+  c.version_needed = z.empty() ? version_needed : std::max<uint16_t>(version_needed, 45);
+  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(uncompressed);
+  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(compressed);
+  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(offset);
+  if (!z.empty()) c.extra += z.Serialize();
+}
+
 }  // namespace
 
 void TCentralDirectory::Serialize(const TZipHeaderInfo& h, uint16_t flags, uint64_t offset, std::string* to) {
-  TZip64Values z;
-  z.has_uncompressed = h.uncompressed_size >= kMax32;
-  z.has_compressed = h.compressed_size >= kMax32;
-  z.has_offset = offset >= kMax32;
-  z.uncompressed = h.uncompressed_size;
-  z.compressed = h.compressed_size;
-  z.offset = offset;
   TCentralFileHeader& c = header_;
   c.version_made_by = h.version_made_by;
-  c.version_needed = z.empty() ? h.version_needed : std::max<uint16_t>(h.version_needed, 45);
   c.flags = flags;
   c.method = h.compression_method;
   c.dos_time = h.last_mod_time;
   c.crc32 = h.crc32;
-  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(h.compressed_size);
-  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(h.uncompressed_size);
   c.disk_start = 0;
   c.internal_attr = h.internal_attributes;
   c.external_attr = h.external_attributes;
-  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(offset);
   c.name = h.stored_name;
   c.extra = h.central_extra;
-  if (!z.empty()) c.extra += z.Serialize();
   c.comment = h.file_comment;
+  PutSizesAndOffset(h.uncompressed_size, h.compressed_size, offset, h.version_needed, c);
   c.Serialize(to);
 }
 
@@ -50,30 +57,19 @@ bool TCentralDirectory::KeptAsStored(const TOldEntry& e, uint64_t offset) const 
 
 void TCentralDirectory::SerializeKept(const TOldEntry& e, uint16_t flags, uint64_t offset, std::string* to) {
   const TOldDirectory& d = *old_;
-  TZip64Values z;
-  z.has_uncompressed = e.uncompressed_size >= kMax32;
-  z.has_compressed = e.compressed_size >= kMax32;
-  z.has_offset = offset >= kMax32;
-  z.uncompressed = e.uncompressed_size;
-  z.compressed = e.compressed_size;
-  z.offset = offset;
   TCentralFileHeader& c = header_;
   c.version_made_by = d.VersionMadeBy(e);
-  c.version_needed = z.empty() ? d.VersionNeeded(e) : std::max<uint16_t>(d.VersionNeeded(e), 45);
   c.flags = flags;
   c.method = d.Method(e);
   c.dos_time = d.DosTime(e);
   c.crc32 = d.Crc(e);
-  c.compressed_size = z.has_compressed ? kMax32 : static_cast<uint32_t>(e.compressed_size);
-  c.uncompressed_size = z.has_uncompressed ? kMax32 : static_cast<uint32_t>(e.uncompressed_size);
   c.disk_start = 0;
   c.internal_attr = d.InternalAttributes(e);
   c.external_attr = d.ExternalAttributes(e);
-  c.local_offset = z.has_offset ? kMax32 : static_cast<uint32_t>(offset);
   c.name.assign(d.StoredName(e));
   c.extra = StripZip64Extra(std::string(d.Extra(e)));
-  if (!z.empty()) c.extra += z.Serialize();
   c.comment.assign(d.Comment(e));
+  PutSizesAndOffset(e.uncompressed_size, e.compressed_size, offset, d.VersionNeeded(e), c);
   c.Serialize(to);
 }
 
