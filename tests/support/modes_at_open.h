@@ -5,34 +5,28 @@
 // CAP_SYS_ADMIN (root); ok() is false elsewhere.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/open_watch.h"
 
 namespace zem::test {
 
 class TModesAtOpen {
  public:
   explicit TModesAtOpen(const std::string& folder);
-  ~TModesAtOpen();
-  TModesAtOpen(const TModesAtOpen&) = delete;
-  TModesAtOpen& operator=(const TModesAtOpen&) = delete;
-  bool ok() const { return fan_ >= 0; }
-  const std::string& why() const { return why_; }
+  bool ok() const { return watch_.ok(); }
+  const std::string& why() const { return watch_.why(); }
   // Name in the folder (as it was at the open) -> the widest mode it was
   // ever opened with.
   std::map<std::string, unsigned> Seen() const;
 
  private:
-  void Serve();
-  int fan_ = -1;
-  std::string why_;
-  std::atomic<bool> stop_{false};
+  void Take(int fd);
   mutable std::mutex mutex_;
   std::map<std::string, unsigned> seen_;
-  std::thread thread_;
+  TOpenWatch watch_;  // last: its thread ends before the map goes
 };
 
 }  // namespace zem::test

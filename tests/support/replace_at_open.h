@@ -7,7 +7,8 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
+
+#include "support/open_watch.h"
 
 namespace zem::test {
 
@@ -15,21 +16,15 @@ class TReplaceAtOpen {
  public:
   // Renames replacement over path at the first open of path's file.
   TReplaceAtOpen(const std::string& path, const std::string& replacement);
-  ~TReplaceAtOpen();
-  TReplaceAtOpen(const TReplaceAtOpen&) = delete;
-  TReplaceAtOpen& operator=(const TReplaceAtOpen&) = delete;
-  bool ok() const { return fan_ >= 0; }
+  bool ok() const { return watch_.ok(); }
   // Why ok() is false.
-  const std::string& why() const { return why_; }
+  const std::string& why() const { return watch_.why(); }
   bool replaced() const { return replaced_; }
 
  private:
-  void Serve(const std::string& path, const std::string& replacement);
-  int fan_ = -1;
-  std::string why_;
+  const std::string path_, replacement_;
   std::atomic<bool> replaced_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  TOpenWatch watch_;  // last: it starts watching once the rest is set
 };
 
 }  // namespace zem::test
