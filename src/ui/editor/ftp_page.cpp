@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <utility>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -106,16 +107,15 @@ TFtpPage::TFtpPage(bool disable_deep_when_no_prefix, QWidget* parent)
   protocol_row->addWidget(ftp_security_, 1);
   g->addWidget(Label(tr("Протокол"), ftp_protocol_, ftp_group_), 9, 0);
   g->addLayout(protocol_row, 9, 2, 1, 3);
-  g->addWidget(Label(tr("Сертификат"), ftp_cert_sha256_, ftp_group_), 10, 0);
-  g->addWidget(ftp_cert_sha256_, 10, 2, 1, 3);
-  g->addWidget(Label(tr("Файл CA"), ftp_ca_file_, ftp_group_), 11, 0);
-  g->addWidget(ftp_ca_file_, 11, 2, 1, 3);
-  g->addWidget(Label(tr("Файл ключа"), ftp_key_file_, ftp_group_), 12, 0);
-  g->addWidget(ftp_key_file_, 12, 2, 1, 3);
-  g->addWidget(Label(tr("Пароль ключа"), ftp_key_passphrase_, ftp_group_), 13, 0);
-  g->addWidget(ftp_key_passphrase_, 13, 2, 1, 3);
-  g->addWidget(Label(tr("Ключ сервера"), ftp_host_key_sha256_, ftp_group_), 14, 0);
-  g->addWidget(ftp_host_key_sha256_, 14, 2, 1, 3);
+  int row = 10;
+  for (const auto& [label, edit] : {std::pair{tr("Сертификат"), ftp_cert_sha256_},
+                                    std::pair{tr("Файл CA"), ftp_ca_file_},
+                                    std::pair{tr("Файл ключа"), ftp_key_file_},
+                                    std::pair{tr("Пароль ключа"), ftp_key_passphrase_},
+                                    std::pair{tr("Ключ сервера"), ftp_host_key_sha256_}}) {
+    g->addWidget(Label(label, edit, ftp_group_), row, 0);
+    g->addWidget(edit, row++, 2, 1, 3);
+  }
   ftp_check_ = new QPushButton(tr("Проверить соединение"), ftp_group_);
   ftp_check_->setObjectName(QStringLiteral("FtpCheckButton"));
   auto* check_row = new QHBoxLayout;
