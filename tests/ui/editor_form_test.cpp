@@ -1,6 +1,8 @@
 // The task editor on the real dialog: every key through the controls and
 // back, the OK checks, the enabling rules, the schedule kinds, the preview,
 // the statistics page and the dial-up list read in the background.
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1206,6 +1208,29 @@ TEST_F(EditorFormTest, TabWalksEachPageInReadingOrder) {
 namespace zem {
 namespace {
 
+// Presses "Проверить соединение" and answers the box it brings (found by its
+// name) with button; its text, or nothing when no such box came.
+std::optional<QString> CheckConnection(QWidget* dlg, const QString& box_name, QMessageBox::StandardButton button) {
+  QString text;
+  test::TWhenShown answer(box_name, [&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    text = box->text();
+    box->button(button)->click();
+  });
+  Find<QPushButton>(dlg, QStringLiteral("FtpCheckButton"))->click();
+  if (!WaitFor([&] { return answer.Done(); })) return std::nullopt;
+  return text;
+}
+
+// The task r, uploading to 127.0.0.1 as the test user named user.
+TArhRecord UploadingTask(TArhRecord r, const std::string& user) {
+  r.CopyToFtp = true;
+  r.HostTxt = QStringLiteral("127.0.0.1");
+  r.UserTxt = QString::fromStdString(user);
+  r.PassTxt = QString::fromLatin1(test::TTestUser::password());
+  return r;
+}
+
 // "Проверить соединение" against a real sshd whose host key nobody knows:
 // the refusal shows the fingerprint and offers to pin it; pinned, the check
 // logs in and shows whom it reached. Choosing SFTP moved the port to 22.
@@ -1219,13 +1244,8 @@ TEST_F(EditorFormTest, ConnectionCheckShowsTheHostKeyAndPinsIt) {
   SetDeliverySettings(s);
   const QString fingerprint = QString::fromStdString(server.host_fingerprint());
 
-  TArhRecord r = BaseTask();
-  r.CopyToFtp = true;
-  r.HostTxt = QStringLiteral("127.0.0.1");
-  r.UserTxt = QString::fromStdString(server.user().name());
-  r.PassTxt = QString::fromLatin1(test::TTestUser::password());
   TFormTask dlg(context_);
-  dlg.SetRecord(r);
+  dlg.SetRecord(UploadingTask(BaseTask(), server.user().name()));
   dlg.show();
   ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
   auto* port = Find<QLineEdit>(&dlg, QStringLiteral("PortTxt"));
@@ -1237,30 +1257,18 @@ TEST_F(EditorFormTest, ConnectionCheckShowsTheHostKeyAndPinsIt) {
   EXPECT_FALSE(Find<QComboBox>(&dlg, QStringLiteral("FTPSecurity"))->isEnabled());
   port->setText(QString::number(server.port()));
 
-  QString question;
-  test::TWhenShown pin(QStringLiteral("FtpPinQuestion"), [&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    question = box->text();
-    box->button(QMessageBox::Yes)->click();
-  });
-  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
-  ASSERT_TRUE(WaitFor([&] { return pin.Done(); }));
-  EXPECT_TRUE(question.contains(fingerprint)) << question.toStdString();
+  const auto question = CheckConnection(&dlg, QStringLiteral("FtpPinQuestion"), QMessageBox::Yes);
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->contains(fingerprint)) << question->toStdString();
   auto* pinned = Find<QLineEdit>(&dlg, QStringLiteral("FTPHostKeySHA256"));
   ASSERT_TRUE(WaitFor([&] { return !pinned->text().isEmpty(); }));
   EXPECT_EQ(pinned->text(), fingerprint);
 
-  QString answer;
-  test::TWhenShown ok(QStringLiteral("FtpCheckMessage"), [&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    answer = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
-  ASSERT_TRUE(WaitFor([&] { return ok.Done(); }));
-  EXPECT_TRUE(answer.startsWith(QStringLiteral("Соединение установлено"))) << answer.toStdString();
-  EXPECT_TRUE(answer.contains(fingerprint)) << answer.toStdString();
-  EXPECT_FALSE(answer.contains(QLatin1String("zpass")));
+  const auto answer = CheckConnection(&dlg, QStringLiteral("FtpCheckMessage"), QMessageBox::Ok);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->startsWith(QStringLiteral("Соединение установлено"))) << answer->toStdString();
+  EXPECT_TRUE(answer->contains(fingerprint)) << answer->toStdString();
+  EXPECT_FALSE(answer->contains(QLatin1String("zpass")));
 }
 
 // The same for FTP over TLS against a real vsftpd: its certificate (signed
@@ -1272,13 +1280,8 @@ TEST_F(EditorFormTest, ConnectionCheckShowsTheCertificateAndPinsIt) {
   std::string error;
   ASSERT_TRUE(server.Start(false, &error)) << error;
   const QString fingerprint = QString::fromStdString(server.certificate().sha256);
-  TArhRecord r = BaseTask();
-  r.CopyToFtp = true;
-  r.HostTxt = QStringLiteral("127.0.0.1");
-  r.UserTxt = QString::fromStdString(server.user().name());
-  r.PassTxt = QString::fromLatin1(test::TTestUser::password());
   TFormTask dlg(context_);
-  dlg.SetRecord(r);
+  dlg.SetRecord(UploadingTask(BaseTask(), server.user().name()));
   dlg.show();
   ASSERT_TRUE(WaitFor([&] { return dlg.DialEntriesRead(); }));
   auto* pinned = Find<QLineEdit>(&dlg, QStringLiteral("FTPCertSHA256"));
@@ -1290,29 +1293,17 @@ TEST_F(EditorFormTest, ConnectionCheckShowsTheCertificateAndPinsIt) {
   EXPECT_TRUE(ca_file->isEnabled());
   Find<QLineEdit>(&dlg, QStringLiteral("PortTxt"))->setText(QString::number(server.port()));
 
-  QString question;
-  test::TWhenShown pin(QStringLiteral("FtpPinQuestion"), [&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    question = box->text();
-    box->button(QMessageBox::Yes)->click();
-  });
-  Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
-  ASSERT_TRUE(WaitFor([&] { return pin.Done(); }));
-  EXPECT_TRUE(question.contains(fingerprint)) << question.toStdString();
+  const auto question = CheckConnection(&dlg, QStringLiteral("FtpPinQuestion"), QMessageBox::Yes);
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->contains(fingerprint)) << question->toStdString();
   ASSERT_TRUE(WaitFor([&] { return !pinned->text().isEmpty(); }));
   EXPECT_EQ(pinned->text(), fingerprint);
 
   const auto check_passes = [&](const char* how) {
-    QString answer;
-    test::TWhenShown ok(QStringLiteral("FtpCheckMessage"), [&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      answer = box->text();
-      box->button(QMessageBox::Ok)->click();
-    });
-    Find<QPushButton>(&dlg, QStringLiteral("FtpCheckButton"))->click();
-    ASSERT_TRUE(WaitFor([&] { return ok.Done(); })) << how;
-    EXPECT_TRUE(answer.startsWith(QStringLiteral("Соединение установлено"))) << how << ": " << answer.toStdString();
-    EXPECT_TRUE(answer.contains(fingerprint)) << how << ": " << answer.toStdString();
+    const auto answer = CheckConnection(&dlg, QStringLiteral("FtpCheckMessage"), QMessageBox::Ok);
+    ASSERT_TRUE(answer) << how;
+    EXPECT_TRUE(answer->startsWith(QStringLiteral("Соединение установлено"))) << how << ": " << answer->toStdString();
+    EXPECT_TRUE(answer->contains(fingerprint)) << how << ": " << answer->toStdString();
   };
   check_passes("pinned");
   pinned->clear();
