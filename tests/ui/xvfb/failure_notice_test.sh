@@ -92,10 +92,7 @@ named() { local ids; ids=$(retried xdotool search --onlyvisible --name "$1") && 
 
 xvfb_display 1280x800
 xvfb_wm
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
-  --tint 0xdddddd >"$tmp/trayer.log" 2>&1 &
-xvfb_track $!
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+xvfb_tray
 
 # A session bus of our own that starts no services by itself, with dunst
 # as its notification service.

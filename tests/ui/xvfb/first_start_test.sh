@@ -16,10 +16,7 @@ xvfb_dump "$ZEMBREL_HOME/Zembrel.log" "$tmp/first.out" "$tmp/second.out"
 
 xvfb_display 1280x800
 xvfb_wm
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
-  --tint 0xdddddd >"$tmp/trayer.log" 2>&1 &
-xvfb_track $!
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+xvfb_tray
 docked() {
   xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {i=1} i && /\("zembrel" "Zembrel"\)/ {f=1} END {exit !f}'
 }

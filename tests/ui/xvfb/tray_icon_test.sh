@@ -25,14 +25,7 @@ xvfb_dump "$ZEMBREL_HOME/Zembrel.log" "$tmp/program.out" "$tmp/trayer.log"
 
 xvfb_display 1024x768
 xvfb_wm
-start_tray() {
-  trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
-    --tint 0xdddddd >>"$tmp/trayer.log" 2>&1 &
-  tray=$!
-  xvfb_track "$tray"
-  wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
-}
-start_tray
+xvfb_tray
 
 # No session bus: the icon docks in the XEmbed tray.
 env -u DBUS_SESSION_BUS_ADDRESS "$build/zembrel" >"$tmp/program.out" 2>&1 &
@@ -111,7 +104,7 @@ hidden '^Zembrel v' || fail "running from the tray showed the window"
 # comes back by itself.
 xvfb_end "$tray" || true
 wait_for 10 sh -c '! xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not end"
-start_tray
+xvfb_tray
 wait_for 20 docked || fail "the tray icon did not come back when the tray restarted"
 check_icon_visible "$out/xvfb_tray_icon_again.png"
 

@@ -133,6 +133,17 @@ xvfb_wm() {
   wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 }
 
+# xvfb_tray: an XEmbed tray panel (trayer) at the top right, waited for
+# until it is on the screen; its PID in $tray, its output in
+# $tmp/trayer.log (appended, for a tray started again).
+xvfb_tray() {
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+    --tint 0xdddddd >>"$tmp/trayer.log" 2>&1 &
+  tray=$!
+  xvfb_track "$tray"
+  wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"' || fail "trayer did not start"
+}
+
 # Windows on the screen: visible TITLE_PATTERN finds one, hidden finds none
 # (xdotool says so with its exit code); shown_windows counts the program's.
 visible() { xdotool search --onlyvisible --name "$1"; }
