@@ -365,16 +365,24 @@ TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& setti
   reader.aes_decryptor = settings.aes_decryptor;
   if (!reader.Open(path).ok()) return TPasswordCheck::kNotNeeded;  // the read itself tells why
   const auto& entries = reader.Entries();
-  size_t smallest = SIZE_MAX;
+  std::vector<size_t> encrypted;
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].encrypted && !entries[i].is_dir &&
-        (smallest == SIZE_MAX || entries[i].compressed_size < entries[smallest].compressed_size))
-      smallest = i;
-  if (smallest == SIZE_MAX) return TPasswordCheck::kNotNeeded;
-  // The first plain bytes are enough: the check lies in front of them.
-  const zip::TEntryOutcome o = reader.ReadEntry(smallest, [](const uint8_t*, size_t) { return false; });
-  const bool wrong = o.error == zip::TEntryError::kNoPassword || o.error == zip::TEntryError::kBadPassword;
-  return wrong ? TPasswordCheck::kWrong : TPasswordCheck::kOpens;
+    if (entries[i].encrypted && !entries[i].is_dir) encrypted.push_back(i);
+  if (encrypted.empty()) return TPasswordCheck::kNotNeeded;
+  // The traditional cipher's check is one byte: a wrong password passes it
+  // once in 256 entries. Each entry has a check of its own, so a few of the
+  // smallest together leave such a chance to the restore's CRC alone.
+  constexpr size_t kChecked = 4;
+  const size_t checked = std::min(kChecked, encrypted.size());
+  std::partial_sort(encrypted.begin(), encrypted.begin() + static_cast<std::ptrdiff_t>(checked), encrypted.end(),
+                    [&](size_t a, size_t b) { return entries[a].compressed_size < entries[b].compressed_size; });
+  for (size_t k = 0; k < checked; ++k) {
+    // The first plain bytes are enough: the check lies in front of them.
+    const zip::TEntryOutcome o = reader.ReadEntry(encrypted[k], [](const uint8_t*, size_t) { return false; });
+    if (o.error == zip::TEntryError::kNoPassword || o.error == zip::TEntryError::kBadPassword)
+      return TPasswordCheck::kWrong;
+  }
+  return TPasswordCheck::kOpens;
 }
 
 std::string TVerifyReport::Summary() const {

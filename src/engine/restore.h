@@ -81,8 +81,8 @@ struct TReadSettings {
 // reader needs beyond PKWARE's traditional one.
 TReadSettings TaskReadSettings(const TArhRecord& task);
 
-// Whether the password of the settings opens the archive: tried on its
-// smallest encrypted entry (the check value in front of the data).
+// Whether the password of the settings opens the archive: tried on the
+// check values in front of the data of its smallest encrypted entries.
 enum class TPasswordCheck { kNotNeeded, kOpens, kWrong };
 TPasswordCheck CheckPassword(const std::string& path, const TReadSettings& settings);
 

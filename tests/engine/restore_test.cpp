@@ -271,6 +271,37 @@ TEST_F(RestoreTest, PasswordsAreCheckedAndUsed) {
   }
 }
 
+// The traditional cipher's check is one byte, so a wrong password passes it
+// on one entry in 256. An archive is made where it does on the smallest
+// entry: the password check still refuses it, from the other entries.
+TEST_F(RestoreTest, AWrongPasswordPassingOneEntrysCheckIsStillRefused) {
+  for (int i = 1; i <= 4; ++i) tmp_.Write("src/f" + std::to_string(i) + ".txt", std::string(i, 'x'));
+  TReadSettings wrong, right;
+  wrong.password = "wrong";
+  right.password = "s3cret";
+  const auto passes_first_check = [&](const std::string& archive) {
+    zip::TZipReader reader;
+    reader.password = wrong.password;
+    if (!reader.Open(archive).ok()) return false;
+    const auto& entries = reader.Entries();
+    size_t smallest = 0;
+    for (size_t i = 1; i < entries.size(); ++i)
+      if (entries[i].compressed_size < entries[smallest].compressed_size) smallest = i;
+    return reader.ReadEntry(smallest, [](const uint8_t*, size_t) { return false; }).error !=
+           zip::TEntryError::kBadPassword;
+  };
+  // Each packing draws new random headers: about 256 tries find one.
+  std::string archive;
+  for (int tries = 0; tries < 5000 && archive.empty(); ++tries) {
+    fs::remove(tmp_.File("check.zip"));
+    const std::string made = Pack("check.zip", false, right.password);
+    if (passes_first_check(made)) archive = made;
+  }
+  ASSERT_FALSE(archive.empty()) << "no archive whose smallest entry lets the wrong password pass";
+  EXPECT_EQ(CheckPassword(archive, wrong), TPasswordCheck::kWrong);
+  EXPECT_EQ(CheckPassword(archive, right), TPasswordCheck::kOpens);
+}
+
 // AES archives of this writer (256 bits), of 7-Zip (128 and 256) and of
 // bsdtar: verified with the password, refused without it or with another,
 // restored byte for byte; a changed byte fails the authentication.
