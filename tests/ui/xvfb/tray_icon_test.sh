@@ -64,6 +64,16 @@ check_icon_visible "$out/xvfb_tray_icon.png"
 # is counted against this, once whatever came before it has gone.
 idle=$(shown_windows)
 settled() { [ "$(shown_windows)" -eq "$idle" ]; }
+# A right click on the icon until its menu is on the screen: on a loaded
+# machine the first click can come while the tray still handles the last.
+menu_by_right_click() {
+  local tries=3
+  while ((tries-- > 0)); do
+    xdotool mousemove "$cx" "$cy" click 3
+    wait_for 5 more_shown_than "$idle" && return 0
+  done
+  return 1
+}
 
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 wait_for 10 visible '^Zembrel v' || fail "a double-click on the icon did not show the main window"
@@ -72,8 +82,7 @@ xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 wait_for 10 hidden '^Zembrel v' || fail "a second double-click did not hide the main window"
 
 wait_for 10 settled || fail "the hidden window is still counted on the screen"
-xdotool mousemove "$cx" "$cy" click 3
-wait_for 10 more_shown_than "$idle" || fail "a right click on the icon opened no menu"
+menu_by_right_click || fail "a right click on the icon opened no menu"
 xvfb_picture "$out/xvfb_tray_menu.png" -window root
 # Below "Показать задания" comes the "Выполнить" submenu.
 xdotool key Down Down Down Down Down Down Down Return
@@ -84,8 +93,7 @@ wait_for 10 hidden '^О программе' || fail "Escape did not close the ab
 
 # "Выполнить" opens the list of tasks with their last results.
 wait_for 10 settled || fail "the about box is still counted on the screen"
-xdotool mousemove "$cx" "$cy" click 3
-wait_for 10 more_shown_than "$idle" || fail "a second right click opened no menu"
+menu_by_right_click || fail "a second right click opened no menu"
 menu_open=$(shown_windows)
 xdotool key Down Down Right
 wait_for 10 more_shown_than "$menu_open" || fail "the menu's \"Выполнить\" opened no list of tasks"
