@@ -212,6 +212,9 @@ for run in 1 2; do
   wait_for 20 sh -c "[ \$(grep -c 'string \"Задание 1004 (Фото): ошибка\"' '$tmp/notify.log') -ge $run ]" ||
     fail "run $run of 1004 gave no notice"
 done
+# The log is written in batches: the notice can come before its line.
+two_failures_logged() { [ "$(failures_of_1004)" -ge 2 ]; }
+wait_for 10 two_failures_logged || true
 [ "$(failures_of_1004)" -eq 2 ] || fail "1004 did not fail twice"
 [ "$(notices_of_1004)" -eq 2 ] || fail "not two notices of 1004"
 # The uint32 after the program's name is replaces_id: 0 first, then the
